@@ -1,0 +1,65 @@
+#pragma once
+// Logging by subsystem, category and level: to stderr and syslog, and into an in-memory ring that
+// diagnostics reads back by time window and subsystem.
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::log {
+
+enum class Level { debug, info, notice, error, fault };
+
+struct Entry {
+  std::chrono::system_clock::time_point time;
+  std::string subsystem;
+  std::string category;
+  Level level;
+  std::string message;
+};
+
+// A named source of log lines, e.g. Logger("com.quorvastine.sender", "connection").
+class Logger {
+ public:
+  Logger(std::string subsystem, std::string category);
+
+  void debug(std::string_view message) const { write(Level::debug, message); }
+  void info(std::string_view message) const { write(Level::info, message); }
+  void notice(std::string_view message) const { write(Level::notice, message); }
+  void error(std::string_view message) const { write(Level::error, message); }
+  void fault(std::string_view message) const { write(Level::fault, message); }
+  void write(Level level, std::string_view message) const;
+
+  const std::string& subsystem() const { return subsystem_; }
+  const std::string& category() const { return category_; }
+
+ private:
+  std::string subsystem_;
+  std::string category_;
+};
+
+// A plain console line (stderr and the ring under subsystem "console").
+void console(std::string_view line);
+
+struct Query {
+  std::optional<std::chrono::system_clock::time_point> since;
+  std::optional<std::chrono::system_clock::time_point> until;
+  std::optional<std::string> subsystem;
+};
+
+// Entries in the ring that match, oldest first. The ring keeps the newest `ringCapacity()` entries.
+std::vector<Entry> recent(const Query& query = {});
+std::size_t ringCapacity();
+void clearRing();
+
+// Output switches: stderr is on unless QV_LOG_STDERR=0; syslog is on unless QV_LOG_SYSLOG=0.
+// Debug lines go to stderr only when QV_LOG_DEBUG=1; they always reach the ring.
+void setStderrEnabled(bool on);
+void setSyslogEnabled(bool on);
+
+std::string_view levelName(Level level);
+
+}  // namespace qv::log

@@ -1,6 +1,7 @@
 #pragma once
 // Typed user-defaults store: one JSON file per domain under $XDG_CONFIG_HOME/quorvastine/<domain>.json.
-// Keys are used verbatim. Writes replace the file atomically; readers in other threads are safe.
+// Keys are used verbatim. Writes replace the file atomically; every member is safe to call from any thread.
+// The folder is created 0700 and the file 0600; a folder owned by another user is not written to.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,11 +40,13 @@ struct Value {
 
 class Domain {
  public:
-  // The folder that holds the domain files: $XDG_CONFIG_HOME/quorvastine (default ~/.config/quorvastine).
+  // The folder that holds the domain files: $XDG_CONFIG_HOME/quorvastine (default ~/.config/quorvastine,
+  // the home folder taken from the password database when HOME is unset). Throws when there is no home.
   static std::filesystem::path defaultFolder();
   // The sender's standard defaults ("com.quorvastine.sender"), shared process-wide.
   static Domain& standard();
 
+  // `name` becomes the file name; one with "/" or that is "", "." or ".." throws std::invalid_argument.
   explicit Domain(std::string name, std::filesystem::path folder = defaultFolder());
 
   const std::string& name() const { return name_; }
@@ -61,19 +64,23 @@ class Domain {
   std::optional<Array> array(const std::string& key) const;
   std::optional<Dictionary> dictionary(const std::string& key) const;
 
-  // Converting Boolean read: a Boolean as is; a number is true when not zero; a string is true when it is
-  // "YES", "yes", "true", "TRUE" (any case) or a non-zero integer; anything else (or absent) is `fallback`.
+  // Converting Boolean read of a present value: a Boolean as is; a number is true when not zero; a string
+  // is true when it is "yes" or "true" in any case, or a non-zero decimal integer, and false otherwise
+  // ("NO", "0", "abc"); data, arrays and dictionaries are false. Only an absent key gives `fallback`.
   bool boolValue(const std::string& key, bool fallback = false) const;
 
   // Writes take effect in memory at once and reach the file before the call returns.
   // Returns false (and logs) when the file could not be written; the in-memory value stays set.
+  // A value JSON cannot hold (a real that is not finite, text that is not UTF-8) is refused: set() logs,
+  // returns false and changes nothing.
   bool set(const std::string& key, Value value);
   bool remove(const std::string& key);
 
   // Keys that begin with `prefix`, sorted.
   std::vector<std::string> keys(const std::string& prefix = "") const;
 
-  // Re-reads the file (another process may have written it).
+  // Re-reads the file (another process may have written it). A file that cannot be read or parsed reads
+  // as empty and is logged; it stays on disk until the next write replaces it.
   void reload();
 
  private:

@@ -29,7 +29,8 @@ class Scheduler {
  public:
   virtual ~Scheduler() = default;
   virtual const Clock& clock() const = 0;
-  // Runs `task` once, `delay` from now, on the scheduler's executor (the main thread for the real one).
+  // Runs `task` once, `delay` from now (a negative delay counts as zero), on the scheduler's executor
+  // (the main thread for the real one). Safe from any thread.
   virtual TaskId schedule(Duration delay, std::function<void()> task) = 0;
   // Returns true when the task was still pending and will not run.
   virtual bool cancel(TaskId id) = 0;
@@ -51,14 +52,17 @@ class MainThreadScheduler final : public Scheduler {
   static MainThreadScheduler& instance();
 
  private:
+  void fire(TaskId id);
+
   std::mutex mutex_;
-  std::map<TaskId, std::shared_ptr<bool>> live_;
+  std::map<TaskId, std::function<void()>> pending_;  // a cancelled task is dropped at once
   TaskId next_ = 1;
 };
 
 // Virtual time for tests: nothing runs until advance() moves the clock; tasks fire in due-time order,
 // tasks due at the same time in the order they were scheduled. Tasks scheduled while advancing run in
-// the same advance when they fall due before its end.
+// the same advance when they fall due before its end. Tasks run on the thread that calls advance() or
+// runDue(); while a task runs, the clock reads that task's due time.
 class VirtualScheduler final : public Scheduler, private Clock {
  public:
   const Clock& clock() const override { return *this; }
@@ -72,6 +76,7 @@ class VirtualScheduler final : public Scheduler, private Clock {
 
  private:
   TimePoint now() const override;
+  void runUntil(TimePoint end);
 
   struct Key {
     TimePoint due;

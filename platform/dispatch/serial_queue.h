@@ -18,6 +18,7 @@ class SerialQueue {
   // `label` names the thread (cut to 15 bytes for the kernel's thread name).
   explicit SerialQueue(std::string label);
   // Runs everything already submitted (delayed work that is not yet due is dropped), then joins.
+  // Must not run on the queue's own thread.
   ~SerialQueue();
 
   SerialQueue(const SerialQueue&) = delete;
@@ -27,8 +28,9 @@ class SerialQueue {
 
   void async(std::function<void()> work);
   // Runs `work` on the queue and waits for it. Called from the queue's own thread it runs inline.
+  // An exception thrown by `work` reaches the caller.
   void sync(const std::function<void()>& work);
-  // Runs `work` on the queue after `delay` (steady clock).
+  // Runs `work` on the queue after `delay` (steady clock); once due it queues behind work already submitted.
   void asyncAfter(Duration delay, std::function<void()> work);
 
   bool isCurrent() const;

@@ -41,9 +41,10 @@ class Logger {
   std::string category_;
 };
 
-// A plain console line (stderr and the ring under subsystem "console").
+// A plain console line: to stderr as is, and into the ring under subsystem "console" (no category, level notice).
 void console(std::string_view line);
 
+// Every member that is set must match; `since` and `until` are inclusive.
 struct Query {
   std::optional<std::chrono::system_clock::time_point> since;
   std::optional<std::chrono::system_clock::time_point> until;
@@ -56,7 +57,8 @@ std::size_t ringCapacity();
 void clearRing();
 
 // Output switches: stderr is on unless QV_LOG_STDERR=0; syslog is on unless QV_LOG_SYSLOG=0.
-// Debug lines go to stderr only when QV_LOG_DEBUG=1; they always reach the ring.
+// Debug lines go to stderr and syslog only when QV_LOG_DEBUG=1; they always reach the ring.
+// stderr lines read "[subsystem:category] level: message"; syslog lines (ident "quorvastine") omit the level.
 void setStderrEnabled(bool on);
 void setSyslogEnabled(bool on);
 

@@ -1,0 +1,71 @@
+#include "sender/pipeline/capture_preset.h"
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "sender/texts/localization_store.h"
+
+using P = KXDisplayCapturePreset;
+using Src = KXDisplayCaptureSource;
+
+TEST(CapturePreset, RawValuesAndFixedTexts) {
+  EXPECT_EQ(P::fromRawValue("native5k"), P(P::native5k));
+  EXPECT_FALSE(P::fromRawValue("native5K"));
+  EXPECT_FALSE(P::fromRawValue("standard"));
+  EXPECT_EQ(P(P::standard1080p).description(), "1920 × 1080");
+  EXPECT_EQ(P(P::native5k).description(), "5120 × 2880 @ 48");
+  EXPECT_EQ(P(P::standard1080p).minimumBitRate(), 4000000);
+  EXPECT_EQ(P(P::smooth1440p60).minimumBitRate(), 8666666);
+  EXPECT_EQ(P(P::crisp2160p60).renderMatchedDesktopDescription(), "1920 × 1080");
+}
+
+TEST(CapturePreset, ResolvedStreamDimensions) {
+  struct Case {
+    P preset;
+    int panelWidth, panelHeight;
+    Src source;
+    KXStreamDimensions expected;
+  };
+  const std::vector<Case> cases = {
+      {P::native5k, 4480, 2520, Src::extendedDesktop, {4480, 2520}},
+      {P::crisp2160p60, 5120, 2880, Src::extendedDesktop, {3840, 2160}},
+      {P::standard1440p, 2559, 1439, Src::extendedDesktop, {2558, 1438}},
+      {P::standard1440p, 1, 1, Src::extendedDesktop, {2, 2}},
+      {P::native5k60Experimental, 6016, 3384, Src::extendedDesktop, {5120, 2880}},
+      {P::standard1440p, 5120, 2880, Src::desktopMirror, {2560, 1440}},
+      {P::standard1440p, 0, 2880, Src::extendedDesktop, {2560, 1440}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.preset.resolvedStreamDimensions(c.panelWidth, c.panelHeight, c.source), c.expected)
+        << c.preset.rawValue() << " " << c.panelWidth << "x" << c.panelHeight;
+  }
+}
+
+TEST(CapturePreset, DescriptionForASize) {
+  EXPECT_EQ(P(P::standard1080p).description(KXStreamDimensions{1920, 1080}), "1920 × 1080");
+  EXPECT_EQ(P(P::standard1080p).description(KXStreamDimensions{1600, 900}), "1600 × 900 @ 30");
+}
+
+TEST(CapturePreset, EnvironmentLimits) {
+  ::setenv("QD", "8", 1);
+  for (auto preset : P::allCases()) EXPECT_EQ(preset.queueDepth(), 8);
+  ::setenv("QD", "x", 1);
+  EXPECT_EQ(P(P::standard1080p).queueDepth(), 3);
+  ::setenv("QD", "", 1);
+  EXPECT_EQ(P(P::smooth1080p60).queueDepth(), 5);
+  ::unsetenv("QD");
+  ::setenv("MPVP", "-3", 1);
+  EXPECT_EQ(P::maxPendingVideoPackets(), -3);
+  ::unsetenv("MPVP");
+  EXPECT_EQ(P::maxPendingVideoPackets(), 2);
+  EXPECT_EQ(P::maxInFlightEncodeFrames(), 2);
+}
+
+TEST(CapturePreset, LocalisedTitles) {
+  for (auto preset : P::allCases()) {
+    EXPECT_EQ(preset.title(KXDisplaySenderLanguage::english).find("[["), std::string::npos) << preset.rawValue();
+  }
+  EXPECT_EQ(P(P::crisp2160p60).title(KXDisplaySenderLanguage::german),
+            KXLocalizationStore::shared().string("sender.profile.crisp", KXDisplaySenderLanguage::german));
+}

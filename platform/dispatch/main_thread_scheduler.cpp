@@ -25,9 +25,11 @@ TaskId MainThreadScheduler::schedule(Duration delay, std::function<void()> task)
     id = next_++;
     pending_.emplace(id, std::move(task));
   }
-  const int ms = timerMilliseconds(delay);
-  auto start = [this, id, ms] {
-    QTimer::singleShot(ms, Qt::PreciseTimer, QCoreApplication::instance(), [this, id] { fire(id); });
+  // The delay counts from this call, not from when the main thread gets to start the timer.
+  const TimePoint due = clock().now() + delay;
+  auto start = [this, id, due] {
+    QTimer::singleShot(timerMilliseconds(due - clock().now()), Qt::PreciseTimer, QCoreApplication::instance(),
+                       [this, id] { fire(id); });
   };
   if (isMainThread()) {
     start();

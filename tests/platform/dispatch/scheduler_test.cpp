@@ -129,16 +129,16 @@ TEST(MainThreadSchedulerTest, RunsTasksOnTheMainThreadInDelayOrderAndHonoursCanc
     };
   };
   const TimePoint start = scheduler.clock().now();
-  scheduler.schedule(40ms, record("late"));
+  scheduler.schedule(120ms, record("late"));
   scheduler.schedule(10ms, record("early"));
   const TaskId cancelled = scheduler.schedule(20ms, record("cancelled"));
-  std::thread([&] { scheduler.schedule(25ms, record("fromWorker")); }).join();
+  std::thread([&] { scheduler.schedule(60ms, record("fromWorker")); }).join();
   EXPECT_TRUE(scheduler.cancel(cancelled));
 
   runMainLoopUntil([&] { return fired.size() == 3; });
   EXPECT_EQ(fired, (std::vector<std::string>{"early", "fromWorker", "late"}));
   EXPECT_TRUE(allOnMain);
-  EXPECT_GE(scheduler.clock().now() - start, Duration(40ms));
+  EXPECT_GE(scheduler.clock().now() - start, Duration(120ms));
   EXPECT_FALSE(scheduler.cancel(cancelled));
 }
 

@@ -165,6 +165,10 @@ class ConnectionTest : public ::testing::Test {
   Recorder recorder{queue};
   Listener listener;
 
+  // Deliveries still queued (the cancel of a connection destroyed at the end of a test) run before the
+  // recorder goes away.
+  void TearDown() override { queue.sync([] {}); }
+
   std::unique_ptr<Connection> dial(std::string host, std::uint16_t port, std::string local = "127.0.0.1") {
     auto connection = std::make_unique<Connection>(Endpoint{std::move(host), port}, std::move(local), queue);
     connection->setStateHandler(recorder.stateHandler());

@@ -1,0 +1,14 @@
+#pragma once
+// The clipboard through SDL: texts from the sender are written to it; while the receiver drives the
+// sender, its own clipboard text is sent back when it changes. Texts are capped at 4095 bytes, cut on a
+// character boundary.
+
+#include <cstdint>
+
+struct kx_receiver_context;
+
+// Replaces the clipboard with the text (an empty text empties it).
+void kx_clipboard_write(const char* text);
+// The main loop's clipboard step: with a client in the "receiverMaster" input mode, at most every 100 ms,
+// sends the clipboard text (app type 0x36) when it differs from the last text sent.
+void kx_clipboard_poll(kx_receiver_context* ctx, std::uint64_t now_ms);

@@ -1,0 +1,206 @@
+#include "receiver/connection.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/log/log.h"
+#include "receiver/context.h"
+#include "receiver/dispatch.h"
+#include "receiver/framing.h"
+#include "receiver/net.h"
+#include "receiver/screen_texts.h"
+#include "receiver/sec_session.h"
+#include "receiver/sendq.h"
+
+namespace {
+
+constexpr std::size_t kStackFrameBytes = 512;
+
+struct drain_arg {
+  kx_receiver_context* ctx;
+  std::uint64_t deadline_ms;
+};
+
+// Stops a feed when a handler wants the session closed or the pass has used its time.
+bool drain_should_yield(void* arg) {
+  const auto* d = static_cast<const drain_arg*>(arg);
+  return d->ctx->closing || kx_receiver_now(d->ctx) >= d->deadline_ms;
+}
+
+void close_for_receive_failure(kx_receiver_context* ctx) {
+  kx_connection_log("receive_closed_or_invalid", 0);
+  close_client(ctx);
+}
+
+void start_session_parser(kx_receiver_context* ctx) {
+  kx_parser_free(&ctx->parser);
+  kx_parser_init(&ctx->parser, on_packet, ctx);
+}
+
+void handle_idle_timeout(kx_receiver_context* ctx, std::uint64_t idle_ms) {
+  kx_connection_log("sender_idle_timeout_ms", static_cast<long long>(idle_ms));
+  std::fprintf(stderr, "[main] no data from sender for %llu ms; closing stale session\n",
+               static_cast<unsigned long long>(idle_ms));
+  if (ctx->session_hello) {
+    const bool asleep = ctx->last_sleep_notice_ms != 0 && ctx->last_sleep_notice_ms <= ctx->last_rx_ms &&
+                        ctx->last_rx_ms - ctx->last_sleep_notice_ms <= KX_SLEEP_NOTICE_WINDOW_MS;
+    ctx->notice_code = asleep ? KX_NOTICE_SENDER_SLEEP : KX_NOTICE_SENDER_SILENT;
+  }
+  close_client(ctx);
+}
+
+// The idle watchdog, then the deadline for completing the handshake. True when the client was closed.
+bool check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
+  std::uint64_t idle_ms = 0;
+  const int watchdog = kx_idle_watchdog_check(now, &ctx->last_rx_ms, ctx->idle_limit_ms, &idle_ms);
+  if (watchdog == KX_WATCHDOG_CLOCK_BACKWARDS) {
+    std::fprintf(stderr, "[main] monotonic clock moved backwards; rebasing sender idle watchdog\n");
+    if (ctx->accept_ms > now) ctx->accept_ms = now;
+  } else if (watchdog == KX_WATCHDOG_EXPIRED) {
+    handle_idle_timeout(ctx, idle_ms);
+    return true;
+  }
+  if (ctx->sec.state != KX_SEC_ESTABLISHED && now >= ctx->accept_ms &&
+      now - ctx->accept_ms >= ctx->handshake_limit_ms) {
+    const std::uint64_t elapsed = now - ctx->accept_ms;
+    kx_connection_log("handshake_timeout_ms", static_cast<long long>(elapsed));
+    std::fprintf(stderr, "[sec] handshake not completed %llu ms after accept; closing\n",
+                 static_cast<unsigned long long>(elapsed));
+    close_client(ctx);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void kx_connection_log(const char* name, long long value) {
+  static const qv::log::Logger logger("com.quorvastine.receiver", "connection");
+  std::fprintf(stderr, "[connection] %s value=%lld\n", name, value);
+  char line[160];
+  std::snprintf(line, sizeof line, "%s value=%lld", name, value);
+  logger.notice(line);
+}
+
+int kx_idle_watchdog_check(std::uint64_t now_ms, std::uint64_t* last_rx_ms, std::uint64_t limit_ms,
+                           std::uint64_t* idle_ms) {
+  if (last_rx_ms == nullptr || idle_ms == nullptr) return KX_WATCHDOG_OK;
+  if (now_ms < *last_rx_ms) {
+    *last_rx_ms = now_ms;
+    *idle_ms = 0;
+    return KX_WATCHDOG_CLOCK_BACKWARDS;
+  }
+  *idle_ms = now_ms - *last_rx_ms;
+  return *idle_ms >= limit_ms ? KX_WATCHDOG_EXPIRED : KX_WATCHDOG_OK;
+}
+
+bool kx_connection_accept(kx_receiver_context* ctx) {
+  if (ctx->client_fd >= 0 || ctx->listen_fd < 0) return false;
+  const int fd = kx_net_accept(ctx->listen_fd);
+  if (fd < 0) return false;
+  const std::uint64_t now = kx_receiver_now(ctx);
+  ctx->client_fd = fd;
+  ctx->picture_shown = false;
+  ctx->last_sleep_notice_ms = 0;
+  ctx->last_rx_ms = now;
+  ctx->accept_ms = now;
+  std::fprintf(stderr, "[main] client connected\n");
+  kx_connection_log("client_connected", 0);
+  start_session_parser(ctx);
+  kx_parser_set_max_pkt_len(&ctx->parser, KX_FRAME_PREAUTH_MAX_LEN);
+  kx_parser_set_probe_allowance(&ctx->parser, KX_FRAME_PROBE_MAX_PAYLOAD);
+  std::uint8_t hello[KX_SEC_HELLO_BYTES];
+  if (kx_sec_build_hello(&ctx->sec, &ctx->store, ctx->receiver_id, hello) != 0) {
+    ctx->closing = true;
+    return true;
+  }
+  kx_send_raw_packet(ctx, 0x01, hello, sizeof hello);
+  return true;
+}
+
+bool kx_connection_read_pass(kx_receiver_context* ctx) {
+  static std::vector<std::uint8_t> chunk(KX_READ_CHUNK_BYTES);
+  if (ctx->client_fd < 0) return false;
+  if (ctx->closing) {
+    close_client(ctx);
+    return false;
+  }
+  drain_arg arg{ctx, kx_receiver_now(ctx) + KX_READ_BUDGET_MS};
+  const std::size_t buffered = ctx->parser.len;
+  int fed = kx_parser_feed_until(&ctx->parser, nullptr, 0, drain_should_yield, &arg);
+  bool activity = ctx->parser.len != buffered;
+  if (fed < 0) {
+    close_for_receive_failure(ctx);
+    return true;
+  }
+  while (fed == 0 && !ctx->closing && kx_receiver_now(ctx) < arg.deadline_ms) {
+    const ssize_t n = read(ctx->client_fd, chunk.data(), chunk.size());
+    if (n == 0) {
+      close_for_receive_failure(ctx);
+      return true;
+    }
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+      std::fprintf(stderr, "[main] read: %s\n", std::strerror(errno));
+      close_for_receive_failure(ctx);
+      return true;
+    }
+    activity = true;
+    fed = kx_parser_feed_until(&ctx->parser, chunk.data(), static_cast<std::size_t>(n), drain_should_yield, &arg);
+    if (fed < 0) {
+      close_for_receive_failure(ctx);
+      return true;
+    }
+  }
+  const std::uint64_t now = kx_receiver_now(ctx);
+  if (activity) ctx->last_rx_ms = now;
+  if (ctx->closing) {
+    close_client(ctx);
+    return activity;
+  }
+  check_deadlines(ctx, now);
+  return activity;
+}
+
+void kx_send_raw_packet(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
+  if (ctx->client_fd < 0) return;
+  if (type != 0x01 && type != 0x03 && type != 0x04) {
+    std::fprintf(stderr, "[sec] refusing to send packet type=0x%02x unsealed\n", type);
+    return;
+  }
+  const std::size_t frame_bytes = len + KX_FRAME_HEADER_BYTES;
+  std::uint8_t stack_frame[kStackFrameBytes];
+  std::vector<std::uint8_t> heap_frame;
+  std::uint8_t* frame = stack_frame;
+  if (frame_bytes > sizeof stack_frame) {
+    heap_frame.resize(frame_bytes);
+    frame = heap_frame.data();
+  }
+  kx_frame_put_header(frame, static_cast<std::uint32_t>(len + 1), type);
+  if (len > 0) std::memcpy(frame + KX_FRAME_HEADER_BYTES, payload, len);
+  if (kx_tx_queue_send(&ctx->tx, ctx->client_fd, frame, frame_bytes, kx_receiver_now(ctx)) != 0) ctx->closing = true;
+}
+
+void close_client(kx_receiver_context* ctx) {
+  if (ctx->client_fd >= 0) {
+    kx_connection_log("session_closed", 0);
+    close(ctx->client_fd);
+    ctx->client_fd = -1;
+  }
+  ctx->session_hello = false;
+  ctx->closing = false;
+  ctx->picture_shown = false;
+  kx_sec_session_reset(&ctx->sec);
+  std::snprintf(ctx->input_mode, sizeof ctx->input_mode, "%s", KX_INPUT_MODE_OFF);
+  kx_refresh_idle_localized_strings(ctx);
+  ctx->last_clipboard[0] = '\0';
+  start_session_parser(ctx);
+  kx_tx_queue_clear(&ctx->tx);
+  ctx->absent_module_logged.reset();
+  std::fprintf(stderr, "[main] client disconnected\n");
+}

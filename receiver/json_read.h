@@ -1,0 +1,18 @@
+#pragma once
+// Reading the sender's JSON records: the payload is parsed whole with nlohmann/json and each field is
+// read with a strict type check; a missing field or one of another type reads as absent.
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+// Parses a payload that must hold one JSON object; false (and `out` left null) otherwise.
+bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out);
+
+// A string member, cut to at most `max_bytes` bytes on a character boundary.
+bool kx_json_read_string(const nlohmann::json& object, const char* key, std::size_t max_bytes, std::string& out);
+bool kx_json_read_int(const nlohmann::json& object, const char* key, std::int64_t& out);
+bool kx_json_read_bool(const nlohmann::json& object, const char* key, bool& out);
+// An integer or a real.
+bool kx_json_read_real(const nlohmann::json& object, const char* key, double& out);

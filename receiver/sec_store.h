@@ -1,0 +1,30 @@
+#pragma once
+// The receiver's identity and trust store: "receiver_identity.key" and "trusted_peers.txt" in one folder.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+inline constexpr const char* KX_SEC_IDENTITY_FILE = "receiver_identity.key";
+inline constexpr const char* KX_SEC_TRUST_FILE = "trusted_peers.txt";
+inline constexpr std::size_t KX_SEC_MAX_FOLDER = 511;
+
+struct kx_sec_store {
+  char folder[KX_SEC_MAX_FOLDER + 1] = {};
+  std::uint8_t private_key[32] = {};
+  std::uint8_t public_key[32] = {};
+  std::vector<std::array<std::uint8_t, 32>> trusted;
+};
+
+// Creates the folder (0700), loads or creates the identity key and loads the trust list. 0 or -1.
+int kx_sec_store_open(kx_sec_store* store, const char* folder);
+// Zeroes the private key and forgets the trust list.
+void kx_sec_store_close(kx_sec_store* store);
+
+int kx_sec_store_is_trusted(const kx_sec_store* store, const std::uint8_t key[32]);
+// 1 when the sender ID's first 16 hex characters are the first 8 bytes of a trusted key.
+int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id);
+// Adds the key (0 when already present) and rewrites the trust file; -1 when the file could not be
+// written (the key stays trusted in memory for this run).
+int kx_sec_store_trust_peer(kx_sec_store* store, const std::uint8_t key[32]);

@@ -4,7 +4,8 @@
 // The volume scalar is the fraction of the sink's normal volume (PA_VOLUME_NORM), the percentage that
 // volume sliders and `pactl` show. PulseAudio's volume scale is already cubic in amplitude, so the scalar
 // behaves like a slider position. Reading reports the loudest channel (at most 1); writing scales all
-// channels together, keeping their balance.
+// channels together, keeping their balance. A server that stops answering fails the call after libpulse's
+// reply time-out (30 s); once the connection is lost every call fails.
 
 #include <string>
 

@@ -8,208 +8,199 @@
 namespace {
 
 struct ipv4_octets {
-    unsigned value[4];
+  unsigned value[4];
 };
 
 // Strict dotted decimal: four groups of one to three digits, each at most 255, nothing else.
 std::optional<ipv4_octets> parse_ipv4(const char* text) {
-    if (text == nullptr) {
-        return std::nullopt;
+  if (text == nullptr) {
+    return std::nullopt;
+  }
+  ipv4_octets octets{};
+  const char* p = text;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0 && *p++ != '.') {
+      return std::nullopt;
     }
-    ipv4_octets octets{};
-    const char* p = text;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0 && *p++ != '.') {
-            return std::nullopt;
-        }
-        unsigned number = 0;
-        int digits = 0;
-        while (*p >= '0' && *p <= '9' && digits < 4) {
-            number = number * 10 + static_cast<unsigned>(*p++ - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || number > 255) {
-            return std::nullopt;
-        }
-        octets.value[i] = number;
+    unsigned number = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 4) {
+      number = number * 10 + static_cast<unsigned>(*p++ - '0');
+      ++digits;
     }
-    if (*p != '\0') {
-        return std::nullopt;
+    if (digits == 0 || digits > 3 || number > 255) {
+      return std::nullopt;
     }
-    return octets;
+    octets.value[i] = number;
+  }
+  if (*p != '\0') {
+    return std::nullopt;
+  }
+  return octets;
 }
 
 int put_address(const std::string& address, char* out, size_t size) {
-    if (out == nullptr || size == 0) {
-        return -1;
-    }
-    if (address.size() >= size) {
-        out[0] = '\0';
-        return -1;
-    }
-    std::memcpy(out, address.c_str(), address.size() + 1);
-    return 0;
+  if (out == nullptr || size == 0) {
+    return -1;
+  }
+  if (address.size() >= size) {
+    out[0] = '\0';
+    return -1;
+  }
+  std::memcpy(out, address.c_str(), address.size() + 1);
+  return 0;
 }
 
 int none(char* out, size_t size) {
-    if (out != nullptr && size > 0) {
-        out[0] = '\0';
-    }
-    return -1;
+  if (out != nullptr && size > 0) {
+    out[0] = '\0';
+  }
+  return -1;
 }
 
 bool is_thunderbolt_candidate_name(const std::string& name) {
-    return qv::netif::isBridgeName(name) || qv::netif::isThunderboltName(name);
+  return qv::netif::isBridgeName(name) || qv::netif::isThunderboltName(name);
 }
 
 bool is_thunderbolt_bridge(const qv::netif::Sysfs& sysfs, const std::string& name) {
-    return sysfs.isThunderboltNet(name) || kx_net_bridge_config_is_thunderbolt("", sysfs.thunderboltMemberCount(name));
+  return sysfs.isThunderboltNet(name) ||
+         kx_net_bridge_config_is_thunderbolt("", sysfs.thunderboltMemberCount(name));
 }
 
 // Kind 1 (Ethernet) or 2 (Wi-Fi) of an interface; 0 for any other link. A USB network adapter counts as
 // Ethernet. Without a sysfs entry the name decides.
 int lan_kind(const qv::netif::Sysfs& sysfs, const std::string& name) {
-    using qv::netif::LinkKind;
-    switch (sysfs.classify(name)) {
+  using qv::netif::LinkKind;
+  switch (sysfs.classify(name)) {
     case LinkKind::Ethernet:
     case LinkKind::Usb:
-        return KX_NET_KIND_ETHERNET;
+      return KX_NET_KIND_ETHERNET;
     case LinkKind::Wireless:
-        return KX_NET_KIND_WIFI;
+      return KX_NET_KIND_WIFI;
     case LinkKind::Unknown:
-        if (qv::netif::isWirelessName(name)) {
-            return KX_NET_KIND_WIFI;
-        }
-        return qv::netif::isWiredName(name) ? KX_NET_KIND_ETHERNET : 0;
+      if (qv::netif::isWirelessName(name)) {
+        return KX_NET_KIND_WIFI;
+      }
+      return qv::netif::isWiredName(name) ? KX_NET_KIND_ETHERNET : 0;
     default:
-        return 0;
-    }
+      return 0;
+  }
 }
 
 int get_lan_ip_for_kind(const kx_net_snapshot* net, char* out, size_t size, int kind) {
-    for (const auto& entry : net->addresses) {
-        if (entry.interface.empty() || lan_kind(net->sysfs, entry.interface) != kind) {
-            continue;
-        }
-        if (kx_net_is_private_ipv4(entry.address.c_str())) {
-            return put_address(entry.address, out, size);
-        }
+  for (const auto& entry : net->addresses) {
+    if (entry.interface.empty() || lan_kind(net->sysfs, entry.interface) != kind) {
+      continue;
     }
-    return none(out, size);
+    if (kx_net_is_private_ipv4(entry.address.c_str())) {
+      return put_address(entry.address, out, size);
+    }
+  }
+  return none(out, size);
 }
 
 template <typename Find>
 int probe_live(Find find, char* out, size_t size) {
-    kx_net_snapshot net;
-    if (kx_net_snapshot_take(&net) != 0) {
-        return none(out, size);
-    }
-    return find(&net, out, size);
+  kx_net_snapshot net;
+  if (kx_net_snapshot_take(&net) != 0) {
+    return none(out, size);
+  }
+  return find(&net, out, size);
 }
 
 }  // namespace
 
 bool kx_net_is_link_local_ipv4(const char* text) {
-    const auto octets = parse_ipv4(text);
-    return octets && octets->value[0] == 169 && octets->value[1] == 254;
+  const auto octets = parse_ipv4(text);
+  return octets && octets->value[0] == 169 && octets->value[1] == 254;
 }
 
 bool kx_net_is_private_ipv4(const char* text) {
-    const auto octets = parse_ipv4(text);
-    if (!octets) {
-        return false;
-    }
-    const unsigned a = octets->value[0];
-    const unsigned b = octets->value[1];
-    return a == 10 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
+  const auto octets = parse_ipv4(text);
+  if (!octets) {
+    return false;
+  }
+  const unsigned a = octets->value[0];
+  const unsigned b = octets->value[1];
+  return a == 10 || (a == 172 && b >= 16 && b <= 31) || (a == 192 && b == 168);
 }
 
 bool kx_net_bridge_address_is_thunderbolt(const char* ifname, const char* address, bool is_thunderbolt_bridge) {
-    if (ifname == nullptr || !is_thunderbolt_candidate_name(ifname)) {
-        return false;
-    }
-    const auto octets = parse_ipv4(address);
-    if (!octets || octets->value[0] == 0 || octets->value[0] == 127) {
-        return false;
-    }
-    return is_thunderbolt_bridge || kx_net_is_link_local_ipv4(address);
+  if (ifname == nullptr || !is_thunderbolt_candidate_name(ifname)) {
+    return false;
+  }
+  const auto octets = parse_ipv4(address);
+  if (!octets || octets->value[0] == 0 || octets->value[0] == 127) {
+    return false;
+  }
+  return is_thunderbolt_bridge || kx_net_is_link_local_ipv4(address);
 }
 
 bool kx_net_bridge_config_is_thunderbolt(const char* auto_option, int thunderbolt_member_count) {
-    return thunderbolt_member_count > 0 ||
-           (auto_option != nullptr && std::strcmp(auto_option, KX_NET_THUNDERBOLT_AUTO_OPTION) == 0);
+  return thunderbolt_member_count > 0 ||
+         (auto_option != nullptr && std::strcmp(auto_option, KX_NET_THUNDERBOLT_AUTO_OPTION) == 0);
 }
 
 int kx_net_snapshot_take(kx_net_snapshot* net) {
-    auto addresses = qv::netif::ipv4Addresses();
-    if (!addresses) {
-        return -1;
-    }
-    net->addresses = std::move(*addresses);
-    return 0;
+  auto addresses = qv::netif::ipv4Addresses();
+  if (!addresses) {
+    return -1;
+  }
+  net->addresses = std::move(*addresses);
+  return 0;
 }
 
 int kx_net_find_tb_ip(const kx_net_snapshot* net, char* out, size_t size) {
-    // A link-local bridge address needs no further test.
-    for (const auto& entry : net->addresses) {
-        if (is_thunderbolt_candidate_name(entry.interface) && kx_net_is_link_local_ipv4(entry.address.c_str())) {
-            return put_address(entry.address, out, size);
-        }
+  // A link-local bridge address needs no further test.
+  for (const auto& entry : net->addresses) {
+    if (is_thunderbolt_candidate_name(entry.interface) && kx_net_is_link_local_ipv4(entry.address.c_str())) {
+      return put_address(entry.address, out, size);
     }
-    // A statically addressed bridge counts only when it is the Thunderbolt Bridge.
-    for (const auto& entry : net->addresses) {
-        if (!is_thunderbolt_candidate_name(entry.interface) || !entry.up ||
-            kx_net_is_link_local_ipv4(entry.address.c_str())) {
-            continue;
-        }
-        const bool thunderbolt = is_thunderbolt_bridge(net->sysfs, entry.interface);
-        if (kx_net_bridge_address_is_thunderbolt(entry.interface.c_str(), entry.address.c_str(), thunderbolt)) {
-            return put_address(entry.address, out, size);
-        }
+  }
+  // A statically addressed bridge counts only when it is the Thunderbolt Bridge.
+  for (const auto& entry : net->addresses) {
+    if (!is_thunderbolt_candidate_name(entry.interface) || !entry.up ||
+        kx_net_is_link_local_ipv4(entry.address.c_str())) {
+      continue;
     }
-    return none(out, size);
+    const bool thunderbolt = is_thunderbolt_bridge(net->sysfs, entry.interface);
+    if (kx_net_bridge_address_is_thunderbolt(entry.interface.c_str(), entry.address.c_str(), thunderbolt)) {
+      return put_address(entry.address, out, size);
+    }
+  }
+  return none(out, size);
 }
 
 int kx_net_find_link_local_ip(const kx_net_snapshot* net, char* out, size_t size) {
-    for (const auto& entry : net->addresses) {
-        if (qv::netif::isNetworkPortName(entry.interface) && kx_net_is_link_local_ipv4(entry.address.c_str())) {
-            return put_address(entry.address, out, size);
-        }
+  for (const auto& entry : net->addresses) {
+    if (qv::netif::isNetworkPortName(entry.interface) && kx_net_is_link_local_ipv4(entry.address.c_str())) {
+      return put_address(entry.address, out, size);
     }
-    return none(out, size);
+  }
+  return none(out, size);
 }
 
 int kx_net_find_ethernet_ip(const kx_net_snapshot* net, char* out, size_t size) {
-    return get_lan_ip_for_kind(net, out, size, KX_NET_KIND_ETHERNET);
+  return get_lan_ip_for_kind(net, out, size, KX_NET_KIND_ETHERNET);
 }
 
 int kx_net_find_wifi_ip(const kx_net_snapshot* net, char* out, size_t size) {
-    return get_lan_ip_for_kind(net, out, size, KX_NET_KIND_WIFI);
+  return get_lan_ip_for_kind(net, out, size, KX_NET_KIND_WIFI);
 }
 
 int kx_net_find_lan_ip(const kx_net_snapshot* net, char* out, size_t size) {
-    if (kx_net_find_ethernet_ip(net, out, size) == 0) {
-        return 0;
-    }
-    return kx_net_find_wifi_ip(net, out, size);
+  if (kx_net_find_ethernet_ip(net, out, size) == 0) {
+    return 0;
+  }
+  return kx_net_find_wifi_ip(net, out, size);
 }
 
-int kx_net_get_tb_ip(char* out, size_t size) {
-    return probe_live(kx_net_find_tb_ip, out, size);
-}
+int kx_net_get_tb_ip(char* out, size_t size) { return probe_live(kx_net_find_tb_ip, out, size); }
 
-int kx_net_get_link_local_ip(char* out, size_t size) {
-    return probe_live(kx_net_find_link_local_ip, out, size);
-}
+int kx_net_get_link_local_ip(char* out, size_t size) { return probe_live(kx_net_find_link_local_ip, out, size); }
 
-int kx_net_get_lan_ip(char* out, size_t size) {
-    return probe_live(kx_net_find_lan_ip, out, size);
-}
+int kx_net_get_lan_ip(char* out, size_t size) { return probe_live(kx_net_find_lan_ip, out, size); }
 
-int kx_net_get_ethernet_ip(char* out, size_t size) {
-    return probe_live(kx_net_find_ethernet_ip, out, size);
-}
+int kx_net_get_ethernet_ip(char* out, size_t size) { return probe_live(kx_net_find_ethernet_ip, out, size); }
 
-int kx_net_get_wifi_ip(char* out, size_t size) {
-    return probe_live(kx_net_find_wifi_ip, out, size);
-}
+int kx_net_get_wifi_ip(char* out, size_t size) { return probe_live(kx_net_find_wifi_ip, out, size); }

@@ -9,8 +9,8 @@
 
 // What the probes look at: the system's IPv4 addresses and the sysfs that classifies their links.
 struct kx_net_snapshot {
-    std::vector<qv::netif::Ipv4Address> addresses;
-    qv::netif::Sysfs sysfs;
+  std::vector<qv::netif::Ipv4Address> addresses;
+  qv::netif::Sysfs sysfs;
 };
 
 enum kx_net_lan_kind { KX_NET_KIND_ETHERNET = 1, KX_NET_KIND_WIFI = 2 };

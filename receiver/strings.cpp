@@ -143,9 +143,8 @@ bool kx_i18n_is_language_code(const char* code) {
 
 void kx_i18n_normalize_language(const char* text, char out[KX_I18N_CODE_SIZE]) {
   std::size_t n = 0;
-  for (const char* p = text; p != nullptr && *p != '\0' && *p != '-' && *p != '.' && *p != '_' &&
-                             n < KX_I18N_CODE_SIZE - 1;
-       ++p) {
+  for (const char* p = text;
+       p != nullptr && *p != '\0' && *p != '-' && *p != '.' && *p != '_' && n < KX_I18N_CODE_SIZE - 1; ++p) {
     out[n++] = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
   }
   out[n] = '\0';
@@ -241,9 +240,7 @@ void kx_i18n_format(char* out, std::size_t size, const char* key, const kx_i18n_
   copy_cut(out, size, substitute(kx_i18n_get(key), pairs, count));
 }
 
-void kx_copy_i18n(char* out, std::size_t size, const char* key) {
-  copy_cut(out, size, kx_i18n_get(key));
-}
+void kx_copy_i18n(char* out, std::size_t size, const char* key) { copy_cut(out, size, kx_i18n_get(key)); }
 
 void kx_i18n_set_runtime_language(const char* code) {
   auto& s = state();

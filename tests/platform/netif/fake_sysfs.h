@@ -1,58 +1,58 @@
 #pragma once
 // A throw-away sysfs tree: class/net entries whose device links point into devices/, as the kernel lays them out.
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 class FakeSysfs {
-public:
-    FakeSysfs() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "qv-sysfs-XXXXXX").string();
-        root_ = mkdtemp(pattern.data());
-    }
-    ~FakeSysfs() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    FakeSysfs(const FakeSysfs&) = delete;
-    FakeSysfs& operator=(const FakeSysfs&) = delete;
+ public:
+  FakeSysfs() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "qv-sysfs-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  ~FakeSysfs() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  FakeSysfs(const FakeSysfs&) = delete;
+  FakeSysfs& operator=(const FakeSysfs&) = delete;
 
-    const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return root_; }
 
-    // An interface whose device sits at devices/DEVICE_PATH, bound to DRIVER ("" for none).
-    void device(const std::string& name, const std::string& devicePath, const std::string& driver, int type = 1) {
-        const auto dir = netDir(name, type);
-        const auto device = root_ / "devices" / devicePath;
-        std::filesystem::create_directories(device);
-        std::filesystem::create_symlink(std::filesystem::relative(device, dir), dir / "device");
-        if (!driver.empty()) {
-            const auto driverDir = root_ / "bus" / "any" / "drivers" / driver;
-            std::filesystem::create_directories(driverDir);
-            std::filesystem::create_symlink(std::filesystem::relative(driverDir, device), device / "driver");
-        }
+  // An interface whose device sits at devices/DEVICE_PATH, bound to DRIVER ("" for none).
+  void device(const std::string& name, const std::string& devicePath, const std::string& driver, int type = 1) {
+    const auto dir = netDir(name, type);
+    const auto device = root_ / "devices" / devicePath;
+    std::filesystem::create_directories(device);
+    std::filesystem::create_symlink(std::filesystem::relative(device, dir), dir / "device");
+    if (!driver.empty()) {
+      const auto driverDir = root_ / "bus" / "any" / "drivers" / driver;
+      std::filesystem::create_directories(driverDir);
+      std::filesystem::create_symlink(std::filesystem::relative(driverDir, device), device / "driver");
     }
-    // An interface with no device behind it (loopback, veth, ...).
-    void virtualInterface(const std::string& name, int type = 1) { netDir(name, type); }
-    void bridge(const std::string& name, std::initializer_list<std::string> members) {
-        const auto dir = netDir(name, 1);
-        std::filesystem::create_directories(dir / "bridge");
-        std::filesystem::create_directories(dir / "brif");
-        for (const auto& member : members) {
-            std::filesystem::create_symlink(std::filesystem::path("../../") / member, dir / "brif" / member);
-        }
+  }
+  // An interface with no device behind it (loopback, veth, ...).
+  void virtualInterface(const std::string& name, int type = 1) { netDir(name, type); }
+  void bridge(const std::string& name, std::initializer_list<std::string> members) {
+    const auto dir = netDir(name, 1);
+    std::filesystem::create_directories(dir / "bridge");
+    std::filesystem::create_directories(dir / "brif");
+    for (const auto& member : members) {
+      std::filesystem::create_symlink(std::filesystem::path("../../") / member, dir / "brif" / member);
     }
-    void mark(const std::string& name, const std::string& entry) {
-        std::filesystem::create_directories(root_ / "class" / "net" / name / entry);
-    }
+  }
+  void mark(const std::string& name, const std::string& entry) {
+    std::filesystem::create_directories(root_ / "class" / "net" / name / entry);
+  }
 
-private:
-    std::filesystem::path netDir(const std::string& name, int type) {
-        const auto dir = root_ / "class" / "net" / name;
-        std::filesystem::create_directories(dir);
-        std::ofstream(dir / "type") << type << "\n";
-        return dir;
-    }
-    std::filesystem::path root_;
+ private:
+  std::filesystem::path netDir(const std::string& name, int type) {
+    const auto dir = root_ / "class" / "net" / name;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "type") << type << "\n";
+    return dir;
+  }
+  std::filesystem::path root_;
 };

@@ -21,9 +21,17 @@ TEST(LanguageChoice, NormalisesLocaleTexts) {
     const char* text;
     const char* code;
   } cases[] = {
-      {"fr_FR.UTF-8", "fr"}, {"zh_TW", "zh"},     {"zh-Hant", "zh"},       {"de_DE.UTF-8", "de"},
-      {"JA", "ja"},          {"ko_KR.eucKR", "ko"}, {"C.UTF-8", "c"},        {"toolonglanguage", "toolong"},
-      {"", "en"},            {".UTF-8", "en"},      {nullptr, "en"},
+      {"fr_FR.UTF-8", "fr"},
+      {"zh_TW", "zh"},
+      {"zh-Hant", "zh"},
+      {"de_DE.UTF-8", "de"},
+      {"JA", "ja"},
+      {"ko_KR.eucKR", "ko"},
+      {"C.UTF-8", "c"},
+      {"toolonglanguage", "toolong"},
+      {"", "en"},
+      {".UTF-8", "en"},
+      {nullptr, "en"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(normalized(c.text), c.code) << (c.text ? c.text : "(null)");
@@ -123,14 +131,14 @@ TEST_F(LanguageTables, ActiveLanguageByEnvironment) {
     const char* current;
     const char* greeting;
   } cases[] = {
-      {"zh_TW", "fr_FR.UTF-8", "zh", "你好"},
-      {nullptr, "zh_TW.UTF-8", "zh", "你好"},
+      {"zh_TW", "fr_FR.UTF-8", "zh", "你好"},   // KX_LANG first
+      {nullptr, "zh_TW.UTF-8", "zh", "你好"},   // then LANG
       {nullptr, "xx_YY.UTF-8", "en", "Hello"},  // no table for the code
       {nullptr, "de_DE.UTF-8", "en", "Hello"},  // table with a number: rejected whole
       {nullptr, "ja_JP.UTF-8", "en", "Hello"},  // malformed table
       {nullptr, "ko_KR.UTF-8", "en", "Hello"},  // empty table: English shows through
-      {nullptr, "C.UTF-8", "en", "Hello"},
-      {nullptr, nullptr, "en", "Hello"},
+      {nullptr, "C.UTF-8", "en", "Hello"},      // the C locale
+      {nullptr, nullptr, "en", "Hello"},        // nothing set
   };
   for (const auto& c : cases) {
     environment(c.kx_lang, c.lang);

@@ -1,0 +1,51 @@
+#include "sender/service/discovered_receiver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
+namespace {
+
+std::string lowercased(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool isBlank(unsigned char c) { return std::isspace(c) != 0; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string KXDiscoveredReceiver::stableIdentity() const {
+  return receiverID.empty() ? "service:" + serviceName : "receiver:" + receiverID;
+}
+
+bool KXDiscoveredReceiver::matchesPersistedIdentity(const std::string& reference) const {
+  const std::string r = lowercased(trimmed(reference));
+  if (r.empty()) return false;
+  const std::string service = lowercased(serviceName);
+  for (const std::string& accepted : {lowercased(stableIdentity()), service + "|" + lowercased(preferredIP),
+                                      lowercased(receiverID), service, "service:" + service}) {
+    if (r == accepted) return true;
+  }
+  std::string_view rest(r);
+  while (rest.starts_with('|')) rest.remove_prefix(1);
+  const std::string_view first = rest.substr(0, rest.find('|'));
+  return !first.empty() && first == service;
+}
+
+std::optional<std::string> KXDiscoveredReceiver::shortHostName() const {
+  if (!hostName || hostName->empty()) return std::nullopt;
+  std::string_view name(*hostName);
+  if (name.ends_with('.')) name.remove_suffix(1);
+  while (name.starts_with('.')) name.remove_prefix(1);
+  const std::string_view first = name.substr(0, name.find('.'));
+  if (first.empty()) return std::nullopt;
+  return std::string(first);
+}

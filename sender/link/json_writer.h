@@ -1,0 +1,34 @@
+#pragma once
+// Writes one compact JSON object, members in the order they are given: no spaces or line breaks, every "/"
+// written as "\/", control characters escaped, and no output at all once a number is not finite.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class KXJsonObjectWriter {
+ public:
+  KXJsonObjectWriter();
+
+  void string(std::string_view name, std::string_view value);
+  void integer(std::string_view name, std::int64_t value);
+  void unsignedInteger(std::string_view name, std::uint64_t value);
+  void boolean(std::string_view name, bool value);
+  // A value that is not finite fails the whole object.
+  void number(std::string_view name, double value);
+
+  // The object's text; none when a number was not finite.
+  std::optional<std::string> finish() &&;
+
+ private:
+  void key(std::string_view name);
+
+  std::string text_;
+  bool empty_ = true;
+  bool failed_ = false;
+};
+
+// Appends `text` as a quoted JSON string. Bytes that are not valid UTF-8 are written as U+FFFD, so the
+// output is always valid JSON.
+void appendJsonString(std::string& out, std::string_view text);

@@ -1,5 +1,6 @@
 #pragma once
 // Small enums that travel with a capture preset. Raw values are the case names (persisted and sent as text).
+// Header-only, so that the texts can name them without linking the pipeline.
 
 #include <array>
 #include <optional>
@@ -9,13 +10,46 @@ enum class KXDisplayCaptureSource { desktopMirror, extendedDesktop };
 enum class KXDisplayCodecPreference { automatic, h264, hevc };
 enum class KZThunderboltStreamMode { standard, crispText444, rawNV12Direct };
 
-std::string_view rawValue(KXDisplayCaptureSource source);
-std::string_view rawValue(KXDisplayCodecPreference preference);
-std::string_view rawValue(KZThunderboltStreamMode mode);
+namespace capture_types_detail {
+inline constexpr std::array<std::string_view, 2> kSources = {"desktopMirror", "extendedDesktop"};
+inline constexpr std::array<std::string_view, 3> kCodecs = {"automatic", "h264", "hevc"};
+inline constexpr std::array<std::string_view, 3> kModes = {"standard", "crispText444", "rawNV12Direct"};
+
+template <typename Enum, std::size_t N>
+constexpr std::optional<Enum> lookup(const std::array<std::string_view, N>& names, std::string_view text) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (names[i] == text) return static_cast<Enum>(i);
+  }
+  return std::nullopt;
+}
+template <typename Enum>
+struct Names;
+template <>
+struct Names<KXDisplayCaptureSource> {
+  static constexpr const auto& list = kSources;
+};
+template <>
+struct Names<KXDisplayCodecPreference> {
+  static constexpr const auto& list = kCodecs;
+};
+template <>
+struct Names<KZThunderboltStreamMode> {
+  static constexpr const auto& list = kModes;
+};
+}  // namespace capture_types_detail
+
+template <typename Enum>
+constexpr std::string_view rawValue(Enum value)
+  requires requires { capture_types_detail::Names<Enum>::list; }
+{
+  return capture_types_detail::Names<Enum>::list[static_cast<std::size_t>(value)];
+}
 
 // The case whose name equals the text exactly; none otherwise.
 template <typename Enum>
-std::optional<Enum> fromRawValue(std::string_view text);
+constexpr std::optional<Enum> fromRawValue(std::string_view text) {
+  return capture_types_detail::lookup<Enum>(capture_types_detail::Names<Enum>::list, text);
+}
 
 struct KXStreamDimensions {
   int width = 0;

@@ -69,3 +69,11 @@ TEST(CapturePreset, LocalisedTitles) {
   EXPECT_EQ(P(P::crisp2160p60).title(KXDisplaySenderLanguage::german),
             KXLocalizationStore::shared().string("sender.profile.crisp", KXDisplaySenderLanguage::german));
 }
+
+TEST(CaptureTypes, RawValuesRoundTrip) {
+  EXPECT_EQ(rawValue(KXDisplayCodecPreference::h264), "h264");
+  EXPECT_EQ(rawValue(KZThunderboltStreamMode::crispText444), "crispText444");
+  EXPECT_EQ(fromRawValue<KXDisplayCaptureSource>("extendedDesktop"), KXDisplayCaptureSource::extendedDesktop);
+  EXPECT_FALSE(fromRawValue<KXDisplayCodecPreference>("HEVC"));
+  EXPECT_FALSE(fromRawValue<KZThunderboltStreamMode>(""));
+}

@@ -41,10 +41,13 @@ class MemoryTransport : public KZSecureTransport {
     std::lock_guard lock(mutex_);
     hold_ = true;
   }
-  // Waits until a send is held, then lets it go.
-  void release() {
+  // Waits until a send is held.
+  void waitHeld() {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return holding_; });
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
     hold_ = false;
     changed_.notify_all();
   }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 // Labels fed into hashes, HKDF and HMAC; byte-for-byte identical on the sender.
-inline constexpr std::string_view kx_sec_version_label = "QV-secure-v1";
+inline constexpr std::string_view kx_sec_version_label = "QV-SEC-v1";
 inline constexpr std::string_view kx_sec_generator_label = "QV-PIN-GEN-v1.0";
 inline constexpr std::string_view kx_sec_prekey_info = "QV-preauth-v1";
 inline constexpr std::string_view kx_sec_session_info = "QV-session-key";

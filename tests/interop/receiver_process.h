@@ -1,0 +1,35 @@
+#pragma once
+// The real quorvastine-receiver program, started headless for one test and stopped with SIGTERM.
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace interop {
+
+class ReceiverProcess {
+ public:
+  // Starts the program with `args`, its data and preference folders below `home`, standard output and
+  // error in home/stdout.txt and home/stderr.txt.
+  ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args);
+  ~ReceiverProcess();
+
+  // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.
+  int stop();
+  // Waits for the program to exit by itself; the exit status, or -1.
+  int wait();
+
+  std::string stdout_text() const;
+  std::string stderr_text() const;
+
+ private:
+  std::filesystem::path home_;
+  pid_t pid_ = -1;
+};
+
+// Connects to 127.0.0.1:port, retrying for up to five seconds while the program starts. -1 on failure.
+int connect_with_retry(int port);
+
+}  // namespace interop

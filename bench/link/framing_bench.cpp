@@ -14,7 +14,7 @@ namespace P = KXMonitorProtocol;
 
 constexpr std::int64_t kSmallPayload = 64 * 1024;
 constexpr std::int64_t kLargePayload = 22118400;
-// Draining works through a receive buffer holding at least this many bytes of frames.
+// Draining empties a receive buffer of about this many bytes of frames (one frame at least).
 constexpr std::size_t kDrainStreamBytes = 64 * 1024 * 1024;
 
 std::vector<std::uint8_t> payloadOf(std::size_t size) {
@@ -72,18 +72,25 @@ std::vector<std::uint8_t> streamOf(std::size_t payloadSize, std::size_t frames) 
   return stream;
 }
 
-// The same payload bytes copied out of the same stream, frame by frame, into one destination.
-void BM_MemcpyFromStream(benchmark::State& state) {
+// The same payload bytes copied out of the same freshly filled receive buffer, frame by frame, into one
+// destination: the cost draining adds is what exceeds this.
+void BM_MemcpyFromReceiveBuffer(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   const std::size_t frames = framesPerStream(size);
   const std::vector<std::uint8_t> stream = streamOf(size, frames);
   std::vector<std::uint8_t> destination(size, 1);
+  KXReceiveBuffer buffer;
   for (auto _ : state) {
-    for (std::size_t i = 0; i < frames; ++i) {
-      std::memcpy(destination.data(), stream.data() + i * (size + P::kHeaderSize) + P::kHeaderSize, size);
+    state.PauseTiming();
+    buffer.append(stream);
+    state.ResumeTiming();
+    const std::uint8_t* frame = buffer.readable().data();
+    for (std::size_t i = 0; i < frames; ++i, frame += size + P::kHeaderSize) {
+      std::memcpy(destination.data(), frame + P::kHeaderSize, size);
       benchmark::DoNotOptimize(destination.data());
       benchmark::ClobberMemory();
     }
+    buffer.consume(buffer.size());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(frames * size));
 }
@@ -110,7 +117,7 @@ void BM_DrainPacket(benchmark::State& state) {
 BENCHMARK(BM_Memcpy)->Arg(kSmallPayload)->Arg(kLargePayload);
 BENCHMARK(BM_MakeFramedPacket)->Arg(kSmallPayload)->Arg(kLargePayload);
 BENCHMARK(BM_MakePacket)->Arg(kSmallPayload)->Arg(kLargePayload);
-BENCHMARK(BM_MemcpyFromStream)->Arg(kSmallPayload)->Arg(kLargePayload);
+BENCHMARK(BM_MemcpyFromReceiveBuffer)->Arg(kSmallPayload)->Arg(kLargePayload);
 BENCHMARK(BM_DrainPacket)->Arg(kSmallPayload)->Arg(kLargePayload);
 
 BENCHMARK_MAIN();

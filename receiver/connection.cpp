@@ -12,6 +12,7 @@
 #include "receiver/dispatch.h"
 #include "receiver/framing.h"
 #include "receiver/net.h"
+#include "receiver/packet_types.h"
 #include "receiver/screen_texts.h"
 #include "receiver/sec_session.h"
 #include "receiver/sendq.h"
@@ -53,27 +54,25 @@ void handle_idle_timeout(kx_receiver_context* ctx, std::uint64_t idle_ms) {
   close_client(ctx);
 }
 
-// The idle watchdog, then the deadline for completing the handshake. True when the client was closed.
-bool check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
+// The idle watchdog, then the deadline for completing the handshake.
+void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
   std::uint64_t idle_ms = 0;
-  const int watchdog = kx_idle_watchdog_check(now, &ctx->last_rx_ms, ctx->idle_limit_ms, &idle_ms);
+  const int watchdog = kx_idle_watchdog_check(now, &ctx->last_rx_ms, KX_IDLE_LIMIT_MS, &idle_ms);
   if (watchdog == KX_WATCHDOG_CLOCK_BACKWARDS) {
     std::fprintf(stderr, "[main] monotonic clock moved backwards; rebasing sender idle watchdog\n");
     if (ctx->accept_ms > now) ctx->accept_ms = now;
   } else if (watchdog == KX_WATCHDOG_EXPIRED) {
     handle_idle_timeout(ctx, idle_ms);
-    return true;
+    return;
   }
   if (ctx->sec.state != KX_SEC_ESTABLISHED && now >= ctx->accept_ms &&
-      now - ctx->accept_ms >= ctx->handshake_limit_ms) {
+      now - ctx->accept_ms >= KX_HANDSHAKE_LIMIT_MS) {
     const std::uint64_t elapsed = now - ctx->accept_ms;
     kx_connection_log("handshake_timeout_ms", static_cast<long long>(elapsed));
     std::fprintf(stderr, "[sec] handshake not completed %llu ms after accept; closing\n",
                  static_cast<unsigned long long>(elapsed));
     close_client(ctx);
-    return true;
   }
-  return false;
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ bool kx_connection_accept(kx_receiver_context* ctx) {
     ctx->closing = true;
     return true;
   }
-  kx_send_raw_packet(ctx, 0x01, hello, sizeof hello);
+  kx_send_raw_packet(ctx, KX_PKT_SECURE_HELLO, hello, sizeof hello);
   return true;
 }
 
@@ -169,7 +168,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
 
 void kx_send_raw_packet(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   if (ctx->client_fd < 0) return;
-  if (type != 0x01 && type != 0x03 && type != 0x04) {
+  if (type != KX_PKT_SECURE_HELLO && type != KX_PKT_SECURE_CHALLENGE && type != KX_PKT_SECURE_REJECT) {
     std::fprintf(stderr, "[sec] refusing to send packet type=0x%02x unsealed\n", type);
     return;
   }

@@ -55,10 +55,8 @@ struct kx_receiver_context {
   int client_fd = -1;
   int port = 0;
 
-  // Time and the session limits.
+  // Time.
   kx_clock clock;
-  std::uint64_t idle_limit_ms = KX_IDLE_LIMIT_MS;
-  std::uint64_t handshake_limit_ms = KX_HANDSHAKE_LIMIT_MS;
 
   // Session flags and times.
   std::uint64_t last_rx_ms = 0;

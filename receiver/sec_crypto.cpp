@@ -118,6 +118,7 @@ void kx_sec_hex_encode(const std::uint8_t* bytes, std::size_t len, char* out) {
 
 int kx_sec_hex_decode(const char* text, std::size_t text_len, std::uint8_t* out, std::size_t out_len) {
   if (text_len != 2 * out_len) return -1;
+  if (out_len == 0) return 0;
   std::size_t bin_len = 0;
   const char* end = nullptr;
   if (sodium_hex2bin(out, out_len, text, text_len, nullptr, &bin_len, &end) != 0) return -1;

@@ -11,9 +11,8 @@ namespace KZSecureAead {
 
 namespace {
 
-// Large inputs go through the cipher in slices that stay in the core's cache, so the library's
-// stream-cipher pass and its MAC pass over one slice read the same cached bytes.
-constexpr std::size_t sliceBytes = 64 * 1024;
+// The library takes lengths as int; larger inputs go through in slices.
+constexpr std::size_t sliceBytes = std::size_t{1} << 30;
 
 const EVP_CIPHER* cipher() {
   static EVP_CIPHER* const fetched = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);

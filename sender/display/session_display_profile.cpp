@@ -1,0 +1,60 @@
+#include <QPointer>
+
+#include "sender/link/display_sender_session.h"
+#include "sender/link/secure_log.h"
+#include "sender/texts/display_sender_l10n.h"
+
+// The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
+// capabilities and re-sends the session's opening messages; later ones only refresh the panel scaling.
+void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> payload) {
+  const std::optional<KXMonitorDisplayProfile> profile = decodeMonitorRecord<KXMonitorDisplayProfile>(payload);
+  if (!profile) return;
+  if (capture_.activeProfile) {
+    publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
+            &KXDisplaySenderSession::receiverPanelScalingChanged);
+    return;
+  }
+  capture_.activeProfile = profile;
+  publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
+          &KXDisplaySenderSession::receiverPanelScalingChanged);
+  std::optional<KXStreamDimensions> pixels;
+  if (profile->panelWidth >= 1 && profile->panelHeight >= 1) {
+    pixels = KXStreamDimensions{static_cast<int>(profile->panelWidth), static_cast<int>(profile->panelHeight)};
+  }
+  publish(link_.receiverPanelPixels, pixels, &KXDisplaySenderSession::receiverPanelPixelsChanged);
+
+  link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
+  if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
+  if (profile->inputMonitoringTrusted) link_.receiverInputMonitoringTrustedHint = profile->inputMonitoringTrusted;
+  if (profile->accessibilityTrusted) link_.receiverAccessibilityTrustedHint = profile->accessibilityTrusted;
+
+  publish(link_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
+          &KXDisplaySenderSession::receiverSupportsNightShiftChanged);
+  publish(link_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
+          &KXDisplaySenderSession::receiverSupportsTrueToneChanged);
+  publish(link_.receiverSupportsMicRelay, profile->supportsMicRelay.value_or(false),
+          &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
+  publish(link_.receiverSupportsCameraRelay, profile->supportsCameraRelay.value_or(false),
+          &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
+  publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
+          &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
+  publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
+  publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
+
+  if (link_.receiverSupportsCameraRelay) {
+    cameraRelay_->startDemandMonitoring([self = QPointer(this)](bool wanted) {
+      if (self && self->isConnected()) self->setCameraRelayActive(wanted, false);
+    });
+  }
+  publish(link_.receiverPanelText, KXDisplaySenderL10n::receiverSummary(*profile, link_.language),
+          &KXDisplaySenderSession::receiverPanelTextChanged);
+
+  sendHello();
+  sendInputControlModeUpdate();
+  sendBrightnessUpdate();
+  sendVolumeUpdate();
+
+  // The virtual display and the capture pipeline are not built yet: the link stays up without video.
+  kzSecureConnectionLog().notice("capture: no virtual display or capture pipeline in this build; receiver " +
+                                 profile->receiverName + " gets no video");
+}

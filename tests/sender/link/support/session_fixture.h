@@ -1,0 +1,132 @@
+#pragma once
+// A session wired for tests: virtual time, fixed jitter, defaults and identity files in a temporary
+// folder, an in-memory service host, the loopback interface as the local interface and no VPN. The
+// connection itself is real (to a LoopbackReceiver); its deliveries reach the session through the Qt event
+// loop, which waitUntil() runs.
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/dispatch/clock.h"
+#include "sender/display/session_display_services.h"
+#include "sender/link/display_sender_session.h"
+#include "sender/relays/session_relays_memory.h"
+#include "sender/service/session_host.h"
+#include "tests/sender/link/support/loopback_receiver.h"
+
+namespace session_test {
+
+using namespace std::chrono_literals;
+
+// Runs the Qt event loop until `done` holds or `limit` of real time has passed; returns `done()`.
+inline bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Lets the event loop run for `duration` of real time.
+inline void settle(std::chrono::milliseconds duration = 100ms) {
+  waitUntil([] { return false; }, duration);
+}
+
+class SessionFixture : public ::testing::Test {
+ protected:
+  SessionFixture() {
+    char pattern[] = "/tmp/qv-session-XXXXXX";
+    folder_ = ::mkdtemp(pattern);
+    ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
+    defaults_ = std::make_unique<qv::defaults::Domain>("com.quorvastine.sender", folder_ / "config");
+    store_ = std::make_unique<KZSecureIdentityStore>(folder_ / "identity");
+  }
+  ~SessionFixture() override {
+    session_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  KXSessionEnvironment environment() {
+    KXSessionEnvironment environment = KXSessionEnvironment::standard();
+    environment.scheduler = &scheduler_;
+    environment.jitter = [this] { return jitter_; };
+    environment.defaults = defaults_.get();
+    environment.identityStore = store_.get();
+    environment.host = &host_;
+    environment.hostName = [] { return std::string("test-sender"); };
+    environment.interfaces = [] {
+      return std::vector<KXConnectionDiagnostics::LocalInterface>{{"lo", "127.0.0.1", "255.0.0.0"}};
+    };
+    environment.activeVPNInterfaces = [this] { return vpn_; };
+    environment.routeInterface = [this](const std::string&) { return route_; };
+    return environment;
+  }
+
+  KXDisplaySenderSession& makeSession(KXDisplaySenderLanguage language = KXDisplaySenderLanguage::english) {
+    session_ = std::make_unique<KXDisplaySenderSession>(language, false, true, true, true, false, environment());
+    return *session_;
+  }
+
+  // A session that trusts `receiver` (and is trusted by it), dialling it on the loopback interface.
+  KXDisplaySenderSession& makeLinkedSession(LoopbackReceiver& receiver) {
+    const Key32 receiverKey = receiver.staticPublic();
+    store_->trust(receiverKey);
+    receiver.trustSender(store_->staticPrivateKey().publicKey());
+    KXSessionEnvironment env = environment();
+    env.receiverPort = receiver.port();
+    session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true,
+                                                        false, std::move(env));
+    session_->setReceiverIP("127.0.0.1");
+    session_->setLocalInterfaceIP("127.0.0.1");
+    return *session_;
+  }
+
+  // Connects and waits for the receiver to see the channel established and the opening packets.
+  void connectAndEstablish(LoopbackReceiver& receiver, bool allowAutoReconnect = true) {
+    session_->connect(allowAutoReconnect);
+    ASSERT_TRUE(waitUntil([&] { return receiver.established() && receiver.received().size() >= 4; }))
+        << "status: " << session_->statusText();
+  }
+
+  // Moves virtual time forward in steps, letting real deliveries in between.
+  void advance(std::chrono::milliseconds by, std::chrono::milliseconds step = 500ms) {
+    for (auto done = 0ms; done < by; done += step) {
+      scheduler_.advance(std::min(step, by - done));
+      settle(20ms);
+    }
+  }
+
+  KXMemoryAudioRelay& audio() { return dynamic_cast<KXMemoryAudioRelay&>(session_->audioRelay()); }
+  KXMemoryInputRelay& input() { return dynamic_cast<KXMemoryInputRelay&>(session_->inputRelay()); }
+  KXMemoryCameraRelay& camera() { return dynamic_cast<KXMemoryCameraRelay&>(session_->cameraRelay()); }
+  KXMemoryDisplayServices& display() { return dynamic_cast<KXMemoryDisplayServices&>(session_->displayServices()); }
+
+  std::filesystem::path folder_;
+  qv::dispatch::VirtualScheduler scheduler_;
+  double jitter_ = 0;
+  std::unique_ptr<qv::defaults::Domain> defaults_;
+  std::unique_ptr<KZSecureIdentityStore> store_;
+  KXMemorySessionHost host_;
+  std::vector<std::string> vpn_;
+  std::optional<std::string> route_;
+  std::unique_ptr<KXDisplaySenderSession> session_;
+};
+
+// The types of `frames`, in order.
+inline std::vector<std::uint8_t> types(const std::vector<Frame>& frames) {
+  std::vector<std::uint8_t> out;
+  for (const Frame& frame : frames) out.push_back(frame.type);
+  return out;
+}
+
+inline Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+}  // namespace session_test

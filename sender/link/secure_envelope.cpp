@@ -53,18 +53,8 @@ KXBytes KZSecureSession::sealPlaintext(std::span<const std::uint8_t> plaintext, 
 
 KZSecureSession::TxReservation::~TxReservation() { OPENSSL_cleanse(key.data(), key.size()); }
 
-KZSecureSession::TxReservation KZSecureSession::reserveTxSequenceLocked(
-    std::optional<std::uint64_t> expectedGeneration) {
-  std::lock_guard tx(txLock_);
-  if ((expectedGeneration && *expectedGeneration != txGeneration_) || state_ != State::established || !sendKey_ ||
-      txSeq_ > lastUsableSequence) {
-    throw KZSecureError::notEstablished();
-  }
-  return {*sendKey_, txSeq_++};
-}
-
-std::optional<KZSecureSession::TxReservation> KZSecureSession::reserveForSend(std::uint64_t generation,
-                                                                               bool& stale) {
+std::optional<KZSecureSession::TxReservation> KZSecureSession::reserveTxSequence(std::uint64_t generation,
+                                                                                  bool& stale) {
   std::lock_guard tx(txLock_);
   stale = generation != txGeneration_;
   if (stale || state_ != State::established || !sendKey_ || txSeq_ > lastUsableSequence) return std::nullopt;

@@ -62,7 +62,7 @@ bool KZSecureReceiveLoop::readCompleted(const std::shared_ptr<KZSecureTransport>
     buffer_.append(chunk);
     drainPackets();
     // An ending found in the chunk is final: the end of the stream adds nothing to it.
-    if (!serving()) return false;
+    if (!serving() || readOn != connection_) return false;
   }
   if (!error && !isComplete) return true;
 

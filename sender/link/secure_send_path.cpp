@@ -71,7 +71,7 @@ void KZSecureSession::sendOnQueue(KXBytes& frame, std::uint64_t generation,
                                   KZSecureSendCompletion& completion) {
   if (frame.size() < KXMonitorProtocol::kHeaderSize) return drop(completion, "frame shorter than its header");
   bool stale = false;
-  std::optional<TxReservation> reservation = reserveForSend(generation, stale);
+  std::optional<TxReservation> reservation = reserveTxSequence(generation, stale);
   if (stale) return drop(completion, "frame of an earlier connection");
   if (!reservation) {
     const std::uint8_t type = frame[KXMonitorProtocol::kLengthFieldSize];
@@ -99,16 +99,19 @@ void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, std::uint64_t generati
                                           const std::shared_ptr<KZSecureTransport>& over,
                                           KZSecureSendCompletion& completion) {
   std::optional<KXBytes> envelope;
-  try {
-    if (frame.size() < KXMonitorProtocol::kHeaderSize) throw KZSecureError::invalidPacketLength();
-    const TxReservation reservation = reserveTxSequenceLocked(generation);
-    envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
-                             reservation.key, reservation.seq);
-  } catch (const std::exception& e) {
-    // Nothing but the handshake travels unsealed: without a channel the connection only closes.
-    kzSecureConnectionLog().notice(std::string("sec: teardown not sealed (") + e.what() +
-                                   "); closing the connection without it");
+  bool stale = false;
+  if (frame.size() >= KXMonitorProtocol::kHeaderSize) {
+    if (std::optional<TxReservation> reservation = reserveTxSequence(generation, stale)) {
+      try {
+        envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
+                                 reservation->key, reservation->seq);
+      } catch (const std::exception& e) {
+        kzSecureConnectionLog().error(std::string("sec: teardown not sealed: ") + e.what());
+      }
+    }
   }
+  // Nothing but the handshake travels unsealed: without a channel the connection only closes.
+  if (!envelope) kzSecureConnectionLog().notice("sec: no encrypted channel for the teardown; closing without it");
   reset();
   over->sendFinal(envelope ? std::move(*envelope) : KXBytes(), transportCompletion(std::move(completion)));
 }

@@ -94,12 +94,9 @@ class KZSecureSession {
   // The last number is never used, so that a counter cannot wrap to 0.
   static constexpr std::uint64_t lastUsableSequence = ~std::uint64_t{0} - 1;
 
-  // The key and sequence number for the next envelope of generation `expectedGeneration` (any when
-  // none). Takes txLock. Throws KZSecureError::notEstablished.
-  TxReservation reserveTxSequenceLocked(std::optional<std::uint64_t> expectedGeneration);
-  // Like reserveTxSequenceLocked for `generation`, but tells a stale generation (nullopt and `stale` set)
-  // from a channel that is not established (nullopt).
-  std::optional<TxReservation> reserveForSend(std::uint64_t generation, bool& stale);
+  // The send key and the next sequence number for a frame of `generation`, advancing the sequence; none
+  // when the generation is stale (`stale` set) or the channel is not established. Takes txLock.
+  std::optional<TxReservation> reserveTxSequence(std::uint64_t generation, bool& stale);
   void resetLocked();
   std::uint64_t currentGeneration() const;
 

@@ -1,0 +1,74 @@
+#include "driver_options.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace {
+
+template <class Number>
+bool parseNumber(std::string_view text, Number& out) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return error == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+std::variant<DriverOptions, std::string> parseDriverOptions(int argc, char** argv) {
+  DriverOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view name = argv[i];
+    if (i + 1 >= argc) return "missing value for " + std::string(name);
+    const std::string value = argv[++i];
+    if (name == "--host") {
+      options.host = value;
+    } else if (name == "--port") {
+      if (!parseNumber(value, options.port) || options.port == 0) return "bad port: " + value;
+    } else if (name == "--pin") {
+      options.pin = value;
+    } else if (name == "--local-ip") {
+      options.localIP = value;
+    } else if (name == "--seconds") {
+      double seconds = 0;
+      if (!parseNumber(value, seconds) || !std::isfinite(seconds) || seconds < 0) return "bad seconds: " + value;
+      options.seconds = seconds;
+    } else if (name == "--preset") {
+      const auto preset = KXDisplayCapturePreset::fromRawValue(value);
+      if (!preset) return "unknown preset: " + value;
+      options.preset = *preset;
+    } else if (name == "--source") {
+      const auto source = fromRawValue<KXDisplayCaptureSource>(value);
+      if (!source) return "unknown source: " + value;
+      options.source = *source;
+    } else {
+      return "unknown option: " + std::string(name);
+    }
+  }
+  if (options.host.empty()) return std::string("--host is required");
+  return options;
+}
+
+std::optional<std::string> localAddressToward(const std::string& host) {
+  sockaddr_in target{};
+  target.sin_family = AF_INET;
+  target.sin_port = htons(9);  // a datagram connect only picks the route
+  if (inet_pton(AF_INET, host.c_str(), &target.sin_addr) != 1) return std::nullopt;
+  const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> address;
+  sockaddr_in local{};
+  socklen_t length = sizeof local;
+  char text[INET_ADDRSTRLEN] = {};
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) == 0 &&
+      inet_ntop(AF_INET, &local.sin_addr, text, sizeof text) != nullptr) {
+    address = text;
+  }
+  ::close(fd);
+  return address;
+}

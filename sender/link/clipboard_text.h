@@ -2,7 +2,6 @@
 // Clipboard text from a peer is capped so that one packet cannot flood the pasteboard.
 
 #include <QString>
-
 #include <cstddef>
 
 inline constexpr std::size_t kMaxClipboardCharacters = 4095;

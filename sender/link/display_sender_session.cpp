@@ -1,6 +1,7 @@
+#include "sender/link/display_sender_session.h"
+
 #include <cmath>
 
-#include "sender/link/display_sender_session.h"
 #include "sender/link/session_receive_delegate.h"
 #include "sender/link/session_text_utils.h"
 

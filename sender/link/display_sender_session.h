@@ -9,7 +9,6 @@
 
 #include <QObject>
 #include <QUuid>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -34,8 +33,10 @@ class KXDisplaySenderSession : public QObject {
   Q_PROPERTY(std::string statusText READ statusText NOTIFY statusTextChanged)
   Q_PROPERTY(bool stoppedFromSharingMenu READ stoppedFromSharingMenu NOTIFY stoppedFromSharingMenuChanged)
   Q_PROPERTY(KXTransportKind transportKind READ transportKind WRITE setTransportKind NOTIFY transportKindChanged)
-  Q_PROPERTY(std::string localInterfaceIP READ localInterfaceIP WRITE setLocalInterfaceIP NOTIFY localInterfaceIPChanged)
-  Q_PROPERTY(std::string selectedReceiverID READ selectedReceiverID WRITE setSelectedReceiverID NOTIFY selectedReceiverIDChanged)
+  Q_PROPERTY(
+      std::string localInterfaceIP READ localInterfaceIP WRITE setLocalInterfaceIP NOTIFY localInterfaceIPChanged)
+  Q_PROPERTY(std::string selectedReceiverID READ selectedReceiverID WRITE setSelectedReceiverID NOTIFY
+                 selectedReceiverIDChanged)
   Q_PROPERTY(bool isCableTesting READ isCableTesting NOTIFY isCableTestingChanged)
   Q_PROPERTY(std::optional<double> cableTestResult READ cableTestResult NOTIFY cableTestResultChanged)
   Q_PROPERTY(std::string receiverIP READ receiverIP WRITE setReceiverIP NOTIFY receiverIPChanged)
@@ -47,37 +48,50 @@ class KXDisplaySenderSession : public QObject {
   Q_PROPERTY(bool receiverSupportsNightShift READ receiverSupportsNightShift NOTIFY receiverSupportsNightShiftChanged)
   Q_PROPERTY(bool receiverSupportsTrueTone READ receiverSupportsTrueTone NOTIFY receiverSupportsTrueToneChanged)
   Q_PROPERTY(bool receiverSupportsMicRelay READ receiverSupportsMicRelay NOTIFY receiverSupportsMicRelayChanged)
-  Q_PROPERTY(bool receiverSupportsCameraRelay READ receiverSupportsCameraRelay NOTIFY receiverSupportsCameraRelayChanged)
+  Q_PROPERTY(
+      bool receiverSupportsCameraRelay READ receiverSupportsCameraRelay NOTIFY receiverSupportsCameraRelayChanged)
   Q_PROPERTY(bool receiverSupportsOwnDesktop READ receiverSupportsOwnDesktop NOTIFY receiverSupportsOwnDesktopChanged)
   Q_PROPERTY(bool imacShowsOwnDesktop READ imacShowsOwnDesktop NOTIFY imacShowsOwnDesktopChanged)
-  Q_PROPERTY(std::optional<std::string> imacOwnDesktopPromptReason READ imacOwnDesktopPromptReason NOTIFY imacOwnDesktopPromptReasonChanged)
+  Q_PROPERTY(std::optional<std::string> imacOwnDesktopPromptReason READ imacOwnDesktopPromptReason NOTIFY
+                 imacOwnDesktopPromptReasonChanged)
   Q_PROPERTY(bool isMicRelayActive READ isMicRelayActive NOTIFY isMicRelayActiveChanged)
   Q_PROPERTY(std::string receiverPanelText READ receiverPanelText NOTIFY receiverPanelTextChanged)
-  Q_PROPERTY(std::optional<KXReceiverPanelScaling> receiverPanelScaling READ receiverPanelScaling NOTIFY receiverPanelScalingChanged)
-  Q_PROPERTY(std::optional<KXStreamDimensions> receiverPanelPixels READ receiverPanelPixels NOTIFY receiverPanelPixelsChanged)
+  Q_PROPERTY(std::optional<KXReceiverPanelScaling> receiverPanelScaling READ receiverPanelScaling NOTIFY
+                 receiverPanelScalingChanged)
+  Q_PROPERTY(
+      std::optional<KXStreamDimensions> receiverPanelPixels READ receiverPanelPixels NOTIFY receiverPanelPixelsChanged)
   Q_PROPERTY(std::optional<KXLinkDropKind> lastLinkDropKind READ lastLinkDropKind NOTIFY lastLinkDropKindChanged)
   Q_PROPERTY(std::string virtualDisplayText READ virtualDisplayText NOTIFY virtualDisplayTextChanged)
   Q_PROPERTY(std::string captureDisplayText READ captureDisplayText NOTIFY captureDisplayTextChanged)
   Q_PROPERTY(std::string displayStateText READ displayStateText NOTIFY displayStateTextChanged)
   Q_PROPERTY(KXDisplaySenderLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
   Q_PROPERTY(bool largeCursor READ largeCursor WRITE setLargeCursor NOTIFY largeCursorChanged)
-  Q_PROPERTY(bool preventDisplaySleep READ preventDisplaySleep WRITE setPreventDisplaySleep NOTIFY preventDisplaySleepChanged)
+  Q_PROPERTY(
+      bool preventDisplaySleep READ preventDisplaySleep WRITE setPreventDisplaySleep NOTIFY preventDisplaySleepChanged)
   Q_PROPERTY(bool autoRestartOnWake READ autoRestartOnWake WRITE setAutoRestartOnWake NOTIFY autoRestartOnWakeChanged)
-  Q_PROPERTY(bool verboseDisplayLogging READ verboseDisplayLogging WRITE setVerboseDisplayLogging NOTIFY verboseDisplayLoggingChanged)
-  Q_PROPERTY(bool matchRenderToStream READ matchRenderToStream WRITE setMatchRenderToStream NOTIFY matchRenderToStreamChanged)
+  Q_PROPERTY(bool verboseDisplayLogging READ verboseDisplayLogging WRITE setVerboseDisplayLogging NOTIFY
+                 verboseDisplayLoggingChanged)
+  Q_PROPERTY(
+      bool matchRenderToStream READ matchRenderToStream WRITE setMatchRenderToStream NOTIFY matchRenderToStreamChanged)
   Q_PROPERTY(KXDisplayCapturePreset capturePreset READ capturePreset WRITE setCapturePreset NOTIFY capturePresetChanged)
-  Q_PROPERTY(KXDisplayCodecPreference codecPreference READ codecPreference WRITE setCodecPreference NOTIFY codecPreferenceChanged)
+  Q_PROPERTY(KXDisplayCodecPreference codecPreference READ codecPreference WRITE setCodecPreference NOTIFY
+                 codecPreferenceChanged)
   Q_PROPERTY(KXDisplayCaptureSource captureSource READ captureSource WRITE setCaptureSource NOTIFY captureSourceChanged)
   Q_PROPERTY(std::string streamResolutionText READ streamResolutionText NOTIFY streamResolutionTextChanged)
-  Q_PROPERTY(KXInputControlRole inputControlRole READ inputControlRole WRITE setInputControlRole NOTIFY inputControlRoleChanged)
+  Q_PROPERTY(KXInputControlRole inputControlRole READ inputControlRole WRITE setInputControlRole NOTIFY
+                 inputControlRoleChanged)
   Q_PROPERTY(std::string pairingPIN READ pairingPIN WRITE setPairingPIN NOTIFY pairingPINChanged)
   Q_PROPERTY(bool pairingRequired READ pairingRequired NOTIFY pairingRequiredChanged)
   Q_PROPERTY(bool crispTextMode READ crispTextMode NOTIFY crispTextModeChanged)
-  Q_PROPERTY(KZThunderboltStreamMode thunderboltStreamMode READ thunderboltStreamMode WRITE setThunderboltStreamMode NOTIFY thunderboltStreamModeChanged)
-  Q_PROPERTY(bool hardwareCursorOverlay READ hardwareCursorOverlay WRITE setHardwareCursorOverlay NOTIFY hardwareCursorOverlayChanged)
-  Q_PROPERTY(bool muteLocalAudioWhileStreaming READ muteLocalAudioWhileStreaming WRITE setMuteLocalAudioWhileStreaming NOTIFY muteLocalAudioWhileStreamingChanged)
+  Q_PROPERTY(KZThunderboltStreamMode thunderboltStreamMode READ thunderboltStreamMode WRITE setThunderboltStreamMode
+                 NOTIFY thunderboltStreamModeChanged)
+  Q_PROPERTY(bool hardwareCursorOverlay READ hardwareCursorOverlay WRITE setHardwareCursorOverlay NOTIFY
+                 hardwareCursorOverlayChanged)
+  Q_PROPERTY(bool muteLocalAudioWhileStreaming READ muteLocalAudioWhileStreaming WRITE setMuteLocalAudioWhileStreaming
+                 NOTIFY muteLocalAudioWhileStreamingChanged)
   Q_PROPERTY(bool encoderStruggling READ encoderStruggling NOTIFY encoderStrugglingChanged)
-  Q_PROPERTY(std::vector<std::string> vpnInterfacesAtLastFailure READ vpnInterfacesAtLastFailure NOTIFY vpnInterfacesAtLastFailureChanged)
+  Q_PROPERTY(std::vector<std::string> vpnInterfacesAtLastFailure READ vpnInterfacesAtLastFailure NOTIFY
+                 vpnInterfacesAtLastFailureChanged)
   Q_PROPERTY(bool isReconnectPending READ isReconnectPending NOTIFY isReconnectPendingChanged)
   Q_PROPERTY(bool isDialing READ isDialing NOTIFY isDialingChanged)
 
@@ -187,7 +201,9 @@ class KXDisplaySenderSession : public QObject {
   // Fields the service and the other facets set or read.
   bool audioAddonAvailable() const { return relays_.audioAddonAvailable; }
   void setAudioAddonAvailable(bool available) { relays_.audioAddonAvailable = available; }
-  void setOnRemoteSwitchRequest(std::function<void(int)> callback) { relays_.onRemoteSwitchRequest = std::move(callback); }
+  void setOnRemoteSwitchRequest(std::function<void(int)> callback) {
+    relays_.onRemoteSwitchRequest = std::move(callback);
+  }
   void setOnRemoteDeactivateInputRequest(std::function<void()> callback) {
     relays_.onRemoteDeactivateInputRequest = std::move(callback);
   }
@@ -195,7 +211,9 @@ class KXDisplaySenderSession : public QObject {
   const KXDisplaySenderStatusState& statusState() const { return link_.statusState; }
   const std::optional<KXMonitorDisplayProfile>& activeProfile() const { return capture_.activeProfile; }
   std::optional<bool> receiverSupportsHEVCDecodeHint() const { return link_.receiverSupportsHEVCDecodeHint; }
-  std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const { return link_.receiverSupportsHEVCSoftwareDecodeHint; }
+  std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
+    return link_.receiverSupportsHEVCSoftwareDecodeHint;
+  }
   std::optional<bool> receiverInputMonitoringTrustedHint() const { return link_.receiverInputMonitoringTrustedHint; }
   std::optional<bool> receiverAccessibilityTrustedHint() const { return link_.receiverAccessibilityTrustedHint; }
   bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }

@@ -1,5 +1,4 @@
 #include <QPointer>
-
 #include <algorithm>
 #include <chrono>
 
@@ -125,8 +124,8 @@ void KXDisplaySenderSession::connectWatchdogFired() {
 }
 
 std::string KXDisplaySenderSession::dialedDescription() const {
-  std::string description = "dialed " + link_.receiverIP + ":" + std::to_string(environment_.receiverPort) +
-                            " from " + link_.localInterfaceIP;
+  std::string description = "dialed " + link_.receiverIP + ":" + std::to_string(environment_.receiverPort) + " from " +
+                            link_.localInterfaceIP;
   if (link_.connectInterfaceName && !link_.connectInterfaceName->empty()) {
     description += " (" + *link_.connectInterfaceName + ")";
   }
@@ -222,9 +221,9 @@ void KXDisplaySenderSession::sendHello() {
   hello.senderName = std::move(senderName);
   hello.uiLanguage = std::string(link_.language.code());
   hello.capturePreset = std::string(preset.title());
-  hello.captureSource = storeText(capture_.captureSource == KXDisplayCaptureSource::extendedDesktop
-                                      ? "sender.source.extended_desktop"
-                                      : "sender.source.desktop_mirror");
+  hello.captureSource =
+      storeText(capture_.captureSource == KXDisplayCaptureSource::extendedDesktop ? "sender.source.extended_desktop"
+                                                                                  : "sender.source.desktop_mirror");
   hello.captureWidth = size.width;
   hello.captureHeight = size.height;
   // The encoder probe that decides the codec comes with the capture pipeline; until then the hello names
@@ -237,9 +236,9 @@ void KXDisplaySenderSession::send(KXBytes packet) { sendPacket(std::move(packet)
 
 void KXDisplaySenderSession::sendPacket(KXBytes packet, const char* context) {
   if (!link_.connection || packet.size() <= KXMonitorProtocol::kLengthFieldSize) return;
-  if (std::optional<KXMonitorPacketType> type = packetTypeFromRawValue(packet[KXMonitorProtocol::kLengthFieldSize])) {
+  const std::optional<KXMonitorPacketType> type = packetTypeFromRawValue(packet[KXMonitorProtocol::kLengthFieldSize]);
+  if (type && link_.secureSession->state() == KZSecureSession::State::established)
     emit packetSent(*type, packet.size());
-  }
   std::weak_ptr<KXSessionConnection> weakConnection = link_.connection;
   link_.secureSession->sendPlainFramedPacket(
       std::move(packet), link_.connection,

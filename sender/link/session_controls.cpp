@@ -4,7 +4,8 @@
 // the next connection sends brightness and volume again.
 
 void KXDisplaySenderSession::sendBrightnessUpdate() {
-  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorBrightness{link_.brightness})) send(std::move(*packet));
+  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorBrightness{link_.brightness}))
+    send(std::move(*packet));
 }
 
 void KXDisplaySenderSession::sendVolumeUpdate() {

@@ -1,6 +1,5 @@
 #include <QClipboard>
 #include <QGuiApplication>
-
 #include <array>
 
 #include "sender/link/clipboard_text.h"
@@ -73,10 +72,10 @@ void KXDisplaySenderSession::handleInputEvent(std::span<const std::uint8_t> payl
   if (!event) return;
   const std::uint64_t count = ++relays_.receivedInputEventCount;
   if (count <= kInputLogFirstLines || count % kInputLogEvery == 0) {
-    inputRelay_->enqueueInputDebugLine(
-        "sender received #" + std::to_string(count) + " kind=" + event->kind + " dx=" + decimalOrZero(event->dx) +
-        " dy=" + decimalOrZero(event->dy) + " sx=" + decimalOrZero(event->scrollX) +
-        " sy=" + decimalOrZero(event->scrollY) + " key=" + std::to_string(event->keyCode.value_or(0)));
+    inputRelay_->enqueueInputDebugLine("sender received #" + std::to_string(count) + " kind=" + event->kind +
+                                       " dx=" + decimalOrZero(event->dx) + " dy=" + decimalOrZero(event->dy) +
+                                       " sx=" + decimalOrZero(event->scrollX) + " sy=" + decimalOrZero(event->scrollY) +
+                                       " key=" + std::to_string(event->keyCode.value_or(0)));
   }
   const std::string& kind = event->kind;
   if (kind == "switchPrevTarget" || kind == "switchNextTarget") {

@@ -1,5 +1,4 @@
 #include <QPointer>
-
 #include <chrono>
 
 #include "sender/link/display_sender_session.h"
@@ -38,7 +37,8 @@ void KXDisplaySenderSession::heartbeatTick(const std::shared_ptr<KXSessionConnec
   if (!isCurrentConnection(connection)) return;
   if (link_.receiverSupportsHeartbeatEcho && link_.lastReceiverActivityUptime > 0 &&
       uptime() - link_.lastReceiverActivityUptime > kLivenessLimitSeconds) {
-    kzSecureConnectionLog().error("liveness: receiver silent for >10s (missed heartbeat echoes); closing stale connection");
+    kzSecureConnectionLog().error(
+        "liveness: receiver silent for >10s (missed heartbeat echoes); closing stale connection");
     setStatus(Status::connectionClosed(receiverStoppedRespondingText(link_.language)));
     stop(std::nullopt, true, kReasonInternalStop);
     scheduleGUIAutoReconnectIfNeeded("receiver heartbeat timeout");

@@ -5,16 +5,15 @@
 
 void KXDisplaySenderSession::armRead(const std::shared_ptr<KXSessionConnection>& connection) {
   std::weak_ptr<KXSessionConnection> weakConnection = connection;
-  connection->receive(KZSecureReceiveLoop::kMaximumReadBytes,
-                      [self = QPointer(this), weakConnection](qv::net::Bytes chunk, bool isComplete,
-                                                              std::optional<qv::net::Error> error) {
-                        std::shared_ptr<KXSessionConnection> connection = weakConnection.lock();
-                        if (!connection) return;
-                        qv::dispatch::onMain([self, connection = std::move(connection), chunk = std::move(chunk),
-                                              isComplete, error] {
-                          if (self) self->readCompleted(connection, chunk, isComplete, error);
-                        });
-                      });
+  connection->receive(KZSecureReceiveLoop::kMaximumReadBytes, [self = QPointer(this), weakConnection](
+                                                                  qv::net::Bytes chunk, bool isComplete,
+                                                                  std::optional<qv::net::Error> error) {
+    std::shared_ptr<KXSessionConnection> connection = weakConnection.lock();
+    if (!connection) return;
+    qv::dispatch::onMain([self, connection = std::move(connection), chunk = std::move(chunk), isComplete, error] {
+      if (self) self->readCompleted(connection, chunk, isComplete, error);
+    });
+  });
 }
 
 void KXDisplaySenderSession::readCompleted(const std::shared_ptr<KXSessionConnection>& connection,
@@ -23,7 +22,8 @@ void KXDisplaySenderSession::readCompleted(const std::shared_ptr<KXSessionConnec
   if (!isCurrentConnection(connection)) return;
   if (!chunk.empty()) link_.lastReceiverActivityUptime = uptime();
   std::optional<KZSecureReadError> readError;
-  if (error) readError = KZSecureReadError{std::string(error->domainName()), error->code, error->localizedDescription()};
+  if (error)
+    readError = KZSecureReadError{std::string(error->domainName()), error->code, error->localizedDescription()};
   const bool armNext = link_.receiveLoop->readCompleted(connection, chunk, isComplete, readError);
   if (armNext && isCurrentConnection(connection)) armRead(connection);
 }

@@ -1,5 +1,4 @@
 #include <QPointer>
-
 #include <chrono>
 #include <cstdio>
 

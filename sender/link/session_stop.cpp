@@ -1,5 +1,4 @@
 #include <QPointer>
-
 #include <chrono>
 
 #include "platform/dispatch/main_thread.h"
@@ -136,7 +135,9 @@ void KXDisplaySenderSession::sendTeardownAndClose(const std::string& reason,
     if (completion) completion();
     return;
   }
-  emit packetSent(KXMonitorPacketType::teardown, frame->size());
+  if (link_.secureSession->state() == KZSecureSession::State::established) {
+    emit packetSent(KXMonitorPacketType::teardown, frame->size());
+  }
   // The connection is released on the main thread: its queue must never be destroyed by its own thread.
   link_.secureSession->sendTeardownAndReset(
       std::move(*frame), connection,

@@ -16,7 +16,9 @@ class KXMemoryInputRelay final : public KXSessionInputRelay {
   void applyIncomingInputEvent(const KXMonitorInputEvent& event, std::span<const std::uint8_t>) override {
     appliedEvents.push_back(event);
   }
-  void logLocalInputInjectionStateIfNeeded(std::string_view context) override { stateLogContexts.emplace_back(context); }
+  void logLocalInputInjectionStateIfNeeded(std::string_view context) override {
+    stateLogContexts.emplace_back(context);
+  }
   bool postLocalKeyEvents(std::span<const KXLocalKeyEvent> events) override {
     postedKeyEvents.insert(postedKeyEvents.end(), events.begin(), events.end());
     return true;
@@ -64,8 +66,12 @@ class KXMemoryCameraRelay final : public KXSessionCameraRelay {
     ++demandStops;
     postedDisconnect = postedDisconnect || postDisconnect;
   }
-  void handleParamSets(std::span<const std::uint8_t> payload) override { paramSets.emplace_back(payload.begin(), payload.end()); }
-  void handleFrame(std::span<const std::uint8_t> payload) override { frames.emplace_back(payload.begin(), payload.end()); }
+  void handleParamSets(std::span<const std::uint8_t> payload) override {
+    paramSets.emplace_back(payload.begin(), payload.end());
+  }
+  void handleFrame(std::span<const std::uint8_t> payload) override {
+    frames.emplace_back(payload.begin(), payload.end());
+  }
   void stop() override { ++stops; }
 
   std::function<void(bool)> demandCallback;

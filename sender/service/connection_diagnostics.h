@@ -28,7 +28,8 @@ class KXConnectionDiagnostics {
   static std::vector<LocalInterface> currentIPv4Interfaces();
 
   // The name of the first interface holding `localIP`; none for an empty address or no match.
-  static std::optional<std::string> interfaceName(std::string_view localIP, const std::vector<LocalInterface>& interfaces);
+  static std::optional<std::string> interfaceName(std::string_view localIP,
+                                                  const std::vector<LocalInterface>& interfaces);
 
   // The host to dial: a "169.254." receiver without a scope, reached from an interface named "bridge…",
   // gets "%" and that interface's name appended; any other receiver address is returned unchanged.

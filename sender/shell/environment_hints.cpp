@@ -92,7 +92,8 @@ std::string KZEnvironmentHints::vpnHint(const std::vector<std::string>& interfac
     joined += name;
   }
   if (isChinese) {
-    return "这台 Mac 开着 VPN（" + joined + "），它可能挡住了到 iMac 的连接。关掉 VPN，或在 VPN 的设置里允许访问本地网络，再连接一次。";
+    return "这台 Mac 开着 VPN（" + joined +
+           "），它可能挡住了到 iMac 的连接。关掉 VPN，或在 VPN 的设置里允许访问本地网络，再连接一次。";
   }
   const std::string english =
       "This Mac has a VPN on (%@), which may be blocking the connection to the iMac. Turn the VPN off, or allow "

@@ -40,7 +40,8 @@ TEST(ConnectionDiagnostics, LinkLocalReceiverOverABridgeGetsTheInterfaceScope) {
 TEST(ConnectionDiagnostics, RecentDropsKeepTheWindowInOrder) {
   const auto now = std::chrono::system_clock::now();
   const std::vector<Diagnostics::WallClock> drops = {now - 180500ms, now - 180s, now - 5s, now + 1s, now};
-  EXPECT_EQ(Diagnostics::recentDrops(drops, now, 180s), (std::vector<Diagnostics::WallClock>{now - 180s, now - 5s, now}));
+  EXPECT_EQ(Diagnostics::recentDrops(drops, now, 180s),
+            (std::vector<Diagnostics::WallClock>{now - 180s, now - 5s, now}));
 }
 
 TEST(ConnectionDiagnostics, DropKindFollowsTheLocalAddress) {

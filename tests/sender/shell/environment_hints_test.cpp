@@ -31,7 +31,8 @@ TEST(EnvironmentHints, VPNHintNamesTheInterfacesInEachLanguage) {
             "This Mac has a VPN on (utun3, wg0), which may be blocking the connection to the iMac. Turn the VPN "
             "off, or allow local network access in its settings, then connect again.");
   EXPECT_EQ(KZEnvironmentHints::vpnHint({"tun0"}, true),
-            "这台 Mac 开着 VPN（tun0），它可能挡住了到 iMac 的连接。关掉 VPN，或在 VPN 的设置里允许访问本地网络，再连接一次。");
+            "这台 Mac 开着 VPN（tun0），它可能挡住了到 iMac 的连接。关掉 VPN，或在 VPN "
+            "的设置里允许访问本地网络，再连接一次。");
   KZUIText::setCurrent(KXDisplaySenderLanguage::japanese);
   const std::string japanese = KZEnvironmentHints::vpnHint({"tun0"}, false);
   EXPECT_NE(japanese.find("tun0"), std::string::npos);

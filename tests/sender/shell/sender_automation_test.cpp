@@ -44,7 +44,8 @@ TEST_F(SenderAutomationTest, RemovesTheMarkerAndCancelsTheContinuousConnect) {
   EXPECT_FALSE(fs::exists(marker));
   EXPECT_EQ(cancelled, 1);
   EXPECT_FALSE(KXSenderAutomation::hasContinuousConnectTask());
-  EXPECT_EQ(consoleLines(), std::vector<std::string>{"[automation] user stopped session; automatic reconnect suspended"});
+  EXPECT_EQ(consoleLines(),
+            std::vector<std::string>{"[automation] user stopped session; automatic reconnect suspended"});
 }
 
 TEST_F(SenderAutomationTest, WithoutAMarkerOnlyTheSuspendLineIsWritten) {

@@ -1,10 +1,10 @@
 // The session driver as the interop tests run it: a child process against a receiver on loopback.
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QStringList>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,6 +48,14 @@ class SessionDriverTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
+std::string lastStatusKey(const DriverRun& run) {
+  std::string key;
+  for (const auto& line : run.lines) {
+    if (line["event"] == "status") key = line["key"];
+  }
+  return key;
+}
+
 std::vector<std::string> sentTypes(const DriverRun& run) {
   std::vector<std::string> types;
   for (const auto& line : run.lines) {
@@ -58,8 +66,8 @@ std::vector<std::string> sentTypes(const DriverRun& run) {
 
 TEST_F(SessionDriverTest, PairsRunsAndStopsAsTheUserDoesWhenTheTimeIsUp) {
   session_test::LoopbackReceiver receiver;
-  const DriverRun result = run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--pin", "123456",
-                          "--seconds", "1"});
+  const DriverRun result =
+      run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--pin", "123456", "--seconds", "1"});
   EXPECT_EQ(result.exitCode, 0);
   const std::vector<std::string> sent = sentTypes(result);
   ASSERT_GE(sent.size(), 5u);
@@ -72,7 +80,7 @@ TEST_F(SessionDriverTest, PairsRunsAndStopsAsTheUserDoesWhenTheTimeIsUp) {
     if (line["event"] == "status" && line["key"] == "sender.status.waiting_display_profile") sawWaiting = true;
   }
   EXPECT_TRUE(sawWaiting);
-  EXPECT_EQ(result.lines.back()["key"], "sender.status.stopped");
+  EXPECT_EQ(lastStatusKey(result), "sender.status.stopped");
   const auto received = receiver.received();
   ASSERT_FALSE(received.empty());
   EXPECT_EQ(received.back().type, 0x31);
@@ -83,8 +91,8 @@ TEST_F(SessionDriverTest, EndsWithAnErrorWhenTheSessionEndsOnItsOwn) {
   receiver.closeListener();
   const DriverRun result = run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--seconds", "5"});
   EXPECT_NE(result.exitCode, 0);
-  ASSERT_FALSE(result.lines.empty());
-  EXPECT_EQ(result.lines.back()["key"], "sender.status.connection_failed");
+  EXPECT_EQ(lastStatusKey(result), "sender.status.connection_failed");
+  EXPECT_TRUE(sentTypes(result).empty());  // nothing is sent before the channel exists
 }
 
 TEST_F(SessionDriverTest, RefusesAnUnknownPreset) {

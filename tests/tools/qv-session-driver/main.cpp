@@ -1,6 +1,5 @@
 // qv-session-driver: one real sender session for interop and end-to-end tests. See session_driver.h.
 #include <QGuiApplication>
-
 #include <cstdio>
 
 #include "driver_options.h"

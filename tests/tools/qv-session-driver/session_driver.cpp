@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QTimer>
-
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -28,17 +27,18 @@ void SessionDriver::start() {
   KXSessionEnvironment environment = KXSessionEnvironment::standard();
   environment.host = &host_;
   environment.receiverPort = options_.port;
-  session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true,
-                                                      false, std::move(environment));
+  session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true, false,
+                                                      std::move(environment));
   host_.session = session_.get();
   KXDisplaySenderSession& session = *session_;
 
   QObject::connect(&session, &KXDisplaySenderSession::statusTextChanged, this, [this] { statusChanged(); });
   QObject::connect(&session, &KXDisplaySenderSession::isConnectedChanged, this, [this] { checkEnded(); });
   QObject::connect(&session, &KXDisplaySenderSession::isDialingChanged, this, [this] { checkEnded(); });
-  QObject::connect(&session, &KXDisplaySenderSession::packetSent, this, [this](KXMonitorPacketType type, std::size_t bytes) {
-    printLine({{"t", elapsed()}, {"event", "sent"}, {"type", hexType(type)}, {"bytes", bytes}});
-  });
+  QObject::connect(&session, &KXDisplaySenderSession::packetSent, this,
+                   [this](KXMonitorPacketType type, std::size_t bytes) {
+                     printLine({{"t", elapsed()}, {"event", "sent"}, {"type", hexType(type)}, {"bytes", bytes}});
+                   });
   QObject::connect(&session, &KXDisplaySenderSession::packetReceived, this,
                    [this](KXMonitorPacketType type, std::size_t bytes) {
                      printLine({{"t", elapsed()}, {"event", "received"}, {"type", hexType(type)}, {"bytes", bytes}});
@@ -48,7 +48,8 @@ void SessionDriver::start() {
   session.setCaptureSource(options_.source);
   session.setPairingPIN(options_.pin);
   session.setReceiverIP(options_.host);
-  const std::string local = options_.localIP.empty() ? localAddressToward(options_.host).value_or("") : options_.localIP;
+  const std::string local =
+      options_.localIP.empty() ? localAddressToward(options_.host).value_or("") : options_.localIP;
   if (local.empty()) {
     std::fprintf(stderr, "qv-session-driver: no local address toward %s\n", options_.host.c_str());
     finish(2);
@@ -56,8 +57,8 @@ void SessionDriver::start() {
   }
   session.setLocalInterfaceIP(local);
   if (options_.seconds) {
-    QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)),
-                       Qt::PreciseTimer, this, [this] { timeIsUp(); });
+    QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)), Qt::PreciseTimer,
+                       this, [this] { timeIsUp(); });
   }
   // One dial: any ending of this link ends the run.
   session.connect(false);

@@ -4,7 +4,6 @@
 // when the session ends on its own.
 
 #include <QObject>
-
 #include <chrono>
 #include <memory>
 #include <string>

@@ -3,12 +3,10 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
-
 #include <algorithm>
 
 #include "sender/link/clipboard_text.h"
 #include "sender/texts/display_sender_l10n.h"
-
 #include "tests/sender/link/support/session_fixture.h"
 
 namespace {
@@ -68,8 +66,8 @@ TEST_F(SessionDispatchTest, TheFirstProfilePublishesTheReceiverAndResendsTheOpen
   EXPECT_EQ(types(receiver_.received()),
             (std::vector<std::uint8_t>{kSessionHello, kInputControlMode, kBrightness, kVolume, kSessionHello,
                                        kInputControlMode, kBrightness, kVolume}));
-  EXPECT_EQ(session.receiverPanelText(), KXDisplaySenderL10n::receiverSummary("Studio", 5120, 2880, 2560, 1440,
-                                                                             KXDisplaySenderLanguage::english));
+  EXPECT_EQ(session.receiverPanelText(),
+            KXDisplaySenderL10n::receiverSummary("Studio", 5120, 2880, 2560, 1440, KXDisplaySenderLanguage::english));
   EXPECT_EQ(session.receiverPanelPixels(), (KXStreamDimensions{5120, 2880}));
   EXPECT_TRUE(session.receiverSupportsCameraRelay());
   EXPECT_TRUE(session.receiverSupportsOwnDesktop());
@@ -135,8 +133,8 @@ TEST_F(SessionDispatchTest, SpecialInputKindsSwitchTargetsAndSpaces) {
   EXPECT_EQ(input().modifierReleases, 4);
   EXPECT_TRUE(input().appliedEvents.empty());
   EXPECT_EQ(input().stateLogContexts, std::vector<std::string>{"spaceSwitch"});
-  EXPECT_EQ(input().postedKeyEvents,
-            (std::vector<KXLocalKeyEvent>{{59, true, true}, {123, true, true}, {123, false, true}, {59, false, false}}));
+  EXPECT_EQ(input().postedKeyEvents, (std::vector<KXLocalKeyEvent>{
+                                         {59, true, true}, {123, true, true}, {123, false, true}, {59, false, false}}));
 }
 
 TEST_F(SessionDispatchTest, ClipboardTextIsCappedAtACharacterBoundary) {
@@ -195,7 +193,8 @@ TEST_F(SessionDispatchTest, MicrophoneAndCameraDataGoToTheirRelaysAndVideoIsIgno
 TEST_F(SessionDispatchTest, PacketsAfterATeardownInTheSameReadAreNotDispatched) {
   KXDisplaySenderSession& session = *session_;
   // Both envelopes in one write, so that they arrive in one read.
-  receiver_.sendSealedTogether({{kTeardown, ascii("{\"reason\":\"receiver_quit\"}")}, {kDisplayProfile, ascii(kProfile)}});
+  receiver_.sendSealedTogether(
+      {{kTeardown, ascii("{\"reason\":\"receiver_quit\"}")}, {kDisplayProfile, ascii(kProfile)}});
   ASSERT_TRUE(waitUntil([&] { return !session.isConnected(); }));
   EXPECT_EQ(session.statusState().kind(), Status::Case::receiverTerminatedSession);
   EXPECT_EQ(session.activeProfile(), std::nullopt);

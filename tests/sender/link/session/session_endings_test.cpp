@@ -64,7 +64,8 @@ TEST_F(SessionEndingsTest, ACorruptStreamDoesNotReconnect) {
   EXPECT_EQ(session.statusState().kind(), Status::Case::connectionClosed);
   EXPECT_EQ(session.statusState().first(), "invalid packet length 0");
   EXPECT_FALSE(session.isReconnectPending());
-  EXPECT_TRUE(waitUntil([&] { return !receiver_.received().empty() && receiver_.received().back().type == kTeardown; }));
+  EXPECT_TRUE(
+      waitUntil([&] { return !receiver_.received().empty() && receiver_.received().back().type == kTeardown; }));
 }
 
 TEST_F(SessionEndingsTest, ATeardownFromTheReceiverDisarmsTheReconnect) {

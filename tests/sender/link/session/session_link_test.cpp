@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <QSignalSpy>
-
 #include <filesystem>
 
 #include "tests/sender/link/support/session_fixture.h"
@@ -118,8 +117,7 @@ TEST_F(SessionLinkTest, HeartbeatsCarrySequenceOneTwoThreeEveryTwoSeconds) {
   for (int beat = 1; beat <= 3; ++beat) {
     advance(beat == 1 ? 500ms : 2000ms);
     ASSERT_TRUE(waitUntil([&] { return heartbeatsOf(receiver_.received()).size() == std::size_t(beat); }));
-    EXPECT_EQ(text(heartbeatsOf(receiver_.received()).back().payload),
-              "{\"sequence\":" + std::to_string(beat) + "}");
+    EXPECT_EQ(text(heartbeatsOf(receiver_.received()).back().payload), "{\"sequence\":" + std::to_string(beat) + "}");
   }
 }
 

@@ -134,10 +134,10 @@ TEST_F(SessionObjectTest, TheStreamSummaryFollowsThePresetWithItsDefaultCodec) {
   EXPECT_TRUE(session.displaySettingsAreDefaults());
   session.setCapturePreset(KXDisplayCapturePreset::crisp2160p60);
   EXPECT_FALSE(session.displaySettingsAreDefaults());
-  EXPECT_EQ(session.streamResolutionText(), "Extended Desktop · " +
-                                                std::string(KXDisplayCapturePreset(KXDisplayCapturePreset::crisp2160p60).description()) +
-                                                " · " + KXDisplayCapturePreset(KXDisplayCapturePreset::crisp2160p60).title(Language::english) +
-                                                " · HEVC");
+  EXPECT_EQ(session.streamResolutionText(),
+            "Extended Desktop · " +
+                std::string(KXDisplayCapturePreset(KXDisplayCapturePreset::crisp2160p60).description()) + " · " +
+                KXDisplayCapturePreset(KXDisplayCapturePreset::crisp2160p60).title(Language::english) + " · HEVC");
   session.setCapturePreset(KXDisplayCapturePreset::standard1440p);
   session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);
   session.refreshLocalizedText();

@@ -218,7 +218,8 @@ void LoopbackReceiver::handleFrame(const Frame& frame) {
   }
   for (const Frame& inner : receiver_.received) {
     received_.push_back(inner);
-    if (inner.type == kHeartbeat && behaviour_.echoHeartbeats) answers.push_back(receiver_.seal(kHeartbeat, inner.payload));
+    if (inner.type == kHeartbeat && behaviour_.echoHeartbeats)
+      answers.push_back(receiver_.seal(kHeartbeat, inner.payload));
   }
   receiver_.received.clear();
   for (const Bytes& answer : answers) write(answer);

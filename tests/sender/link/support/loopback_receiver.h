@@ -27,8 +27,8 @@ using secure_test::Key32;
 class LoopbackReceiver {
  public:
   struct Behaviour {
-    bool sayHello = true;         // open each connection with the hello; false: accept and stay silent
-    bool echoHeartbeats = true;   // send every heartbeat back unchanged
+    bool sayHello = true;            // open each connection with the hello; false: accept and stay silent
+    bool echoHeartbeats = true;      // send every heartbeat back unchanged
     bool readAfterHandshake = true;  // false: stop reading once the channel is established
     std::function<void(Bytes& payload)> mutateChallenge{};  // the next connections' challenges
     std::optional<std::string> rejectWith{};  // answer the sender's hello reply with a reject of this reason

@@ -4,10 +4,10 @@
 // connection itself is real (to a LoopbackReceiver); its deliveries reach the session through the Qt event
 // loop, which waitUntil() runs.
 
-#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <filesystem>
 #include <functional>

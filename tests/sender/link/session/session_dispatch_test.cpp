@@ -165,6 +165,23 @@ TEST_F(SessionDispatchTest, TheReceiverViewIsFollowed) {
   EXPECT_EQ(input().modifierReleases, 1);
 }
 
+TEST_F(SessionDispatchTest, TheBrightnessKeysActOnTheVirtualDisplayOfAConnectedSession) {
+  KXDisplaySenderSession& session = *session_;
+  EXPECT_EQ(session.brightnessKeyDisplayID(), std::nullopt);  // no virtual display yet
+  display().displayID = 7;
+  display().displayName = "Studio";
+  EXPECT_EQ(session.brightnessKeyDisplayID(), 7u);
+  session.refreshLocalizedText();
+  EXPECT_EQ(session.virtualDisplayText(), "Virtual display: Studio (ID 7)");
+  display().mirrors = true;
+  EXPECT_EQ(session.brightnessKeyDisplayID(), std::nullopt);
+  display().mirrors = false;
+  deliver(kReceiverView, "{\"view\":\"ownDesktop\"}");
+  EXPECT_EQ(session.brightnessKeyDisplayID(), std::nullopt);
+  session.stop(true, KXDisplaySenderSession::kReasonUserStop);
+  EXPECT_EQ(session.brightnessKeyDisplayID(), std::nullopt);
+}
+
 TEST_F(SessionDispatchTest, ReportedDisplayTweaksAreAdoptedWithoutAnEcho) {
   KXDisplaySenderSession& session = *session_;
   deliver(kDisplayTweaks, "{\"nightShift\":true,\"trueTone\":false}");

@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(received < expected.frames.size());
         const Frame& frame = expected.frames[received++];
         require(packet->type == frame.type && packet->payload.size() == frame.payload.size());
-        require(frame.payload.empty() || std::memcmp(packet->payload.data(), frame.payload.data(), frame.payload.size()) == 0);
+        require(frame.payload.empty() ||
+                std::memcmp(packet->payload.data(), frame.payload.data(), frame.payload.size()) == 0);
       }
     } catch (const KXMonitorProtocolError& error) {
       require(error.length() == P::readBE32(buffer.readable(), 0));

@@ -37,14 +37,13 @@ std::function<std::optional<std::string>()> encoder(R record) {
   return [record] { return encodeMonitorRecord(record); };
 }
 
-KXMonitorHelloReceiver fullHello() {
-  return {"Studio/Mac", "it", "smooth1440p60", "Display 2", 2560, 1440, "HEVC"};
-}
+KXMonitorHelloReceiver fullHello() { return {"Studio/Mac", "it", "smooth1440p60", "Display 2", 2560, 1440, "HEVC"}; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EncodeMonitorRecordTest,
     ::testing::Values(
-        Encoding{"helloNameOnly", encoder(KXMonitorHelloReceiver{.senderName = "MacBook"}), R"({"senderName":"MacBook"})"},
+        Encoding{"helloNameOnly", encoder(KXMonitorHelloReceiver{.senderName = "MacBook"}),
+                 R"({"senderName":"MacBook"})"},
         Encoding{"helloFull", encoder(fullHello()),
                  R"({"senderName":"Studio\/Mac","uiLanguage":"it","capturePreset":"smooth1440p60",)"
                  R"("captureSource":"Display 2","captureWidth":2560,"captureHeight":1440,"codec":"HEVC"})"},
@@ -73,9 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
         Encoding{"inputEvent", encoder(KXMonitorInputEvent{.kind = "move", .dx = -3, .keyCode = 65535}),
                  R"({"kind":"move","dx":-3,"keyCode":65535})"},
         Encoding{"profileMinimal",
-                 encoder(KXMonitorDisplayProfile{.receiverName = "iMac", .panelWidth = 5120, .panelHeight = 2880,
-                                                 .modeWidth = 2560, .modeHeight = 1440, .refreshRate = 59.94,
-                                                 .hiDPI = true, .captureWidth = 5120, .captureHeight = 2880,
+                 encoder(KXMonitorDisplayProfile{.receiverName = "iMac",
+                                                 .panelWidth = 5120,
+                                                 .panelHeight = 2880,
+                                                 .modeWidth = 2560,
+                                                 .modeHeight = 1440,
+                                                 .refreshRate = 59.94,
+                                                 .hiDPI = true,
+                                                 .captureWidth = 5120,
+                                                 .captureHeight = 2880,
                                                  .supportsRawNV12 = false}),
                  R"({"receiverName":"iMac","panelWidth":5120,"panelHeight":2880,"modeWidth":2560,)"
                  R"("modeHeight":1440,"refreshRate":59.94,"hiDPI":true,"captureWidth":5120,"captureHeight":2880,)"
@@ -83,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodeMonitorRecordTest, NonFiniteLevelIsNotSent) {
-  for (double level : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+  for (double level :
+       {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
     EXPECT_FALSE(encodeMonitorRecord(KXMonitorBrightness{level}));
     EXPECT_FALSE(encodeMonitorRecord(KXMonitorVolume{level}));
     EXPECT_FALSE(makeControlPacket(KXMonitorVolume{level}));
@@ -106,9 +112,31 @@ TEST(RoundTripTest, ClipboardTextReadsBackUnchanged) {
 }
 
 TEST(RoundTripTest, ProfileWithEveryMemberReadsBackUnchanged) {
-  const KXMonitorDisplayProfile profile{"Receiver \"R\"", 5120, 2880, 2560, 1440, 120.5, true, 3008, 1692,
-                                        true, false, true, false, true, false, true, false, true, false,
-                                        3008, 1692, 6016, 3384, 2560, 1440};
+  const KXMonitorDisplayProfile profile{"Receiver \"R\"",
+                                        5120,
+                                        2880,
+                                        2560,
+                                        1440,
+                                        120.5,
+                                        true,
+                                        3008,
+                                        1692,
+                                        true,
+                                        false,
+                                        true,
+                                        false,
+                                        true,
+                                        false,
+                                        true,
+                                        false,
+                                        true,
+                                        false,
+                                        3008,
+                                        1692,
+                                        6016,
+                                        3384,
+                                        2560,
+                                        1440};
   const auto json = encodeMonitorRecord(profile);
   ASSERT_TRUE(json);
   EXPECT_EQ(decode<KXMonitorDisplayProfile>(*json), profile);
@@ -238,9 +266,9 @@ TEST(DecodeDisplayProfileTest, UnknownMembersAreDropped) {
 }
 
 TEST(DecodeDisplayProfileTest, SizeMembersAndNullFlagsRead) {
-  const auto profile = decodeProfile(
-      R"(,"refreshRate":60,"supportsNightShift":null,"logicalWidth":1920,"logicalHeight":1080,)"
-      R"("backingWidth":1920,"backingHeight":1080,"exactModeWidth":2560,"exactModeHeight":1440)");
+  const auto profile =
+      decodeProfile(R"(,"refreshRate":60,"supportsNightShift":null,"logicalWidth":1920,"logicalHeight":1080,)"
+                    R"("backingWidth":1920,"backingHeight":1080,"exactModeWidth":2560,"exactModeHeight":1440)");
   ASSERT_TRUE(profile);
   EXPECT_FALSE(profile->supportsNightShift);
   EXPECT_EQ(profile->logicalWidth, 1920);

@@ -37,7 +37,9 @@ struct NonRetinaCase {
 
 class PanelIsNonRetinaTest : public ::testing::TestWithParam<NonRetinaCase> {};
 
-TEST_P(PanelIsNonRetinaTest, Decides) { EXPECT_EQ(profileWith(GetParam().sizes).panelIsNonRetina(), GetParam().nonRetina); }
+TEST_P(PanelIsNonRetinaTest, Decides) {
+  EXPECT_EQ(profileWith(GetParam().sizes).panelIsNonRetina(), GetParam().nonRetina);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PanelIsNonRetinaTest,
@@ -67,17 +69,24 @@ TEST_P(ResampledPanelScalingTest, Derives) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ResampledPanelScalingTest,
-    ::testing::Values(
-        ScalingCase{"backingIsThePanel", {5120, 2880, 2560, 1440, 5120, 2880, none, none}, none},
-        ScalingCase{"hiDPIScaled", {5120, 2880, 3008, 1692, 6016, 3384, none, none}, KXReceiverPanelScaling{3008, 1692, 2560, 1440}},
-        ScalingCase{"lowResolutionScaled", {2560, 1440, 1920, 1080, 1920, 1080, none, none}, KXReceiverPanelScaling{1920, 1080, 2560, 1440}},
-        ScalingCase{"panelShorterThanBacking", {5120, 2700, 2560, 1440, 5120, 2880, none, none}, KXReceiverPanelScaling{2560, 1440, 2560, 1350}},
-        ScalingCase{"exactModeMatchesLogical", {5120, 2700, 2560, 1440, 5120, 2880, 2560, 1440}, none},
-        ScalingCase{"exactModeGiven", {5120, 2880, 3008, 1692, 6016, 3384, 2880, 1620}, KXReceiverPanelScaling{3008, 1692, 2880, 1620}},
-        ScalingCase{"noSizes", {5120, 2880, none, none, none, none, none, none}, none},
-        ScalingCase{"logicalHeightMissing", {2560, 1440, 1920, none, 1920, 1080, none, none}, none},
-        ScalingCase{"backingZero", {2560, 1440, 1920, 1080, 0, 1080, none, none}, none},
-        ScalingCase{"panelZero", {2560, 0, 1920, 1080, 1920, 1080, none, none}, none}),
+    ::testing::Values(ScalingCase{"backingIsThePanel", {5120, 2880, 2560, 1440, 5120, 2880, none, none}, none},
+                      ScalingCase{"hiDPIScaled",
+                                  {5120, 2880, 3008, 1692, 6016, 3384, none, none},
+                                  KXReceiverPanelScaling{3008, 1692, 2560, 1440}},
+                      ScalingCase{"lowResolutionScaled",
+                                  {2560, 1440, 1920, 1080, 1920, 1080, none, none},
+                                  KXReceiverPanelScaling{1920, 1080, 2560, 1440}},
+                      ScalingCase{"panelShorterThanBacking",
+                                  {5120, 2700, 2560, 1440, 5120, 2880, none, none},
+                                  KXReceiverPanelScaling{2560, 1440, 2560, 1350}},
+                      ScalingCase{"exactModeMatchesLogical", {5120, 2700, 2560, 1440, 5120, 2880, 2560, 1440}, none},
+                      ScalingCase{"exactModeGiven",
+                                  {5120, 2880, 3008, 1692, 6016, 3384, 2880, 1620},
+                                  KXReceiverPanelScaling{3008, 1692, 2880, 1620}},
+                      ScalingCase{"noSizes", {5120, 2880, none, none, none, none, none, none}, none},
+                      ScalingCase{"logicalHeightMissing", {2560, 1440, 1920, none, 1920, 1080, none, none}, none},
+                      ScalingCase{"backingZero", {2560, 1440, 1920, 1080, 0, 1080, none, none}, none},
+                      ScalingCase{"panelZero", {2560, 0, 1920, 1080, 1920, 1080, none, none}, none}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

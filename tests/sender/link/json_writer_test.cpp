@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -27,8 +26,9 @@ INSTANTIATE_TEST_SUITE_P(
     Table, JsonStringTest,
     ::testing::Values(Escape{"", R"("")"}, Escape{"plain", R"("plain")"}, Escape{"a/b//", R"("a\/b\/\/")"},
                       Escape{"say \"hi\"", R"("say \"hi\"")"}, Escape{"back\\slash", R"("back\\slash")"},
-                      Escape{"\b\f\n\r\t", R"("\b\f\n\r\t")"}, Escape{std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"},
-                      Escape{"\x7f", "\"\x7f\""}, Escape{"é中😀", "\"é中😀\""},
+                      Escape{"\b\f\n\r\t", R"("\b\f\n\r\t")"},
+                      Escape{std::string("\0\x01\x1f", 3), R"("\u0000\u0001\u001f")"}, Escape{"\x7f", "\"\x7f\""},
+                      Escape{"é中😀", "\"é中😀\""},
                       // Bytes that are not UTF-8 become U+FFFD, one per byte.
                       Escape{"a\x80z", "\"a\xEF\xBF\xBDz\""}, Escape{"\xE4\xB8", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},
                       Escape{"\xC0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},

@@ -13,6 +13,8 @@
 #include "receiver/packet_types.h"
 #include "receiver/utf8.h"
 
+std::string_view kx_clipboard_cap(std::string_view text) { return kx_utf8_cut_chars(text, KX_CLIPBOARD_MAX_CHARS); }
+
 void kx_clipboard_write(const char* text) {
   if (SDL_SetClipboardText(text) != 0) std::fprintf(stderr, "[main] clipboard write failed: %s\n", SDL_GetError());
 }
@@ -24,7 +26,7 @@ void kx_clipboard_poll(kx_receiver_context* ctx, std::uint64_t now_ms) {
 
   char* raw = SDL_GetClipboardText();
   if (raw == nullptr) return;
-  const std::string text(kx_utf8_cut(raw, KX_CLIPBOARD_CHARS - 1));
+  const std::string text(kx_clipboard_cap(raw));
   SDL_free(raw);
   if (text == ctx->last_clipboard) return;
   std::memcpy(ctx->last_clipboard, text.c_str(), text.size() + 1);

@@ -1,12 +1,15 @@
 #pragma once
 // The clipboard through SDL: texts from the sender are written to it; while the receiver drives the
-// sender, its own clipboard text is sent back when it changes. Texts are capped at 4095 bytes, cut on a
-// character boundary.
+// sender, its own clipboard text is sent back when it changes. Texts are capped at KX_CLIPBOARD_MAX_CHARS
+// characters either way, cut on a character boundary.
 
 #include <cstdint>
+#include <string_view>
 
 struct kx_receiver_context;
 
+// The first KX_CLIPBOARD_MAX_CHARS characters of `text`.
+std::string_view kx_clipboard_cap(std::string_view text);
 // Replaces the clipboard with the text (an empty text empties it).
 void kx_clipboard_write(const char* text);
 // The main loop's clipboard step: with a client in the "receiverMaster" input mode, at most every 100 ms,

@@ -24,7 +24,8 @@ inline constexpr std::uint64_t KX_READ_BUDGET_MS = 8;
 
 inline constexpr std::size_t KX_TEXT_CHARS = 128;
 inline constexpr std::size_t KX_LANGUAGE_CHARS = 8;
-inline constexpr std::size_t KX_CLIPBOARD_CHARS = 4096;  // 4095 bytes of text and the NUL
+inline constexpr std::size_t KX_CLIPBOARD_MAX_CHARS = 4095;  // Unicode characters, either way
+inline constexpr std::size_t KX_CLIPBOARD_MAX_BYTES = KX_CLIPBOARD_MAX_CHARS * 4;  // 4 bytes per character at most
 
 inline constexpr const char* KX_INPUT_MODE_OFF = "off";
 inline constexpr const char* KX_INPUT_MODE_RECEIVER_MASTER = "receiverMaster";
@@ -99,7 +100,7 @@ struct kx_receiver_context {
 
   // Input and clipboard.
   char input_mode[32] = "off";
-  char last_clipboard[KX_CLIPBOARD_CHARS] = {};
+  char last_clipboard[KX_CLIPBOARD_MAX_BYTES + 1] = {};
 
   // Packet types whose module this build lacks, each logged once per session.
   std::bitset<256> absent_module_logged;

@@ -22,7 +22,6 @@ constexpr std::size_t kUiLanguageMax = 15;
 constexpr std::size_t kCaptureFieldMax = 63;
 constexpr std::size_t kTeardownReasonMax = 63;
 constexpr std::size_t kShortFieldMax = 31;
-constexpr std::size_t kClipboardTextMax = KX_CLIPBOARD_CHARS - 1;
 
 struct teardown_reason {
   const char* reason;
@@ -208,7 +207,9 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string text;
-  if (!kx_json_parse_object(payload, len, obj) || !kx_json_read_string(obj, "text", kClipboardTextMax, text)) return;
+  if (!kx_json_parse_object(payload, len, obj) || !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
+    return;
+  text.resize(kx_clipboard_cap(text).size());
   kx_clipboard_write(text.c_str());
 }
 

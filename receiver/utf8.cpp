@@ -1,5 +1,6 @@
 #include "receiver/utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 std::size_t kx_utf8_sequence_length(std::string_view s) {
@@ -37,5 +38,13 @@ std::string_view kx_utf8_cut(std::string_view s, std::size_t max_bytes) {
   std::size_t end = max_bytes;
   // Step back over continuation bytes to the start of the sequence that would be split.
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return s.substr(0, end);
+}
+
+std::string_view kx_utf8_cut_chars(std::string_view s, std::size_t max_chars) {
+  std::size_t end = 0;
+  for (std::size_t chars = 0; chars < max_chars && end < s.size(); ++chars) {
+    end += std::max<std::size_t>(kx_utf8_sequence_length(s.substr(end)), 1);
+  }
   return s.substr(0, end);
 }

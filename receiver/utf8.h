@@ -8,3 +8,6 @@
 std::size_t kx_utf8_sequence_length(std::string_view s);
 // The longest prefix of `s` of at most `max_bytes` bytes that does not split a sequence.
 std::string_view kx_utf8_cut(std::string_view s, std::size_t max_bytes);
+// The longest prefix of `s` of at most `max_chars` characters: a well-formed sequence is one character and
+// is never split; any other byte counts as one.
+std::string_view kx_utf8_cut_chars(std::string_view s, std::size_t max_chars);

@@ -281,6 +281,7 @@ TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {
   ASSERT_TRUE(first);
   EXPECT_EQ(text_of(first->payload), "{\"text\":\"line one\\nline two\"}");
 
+  // 4095 characters go, the rest is cut.
   const std::string long_text = std::string(4094, 'a') + "\xC3\xA9" + "\"\x01";
   ASSERT_EQ(SDL_SetClipboardText(long_text.c_str()), 0);
   r.now() += 100;
@@ -288,7 +289,7 @@ TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {
   ASSERT_TRUE(sent);
   EXPECT_EQ(sent->type, 0x36);
   const auto json = nlohmann::json::parse(text_of(sent->payload));
-  EXPECT_EQ(json["text"], std::string(4094, 'a'));
+  EXPECT_EQ(json["text"], std::string(4094, 'a') + "\xC3\xA9");
 
   // Unchanged text is not sent again; a changed one is.
   r.now() += 100;
@@ -298,6 +299,22 @@ TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {
   const auto changed = r.next_app_frame(sender);
   ASSERT_TRUE(changed);
   EXPECT_EQ(text_of(changed->payload), "{\"text\":\"tab\\there \\\"quoted\\\"\"}");
+}
+
+TEST_F(ReceiverSession, ClipboardFromTheSenderKeeps4095CharactersWhole) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  std::string kanji;
+  for (int i = 0; i < 4096; ++i) kanji += "\xE6\xBC\xA2";
+  r.send(sender.seal(0x36, "{\"text\":\"" + kanji + "\"}"));
+  const std::string expected = kanji.substr(0, 4095 * 3);
+  EXPECT_TRUE(r.pump_until([&] {
+    char* t = SDL_GetClipboardText();
+    const bool arrived = expected == t;
+    SDL_free(t);
+    return arrived;
+  }));
 }
 
 TEST_F(ReceiverSession, NextSessionStartsClean) {

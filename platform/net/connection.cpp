@@ -89,13 +89,21 @@ void Connection::start() {
   io_ = std::thread(runConnectionIo, core_);
 }
 
-void Connection::send(Bytes data, SendCompletion completion) {
+void Connection::send(SendBuffer data, SendCompletion completion) {
+  enqueueSend(std::move(data), false, std::move(completion));
+}
+
+void Connection::sendFinal(SendBuffer data, SendCompletion completion) {
+  enqueueSend(std::move(data), true, std::move(completion));
+}
+
+void Connection::enqueueSend(SendBuffer data, bool isFinal, SendCompletion completion) {
   std::lock_guard lock(core_->mutex);
   if (core_->endError) {
     core_->completeSend(std::move(completion), core_->endError);
     return;
   }
-  core_->sends.push_back({std::move(data), 0, std::move(completion)});
+  core_->sends.push_back({std::move(data), 0, isFinal, std::move(completion)});
   core_->wake();
 }
 

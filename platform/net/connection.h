@@ -11,8 +11,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/serial_queue.h"
@@ -27,6 +29,26 @@ inline constexpr int kKeepAliveProbeCount = 2;
 inline constexpr int kInteractiveVideoTypeOfService = 0x88;
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of one send, held by the connection until the send completes. A byte vector passed as an
+// rvalue is moved in whatever its allocator, never copied; an lvalue Bytes is copied.
+class SendBuffer {
+ public:
+  SendBuffer() = default;
+  SendBuffer(const Bytes& bytes) : SendBuffer(Bytes(bytes)) {}
+  template <class Allocator>
+  SendBuffer(std::vector<std::uint8_t, Allocator>&& bytes) {
+    auto held = std::make_shared<const std::vector<std::uint8_t, Allocator>>(std::move(bytes));
+    bytes_ = std::span<const std::uint8_t>(held->data(), held->size());
+    owner_ = std::move(held);
+  }
+
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const void> owner_;
+  std::span<const std::uint8_t> bytes_;
+};
 
 struct Endpoint {
   // An IPv4 address or a host name. "169.254.x.y%ifname" dials that address over interface ifname only.
@@ -50,7 +72,8 @@ struct State {
 };
 
 using StateHandler = std::function<void(const State&)>;
-// No error: every byte was handed to the system's send buffer.
+// No error: every byte was handed to the system's send buffer (and, for a final send, the sending side
+// was closed).
 using SendCompletion = std::function<void(std::optional<Error> error)>;
 // A chunk of 1 to maximumLength bytes; or an empty chunk with isComplete true when the peer has closed its
 // side (every later receive completes the same way); or an empty chunk with an error.
@@ -75,14 +98,21 @@ class Connection {
   void start();
 
   // Queues `data` behind every earlier send; sends issued before ready wait for it. Safe from any thread.
-  void send(Bytes data, SendCompletion completion);
+  // A send issued after a final send completes with EPIPE; the connection stays as it is.
+  void send(SendBuffer data, SendCompletion completion);
+
+  // A send that then closes the sending side, so that the peer reads `data` (possibly empty) and then the
+  // end of the stream. Receives go on until the peer closes its side.
+  void sendFinal(SendBuffer data, SendCompletion completion);
 
   // Asks for the next chunk of at most `maximumLength` (at least 1) bytes. Receives complete in the order
   // they were issued; receives issued before ready wait for it. Safe from any thread.
   void receive(std::size_t maximumLength, ReceiveCompletion completion);
 
   // Closes the connection without waiting for the peer: pending sends and receives complete with
-  // Error::cancelled(), then the cancelled state is reported. Later calls do nothing.
+  // Error::cancelled(), then the cancelled state is reported. Later calls do nothing. Bytes already handed
+  // to the system still reach the peer, followed by the end of the stream: what the peer sent and was not
+  // read is discarded first, since closing over unread bytes would reset the connection instead.
   void cancel();
 
   const Endpoint& remote() const;
@@ -94,6 +124,8 @@ class Connection {
   struct Core;
 
  private:
+  void enqueueSend(SendBuffer data, bool isFinal, SendCompletion completion);
+
   std::shared_ptr<Core> core_;
   std::thread io_;
 };

@@ -13,8 +13,9 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
   ~Core();
 
   struct PendingSend {
-    Bytes data;
+    SendBuffer data;
     std::size_t sent = 0;
+    bool isFinal = false;  // the sending side closes once `data` is written
     SendCompletion completion;
   };
   struct PendingReceive {
@@ -33,6 +34,7 @@ struct Connection::Core : std::enable_shared_from_this<Connection::Core> {
   Phase phase = Phase::idle;
   bool cancelRequested = false;
   bool peerClosed = false;
+  bool sendingClosed = false;  // a final send was written
   std::optional<Error> endError;  // once ended: what later sends and receives complete with
   int fd = -1;
   std::deque<PendingSend> sends;

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <span>
 #include <variant>
 
 #include "platform/net/connection_core.h"
@@ -17,6 +18,9 @@ constexpr char kIoThreadName[] = "qv-net-io";
 // How long a waiting dial rests before it tries again.
 constexpr std::chrono::milliseconds kWaitingRetryInterval{1000};
 constexpr int kForever = -1;
+// A peer that keeps writing holds a closing connection for no longer than it takes to discard this much.
+constexpr std::size_t kCloseDrainLimit = 8 << 20;
+constexpr std::size_t kCloseDrainChunk = 65536;
 
 using Core = Connection::Core;
 
@@ -115,16 +119,26 @@ int dialUntilConnected(Core& core) {
 std::optional<Error> flushSends(Core& core, int fd) {
   while (!core.sends.empty()) {
     Core::PendingSend& front = core.sends.front();
-    if (front.sent < front.data.size()) {
+    if (core.sendingClosed) {
+      core.completeSend(std::move(front.completion), Error::posix(EPIPE));
+      core.sends.pop_front();
+      continue;
+    }
+    const std::span<const std::uint8_t> data = front.data.bytes();
+    if (front.sent < data.size()) {
       const ssize_t written =
-          ::send(fd, front.data.data() + front.sent, front.data.size() - front.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+          ::send(fd, data.data() + front.sent, data.size() - front.sent, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (written < 0) {
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
         return Error::posix(errno);
       }
       front.sent += static_cast<std::size_t>(written);
-      if (front.sent < front.data.size()) continue;
+      if (front.sent < data.size()) continue;
+    }
+    if (front.isFinal) {
+      if (::shutdown(fd, SHUT_WR) != 0) return Error::posix(errno);
+      core.sendingClosed = true;
     }
     core.completeSend(std::move(front.completion), std::nullopt);
     core.sends.pop_front();
@@ -192,6 +206,19 @@ void serve(Core& core, int fd) {
   }
 }
 
+// Reads and discards what the peer sent and nobody read, without waiting: a close over unread bytes would
+// reset the connection, and the reset can overtake what the peer has yet to read.
+void discardUnread(int fd) {
+  std::uint8_t discarded[kCloseDrainChunk];
+  std::size_t drained = 0;
+  while (drained < kCloseDrainLimit) {
+    const ssize_t got = ::recv(fd, discarded, sizeof discarded, MSG_DONTWAIT);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    drained += static_cast<std::size_t>(got);
+  }
+}
+
 }  // namespace
 
 void runConnectionIo(std::shared_ptr<Core> core) {
@@ -199,6 +226,7 @@ void runConnectionIo(std::shared_ptr<Core> core) {
   const int fd = dialUntilConnected(*core);
   if (fd < 0) return;
   serve(*core, fd);
+  discardUnread(fd);
   std::lock_guard lock(core->mutex);
   ::close(fd);
   core->fd = -1;

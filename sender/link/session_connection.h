@@ -26,8 +26,6 @@ class KXSessionConnection final : public KZSecureTransport {
   int nativeHandle() const { return connection_->nativeHandle(); }
 
   void send(KXBytes frame, Completion done) override;
-  // The connection has no half-close: the final message is written like any other and the caller
-  // cancels the connection once it completes.
   void sendFinal(KXBytes frame, Completion done) override;
 
  private:

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -342,6 +343,123 @@ TEST_F(ConnectionTest, CancelWithAPeerThatNeverReadsEndsEveryPendingSendPromptly
   connection->send(pattern(1, 0), recorder.sendCompletion(kSends));
   ASSERT_TRUE(recorder.waitUntil([&] { return recorder.sends.size() == kSends + 1; }));
   EXPECT_EQ(recorder.sends.back().second, Error::cancelled());
+}
+
+// An allocator other than the standard one, as the link's frame buffers have.
+template <class T>
+struct OtherAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = OtherAllocator<U>;
+  };
+  OtherAllocator() = default;
+  template <class U>
+  OtherAllocator(const OtherAllocator<U>&) noexcept {}
+};
+
+// Waits until `fd` holds `size` unread bytes.
+bool waitUntilUnread(int fd, int size) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    int unread = 0;
+    if (::ioctl(fd, FIONREAD, &unread) == 0 && unread == size) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+TEST_F(ConnectionTest, CancelOverUnreadDataStillDeliversTheLastMessageThenTheEnd) {
+  for (const bool isFinal : {false, true}) {
+    SCOPED_TRACE(isFinal ? "final send" : "plain send");
+    Recorder local(queue);
+    Connection connection(Endpoint{"127.0.0.1", listener.port()}, "127.0.0.1", queue);
+    connection.setStateHandler(local.stateHandler());
+    connection.start();
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    ASSERT_TRUE(local.waitForState(State::Kind::ready));
+    // The peer writes what the connection never reads.
+    constexpr int kUnread = 48 * 1024;
+    const Bytes unread = pattern(kUnread, 5);
+    ASSERT_EQ(::send(peer, unread.data(), unread.size(), MSG_NOSIGNAL), ssize_t(kUnread));
+    ASSERT_TRUE(waitUntilUnread(connection.nativeHandle(), kUnread));
+
+    const Bytes last = pattern(32 * 1024, 9);
+    if (isFinal) {
+      connection.sendFinal(last, local.sendCompletion(0));
+    } else {
+      connection.send(last, local.sendCompletion(0));
+    }
+    ASSERT_TRUE(local.waitUntil([&] { return local.sends.size() == 1; }));
+    EXPECT_FALSE(local.sends[0].second.has_value());
+    connection.cancel();
+    ASSERT_TRUE(local.waitForState(State::Kind::cancelled));
+    for (int attempt = 0; attempt < 500 && connection.nativeHandle() != -1; ++attempt) {
+      std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(connection.nativeHandle(), -1);
+
+    EXPECT_EQ(readExactly(peer, last.size()), last);
+    char after = 0;
+    errno = 0;
+    EXPECT_EQ(::recv(peer, &after, 1, 0), 0) << std::strerror(errno);
+    listener.closePeer();
+  }
+}
+
+TEST_F(ConnectionTest, FinalSendClosesTheSendingSideOnly) {
+  for (const std::size_t size : {std::size_t(0), std::size_t(300'000)}) {
+    SCOPED_TRACE(size);
+    Recorder local(queue);
+    Connection connection(Endpoint{"127.0.0.1", listener.port()}, "127.0.0.1", queue);
+    connection.setStateHandler(local.stateHandler());
+    connection.start();
+    const int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    const Bytes first = pattern(1000, 1);
+    const Bytes last = pattern(size, 2);
+    connection.send(first, local.sendCompletion(0));
+    connection.sendFinal(last, local.sendCompletion(1));
+    connection.send(pattern(10, 3), local.sendCompletion(2));
+
+    Bytes expected = first;
+    expected.insert(expected.end(), last.begin(), last.end());
+    EXPECT_EQ(readExactly(peer, expected.size()), expected);
+    char after = 0;
+    EXPECT_EQ(::recv(peer, &after, 1, 0), 0);
+    ASSERT_TRUE(local.waitUntil([&] { return local.sends.size() == 3; }));
+    // The send after the final one is refused without ending the connection.
+    EXPECT_EQ(local.sends[0], std::make_pair(0, std::optional<Error>()));
+    EXPECT_EQ(local.sends[1], std::make_pair(1, std::optional<Error>()));
+    EXPECT_EQ(local.sends[2], std::make_pair(2, std::optional<Error>(Error::posix(EPIPE))));
+
+    // The peer's side stays open: its reply is received.
+    const Bytes reply = pattern(500, 4);
+    ASSERT_EQ(::send(peer, reply.data(), reply.size(), MSG_NOSIGNAL), ssize_t(reply.size()));
+    connection.receive(reply.size(), local.receiveCompletion());
+    ASSERT_TRUE(local.waitUntil([&] { return local.receives.size() == 1; }));
+    EXPECT_FALSE(local.receives[0].error.has_value());
+    EXPECT_EQ(local.receives[0].chunk, Bytes(reply.begin(), reply.begin() + local.receives[0].chunk.size()));
+    EXPECT_EQ(local.states.back().kind, State::Kind::ready);
+    listener.closePeer();
+  }
+}
+
+TEST_F(ConnectionTest, BufferPassedAsAnRvalueIsSentInPlace) {
+  std::vector<std::uint8_t, OtherAllocator<std::uint8_t>> frame(100'000);
+  for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<std::uint8_t>(i * 13);
+  const Bytes expected(frame.begin(), frame.end());
+  const std::uint8_t* const storage = frame.data();
+  const SendBuffer buffer(std::move(frame));
+  EXPECT_EQ(buffer.bytes().data(), storage);
+
+  auto connection = dial("127.0.0.1", listener.port());
+  const int peer = listener.accept();
+  ASSERT_GE(peer, 0);
+  connection->send(buffer, recorder.sendCompletion(0));
+  EXPECT_EQ(readExactly(peer, expected.size()), expected);
+  ASSERT_TRUE(recorder.waitUntil([&] { return recorder.sends.size() == 1; }));
+  EXPECT_FALSE(recorder.sends[0].second.has_value());
 }
 
 TEST_F(ConnectionTest, ResetByPeerFailsThePendingReceive) {

@@ -1,11 +1,13 @@
 // The receiver's JSON readers on any input, and its writer: whatever bytes it escapes must come back as a
-// JSON string that parses, equal to the input when the input is valid UTF-8.
+// JSON string that parses, equal to the input when the input is valid UTF-8. The character cut of texts
+// such as the clipboard's keeps within 4 bytes a character and never splits a sequence.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "receiver/json_read.h"
 #include "receiver/json_write.h"
@@ -46,10 +48,19 @@ void write_and_reparse(const std::uint8_t* data, std::size_t size) {
   if (valid_utf8(input) && parsed["text"].get<std::string>() != input) std::abort();
 }
 
+void cut_by_characters(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t max_chars = size % 64;
+  const std::string_view cut = kx_utf8_cut_chars(input, max_chars);
+  if (cut.size() > max_chars * 4 || cut != input.substr(0, cut.size())) std::abort();
+  if (valid_utf8(input) && !valid_utf8(cut)) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   read_fields(data, size);
   write_and_reparse(data, size);
+  cut_by_characters(data, size);
   return 0;
 }

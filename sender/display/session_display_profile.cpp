@@ -5,7 +5,8 @@
 #include "sender/texts/display_sender_l10n.h"
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
-// capabilities and re-sends the session's opening messages; later ones only refresh the panel scaling.
+// capabilities, re-sends the session's opening messages and then runs the cable test on a cable-test
+// connection; later ones only refresh the panel scaling.
 void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorDisplayProfile> profile = decodeMonitorRecord<KXMonitorDisplayProfile>(payload);
   if (!profile) return;
@@ -54,6 +55,10 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
   sendBrightnessUpdate();
   sendVolumeUpdate();
 
+  if (link_.isCableTestConnection) {
+    startCableTestTask();
+    return;
+  }
   // The virtual display and the capture pipeline are not built yet: the link stays up without video.
   kzSecureConnectionLog().notice("capture: no virtual display or capture pipeline in this build; receiver " +
                                  profile->receiverName + " gets no video");

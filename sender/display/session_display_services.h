@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KXSessionDisplayServices {
  public:
@@ -15,6 +16,8 @@ class KXSessionDisplayServices {
   virtual std::string virtualDisplayName() const = 0;
   // Whether the display mirrors another display.
   virtual bool displayMirrorsAnother(std::uint32_t displayID) const = 0;
+  // The IDs of all online displays in the system's order; empty when they cannot be read.
+  virtual std::vector<std::uint32_t> onlineDisplayIDs() const = 0;
   // Drops the virtual display; harmless when none exists.
   virtual void destroyVirtualDisplay() = 0;
   // Stores where the extended virtual display sits, for the current receiver; nothing otherwise.
@@ -28,6 +31,7 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
   std::uint32_t virtualDisplayID() const override { return displayID; }
   std::string virtualDisplayName() const override { return displayName; }
   bool displayMirrorsAnother(std::uint32_t) const override { return mirrors; }
+  std::vector<std::uint32_t> onlineDisplayIDs() const override { return onlineIDs; }
   void destroyVirtualDisplay() override {
     displayID = 0;
     displayName.clear();
@@ -39,6 +43,7 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
   std::uint32_t displayID = 0;
   std::string displayName;
   bool mirrors = false;
+  std::vector<std::uint32_t> onlineIDs;
   int destroys = 0;
   int arrangementSaves = 0;
   int captureActivityEnds = 0;

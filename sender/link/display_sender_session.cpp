@@ -20,7 +20,10 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
   inputRelay_ = environment_.makeInputRelay(*this);
   audioRelay_ = environment_.makeAudioRelay(*this);
   cameraRelay_ = environment_.makeCameraRelay(*this);
-  link_.secureSession = std::make_unique<KZSecureSession>(*environment_.identityStore);
+  captureServices_ = environment_.makeCapture(*this);
+  localAudioMute_ =
+      std::make_unique<KZLocalAudioMuteController>(environment_.audioOutputs, environment_.defaultAudioOutput);
+  link_.secureSession = std::make_shared<KZSecureSession>(*environment_.identityStore);
   link_.receiveLoop = std::make_unique<KZSecureReceiveLoop>(*link_.secureSession, *receiveDelegate_);
   link_.connectionQueue = std::make_shared<qv::dispatch::SerialQueue>(kConnectionQueueLabel);
 
@@ -37,10 +40,14 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
   capture_.verboseDisplayLogging = verboseDisplayLogging;
   // The summary of the initial settings: extended desktop, standard 1440p, automatic codec.
   capture_.streamResolutionText = streamSummary("2560 × 1440", "H.264");
+  registerWakeObservers();
+  if (capture_.verboseDisplayLogging) startVerboseLoggingTimer();
 }
 
 KXDisplaySenderSession::~KXDisplaySenderSession() {
   // Sessions are stopped before they go; this only makes sure no connection outlives its session.
+  for (const QMetaObject::Connection& observer : link_.wakeObservers) QObject::disconnect(observer);
+  stopVerboseLoggingTimer();
   link_.heartbeatTimer.reset();
   if (link_.connectTimeoutWorkItem) scheduler().cancel(*link_.connectTimeoutWorkItem);
   if (link_.guiReconnectTask) scheduler().cancel(*link_.guiReconnectTask);
@@ -97,6 +104,7 @@ void KXDisplaySenderSession::setBrightness(double level) {
 void KXDisplaySenderSession::setVolume(double level) {
   publish(link_.volume, level, &KXDisplaySenderSession::volumeChanged);
   sendVolumeUpdate();
+  if (!relays_.adoptingVirtualAudioVolume) writeVirtualAudioVolume();
 }
 
 void KXDisplaySenderSession::setNightShiftEnabled(bool enabled) {
@@ -128,6 +136,11 @@ void KXDisplaySenderSession::setAutoRestartOnWake(bool restart) {
 
 void KXDisplaySenderSession::setVerboseDisplayLogging(bool verbose) {
   publish(capture_.verboseDisplayLogging, verbose, &KXDisplaySenderSession::verboseDisplayLoggingChanged);
+  if (verbose) {
+    startVerboseLoggingTimer();
+  } else {
+    stopVerboseLoggingTimer();
+  }
 }
 
 void KXDisplaySenderSession::setMatchRenderToStream(bool match) {

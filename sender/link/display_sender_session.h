@@ -2,10 +2,13 @@
 // A sender session: the link to one receiver and everything streamed over it. One QObject whose state is
 // grouped by facet (session_facets.h) and whose member functions live with the subsystem that specifies
 // them: sender/link (object, status, connect, receive, dispatch, heartbeat, stop, reconnect, control
-// updates), sender/display (the display profile), sender/relays (input control mode, camera control).
+// updates, cable test, wake and sleep, stream snapshot), sender/display (the display profile),
+// sender/relays (input control mode, camera control).
 //
 // Everything runs on the main thread. Every write of a published property emits its NOTIFY signal and
 // changed() after the value is stored, then runs the property's change effect.
+
+#include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QUuid>
@@ -24,6 +27,7 @@
 #include "sender/link/session_environment.h"
 #include "sender/link/session_facets.h"
 #include "sender/link/session_live_metrics.h"
+#include "sender/relays/local_audio_mute_controller.h"
 
 class KXDisplaySenderSession : public QObject {
   Q_OBJECT
@@ -107,6 +111,9 @@ class KXDisplaySenderSession : public QObject {
   static constexpr const char* kReasonScreenRecordingPermission = "sender_screen_recording_permission";
   static constexpr const char* kReasonCaptureFailed = "sender_capture_failed";
   static constexpr const char* kReasonInternalStop = "sender_internal_stop";
+
+  // The reason a system wake gives the automatic reconnect; such a reconnect records no link drop.
+  static constexpr const char* kSystemWakeReason = "system wake";
 
   static constexpr const char* kReceiverIPDefaultsKey = "qm.kxdisplaysender.receiverIP";
   static constexpr const char* kConnectionQueueLabel = "qm.kxmonitor.sender.connection";
@@ -221,6 +228,13 @@ class KXDisplaySenderSession : public QObject {
   const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }
   bool lastTeardownEndedEstablishedSession() const { return link_.lastTeardownEndedEstablishedSession; }
   std::uint64_t receivedInputEventCount() const { return relays_.receivedInputEventCount; }
+  // Whether the capture runs on a physical display in place of the virtual one; the capture facet keeps it.
+  const KXVirtualDisplayFallbackState& virtualDisplayFallbackState() const {
+    return display_.virtualDisplayFallbackState;
+  }
+  void setVirtualDisplayFallbackState(const KXVirtualDisplayFallbackState& state) {
+    display_.virtualDisplayFallbackState = state;
+  }
 
   // Computed (main thread).
   std::string receiverDisplayName() const;
@@ -252,6 +266,9 @@ class KXDisplaySenderSession : public QObject {
   void sendBrightnessUpdate();
   void sendVolumeUpdate();
   void sendDisplayTweaks();
+  // The virtual audio device reports its volume: taken over when it differs from `volume` by more than
+  // 0.015, without writing it back to the device.
+  void adoptVirtualAudioVolume(double reported);
   // Input control mode 0x34 and camera control 0x3B.
   void sendInputControlModeUpdate();
   void setCameraRelayActive(bool active, bool previewEnabled);
@@ -266,11 +283,26 @@ class KXDisplaySenderSession : public QObject {
   void scheduleGUIAutoReconnectIfNeeded(const std::string& reason);
   void retryAutoReconnectNow(const std::string& reason);
 
+  // Cable test: dials the receiver for a test instead of a stream; the receiver's display profile then
+  // runs performCableTest(), which returns the rate in gigabits per second or throws KXCableTestError.
+  void startCableTest();
+  QCoro::Task<double> performCableTest();
+
+  // Sleep and wake (run by the system notices).
+  void tellReceiverMacIsSleeping();
+  void handleSystemWake();
+
+  // Verbose stream snapshot: one console line now and every 60 s while verboseDisplayLogging is on.
+  void startVerboseLoggingTimer();
+  void logStreamSnapshot();
+
   // The neighbouring facets of this session.
   KXSessionDisplayServices& displayServices() { return *displayServices_; }
   KXSessionInputRelay& inputRelay() { return *inputRelay_; }
   KXSessionAudioRelay& audioRelay() { return *audioRelay_; }
   KXSessionCameraRelay& cameraRelay() { return *cameraRelay_; }
+  KXSessionCaptureServices& captureServices() { return *captureServices_; }
+  KZLocalAudioMuteController& localAudioMute() { return *localAudioMute_; }
 
  signals:
   // Every write of a published property, after its own signal.
@@ -389,6 +421,23 @@ class KXDisplaySenderSession : public QObject {
   void sendTeardownAndClose(const std::string& reason, std::shared_ptr<KXSessionConnection> connection,
                             StopCompletion completion);
 
+  // Control updates (session_controls.cpp).
+  void writeVirtualAudioVolume();
+
+  // Cable test (session_cable_test.cpp).
+  void startCableTestTask();
+  QCoro::Task<> runCableTest();
+  void finishCableTest(const std::shared_ptr<KXSessionConnection>& testConnection, std::optional<double> rate,
+                       const std::string& failure);
+
+  // Sleep, wake and screens (session_wake.cpp).
+  void registerWakeObservers();
+  void handleScreensChanged();
+
+  // Stream snapshot (session_snapshot.cpp).
+  void stopVerboseLoggingTimer();
+  void scheduleNextStreamSnapshot();
+
   // Reconnect (session_reconnect.cpp).
   void setGuiReconnectTask(std::optional<qv::dispatch::TaskId> task);
   void cancelGuiReconnectTask();
@@ -408,4 +457,6 @@ class KXDisplaySenderSession : public QObject {
   std::unique_ptr<KXSessionInputRelay> inputRelay_;
   std::unique_ptr<KXSessionAudioRelay> audioRelay_;
   std::unique_ptr<KXSessionCameraRelay> cameraRelay_;
+  std::unique_ptr<KXSessionCaptureServices> captureServices_;
+  std::unique_ptr<KZLocalAudioMuteController> localAudioMute_;
 };

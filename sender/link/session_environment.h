@@ -1,7 +1,7 @@
 #pragma once
 // Everything a session reaches outside itself: time, randomness, the defaults, the identity store, the
-// service that owns it, the machine's interfaces and its neighbouring facets. standard() gives the
-// process's own; tests replace single members.
+// service that owns it, the machine's interfaces, its audio outputs, the system's sleep and wake notices
+// and its neighbouring facets. standard() gives the process's own; tests replace single members.
 
 #include <cstdint>
 #include <functional>
@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/output_control.h"
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/clock.h"
+#include "platform/hal/virtual_device_client.h"
+#include "platform/session/session_observer.h"
 #include "sender/display/session_display_services.h"
 #include "sender/link/secure_identity_store.h"
+#include "sender/pipeline/session_capture_services.h"
 #include "sender/relays/session_relays.h"
 #include "sender/service/connection_diagnostics.h"
 #include "sender/service/session_host.h"
@@ -38,13 +42,25 @@ struct KXSessionEnvironment {
   std::function<std::vector<std::string>()> activeVPNInterfaces;
   std::function<std::optional<std::string>(const std::string& ipv4)> routeInterface;
 
+  // This machine's audio outputs, reached on first use; throws qv::audio::OutputError without an audio server.
+  std::function<qv::audio::OutputControl&()> audioOutputs;
+  // The output that counts as the default one; empty: the audio server's default.
+  std::string defaultAudioOutput;
+  // The audio plug-in's virtual output device.
+  qv::hal::VirtualDeviceClient* virtualAudioDevice = nullptr;
+  // Sleep, wake, unlock, screen-saver and screen notices, reached once by each new session; empty, or
+  // none returned: the session gets no notices.
+  std::function<qv::session::SessionObserver*()> sessionObserver;
+
   // The session's neighbouring facets, made once per session.
   std::function<std::unique_ptr<KXSessionDisplayServices>(KXDisplaySenderSession&)> makeDisplay;
   std::function<std::unique_ptr<KXSessionInputRelay>(KXDisplaySenderSession&)> makeInputRelay;
   std::function<std::unique_ptr<KXSessionAudioRelay>(KXDisplaySenderSession&)> makeAudioRelay;
   std::function<std::unique_ptr<KXSessionCameraRelay>(KXDisplaySenderSession&)> makeCameraRelay;
+  std::function<std::unique_ptr<KXSessionCaptureServices>(KXDisplaySenderSession&)> makeCapture;
 
   // The main-thread scheduler, uniform jitter, the standard defaults, the shared identity store, an
-  // in-memory host, the system's interfaces and the in-memory display and relays.
+  // in-memory host, the system's interfaces, the audio server's outputs, an in-memory virtual audio
+  // device (absent), the process's session observer and the in-memory display, relays and capture.
   static KXSessionEnvironment standard();
 };

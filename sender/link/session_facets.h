@@ -2,6 +2,7 @@
 // The state of a KXDisplaySenderSession, one struct per facet. Members hold their initial values; the
 // session's published properties read from here and announce every write.
 
+#include <QMetaObject>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/serial_queue.h"
 #include "sender/display/virtual_display_fallback_state.h"
+#include "sender/link/cable_test_worker.h"
 #include "sender/link/display_profile.h"
 #include "sender/link/heartbeat_timer.h"
 #include "sender/link/secure_receive_loop.h"
@@ -76,10 +78,13 @@ struct KXSessionLinkFacet {
 
   // Connection machinery. The queue is shared with the connections, which deliver on it.
   std::shared_ptr<qv::dispatch::SerialQueue> connectionQueue;
-  std::unique_ptr<KZSecureSession> secureSession;
+  // Shared with a running cable test, which may outlive the session.
+  std::shared_ptr<KZSecureSession> secureSession;
   std::unique_ptr<KZSecureReceiveLoop> receiveLoop;
   std::shared_ptr<KXSessionConnection> connection;
   std::optional<qv::dispatch::TaskId> connectTimeoutWorkItem;
+  // Open while a cable test may send on the current connection.
+  std::shared_ptr<KXCableTestGate> cableTestGate;
   std::optional<std::string> connectInterfaceName;
   std::optional<std::string> lastConnectionStateDetail;
   bool autoReconnectArmedForCurrentConnect = false;
@@ -96,6 +101,9 @@ struct KXSessionLinkFacet {
   double lastLinkChangeRetryUptime = -std::numeric_limits<double>::infinity();
   std::vector<std::chrono::system_clock::time_point> linkDropTimes;
   bool lastTeardownEndedEstablishedSession = false;
+
+  // The sleep, wake, unlock, screen-saver and screen notices, in registration order.
+  std::vector<QMetaObject::Connection> wakeObservers;
 };
 
 // Capture settings and the state of the running stream.
@@ -128,6 +136,8 @@ struct KXSessionCaptureFacet {
   bool isRecoveringCaptureInterruption = false;
   bool isRestoringVirtualDisplayFromFallback = false;
   bool captureBlockedByScreenRecordingPermission = false;
+  // The next stream snapshot while verboseDisplayLogging is on.
+  std::optional<qv::dispatch::TaskId> verboseLoggingTimer;
 };
 
 // The virtual display that stands for the receiver's panel.

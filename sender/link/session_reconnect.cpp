@@ -15,7 +15,6 @@ constexpr double kEarlyRetryDelaySeconds = 0.5;
 // A burst of interface changes makes at most one early retry in this many seconds.
 constexpr double kEarlyRetryGapSeconds = 3.0;
 constexpr auto kLinkDropWindow = 180s;
-constexpr const char* kSystemWakeReason = "system wake";
 
 std::string oneDecimal(double value) {
   char text[32];

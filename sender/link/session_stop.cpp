@@ -84,11 +84,13 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   publish(link_.receiverSupportsOwnDesktop, false, &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-  audioRelay_->undoLocalMute();
+  localAudioMute_->undoLocalMute();
   displayServices_->endCaptureActivity();
   inputRelay_->releaseInjectedModifiersIfNeeded();
   inputRelay_->resetInjectionState();
 
+  if (link_.cableTestGate) link_.cableTestGate->close();
+  link_.cableTestGate.reset();
   // The state handler goes first, so that the cancellation below never reaches this session.
   std::shared_ptr<KXSessionConnection> connection = std::move(link_.connection);
   link_.connection.reset();

@@ -52,8 +52,8 @@ class KXSessionAudioRelay {
   virtual void restoreBuiltInAudioIfStuckOnVirtualDevice() = 0;
   // Marks the virtual audio device connected or not; false when that could not be written.
   virtual bool setVirtualDeviceConnected(bool connected) = 0;
-  // Unmutes the output that streaming muted, once.
-  virtual void undoLocalMute() = 0;
+  // The bridge runs and relays this machine's speaker output (both read under the bridge's lock).
+  virtual bool relaysSpeakerOutput() const = 0;
   // The session's muteLocalAudioWhileStreaming changed.
   virtual void muteLocalAudioWhileStreamingChanged() = 0;
 };

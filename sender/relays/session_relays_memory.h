@@ -45,14 +45,14 @@ class KXMemoryAudioRelay final : public KXSessionAudioRelay {
     virtualDeviceConnected = connected;
     return true;
   }
-  void undoLocalMute() override { ++unmutes; }
+  bool relaysSpeakerOutput() const override { return relayingSpeakerOutput; }
   void muteLocalAudioWhileStreamingChanged() override { ++muteSettingChanges; }
 
   std::vector<std::vector<std::uint8_t>> micBlocks;
   int bridgeStops = 0;
   int builtInRestores = 0;
   bool virtualDeviceConnected = false;
-  int unmutes = 0;
+  bool relayingSpeakerOutput = false;
   int muteSettingChanges = 0;
 };
 

@@ -18,6 +18,7 @@ constexpr std::uint8_t kHelloReply = 0x02;
 constexpr std::uint8_t kReject = 0x04;
 constexpr std::uint8_t kEnvelope = 0x05;
 constexpr std::uint8_t kHeartbeat = 0x30;
+constexpr std::uint8_t kConnectionProbe = 0x40;
 
 Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -122,6 +123,11 @@ std::vector<Frame> LoopbackReceiver::received() const {
   return received_;
 }
 
+int LoopbackReceiver::probesReceived() const {
+  std::lock_guard lock(mutex_);
+  return probes_;
+}
+
 std::vector<std::uint8_t> LoopbackReceiver::plainTypes() const {
   std::lock_guard lock(mutex_);
   return plainTypes_;
@@ -184,6 +190,7 @@ void LoopbackReceiver::accept() {
   reading_ = true;
   stream_.clear();
   received_.clear();
+  probes_ = 0;
   plainTypes_.clear();
   receiver_.received.clear();
   receiver_.state = secure_test::ScriptedReceiver::State::idle;
@@ -217,6 +224,10 @@ void LoopbackReceiver::handleFrame(const Frame& frame) {
     return;
   }
   for (const Frame& inner : receiver_.received) {
+    if (inner.type == kConnectionProbe) {  // filler: counted and dropped
+      ++probes_;
+      continue;
+    }
     received_.push_back(inner);
     if (inner.type == kHeartbeat && behaviour_.echoHeartbeats)
       answers.push_back(receiver_.seal(kHeartbeat, inner.payload));

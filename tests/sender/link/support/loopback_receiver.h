@@ -58,8 +58,10 @@ class LoopbackReceiver {
   bool established() const;
   // The sender closed or reset the current connection (seen without reading when reading stopped).
   bool senderClosed() const;
-  // Inner packets the sender sealed on the current connection, in order.
+  // Inner packets the sender sealed on the current connection, in order, without connection probes (0x40),
+  // which are only counted.
   std::vector<Frame> received() const;
+  int probesReceived() const;
   // Frames the sender sent in the clear on the current connection (the handshake answers).
   std::vector<std::uint8_t> plainTypes() const;
 
@@ -88,6 +90,7 @@ class LoopbackReceiver {
   bool reading_ = true;
   Bytes stream_;
   std::vector<Frame> received_;
+  int probes_ = 0;
   std::vector<std::uint8_t> plainTypes_;
   bool stopping_ = false;
   std::thread thread_;

@@ -1,8 +1,9 @@
 #pragma once
 // A session wired for tests: virtual time, fixed jitter, defaults and identity files in a temporary
-// folder, an in-memory service host, the loopback interface as the local interface and no VPN. The
-// connection itself is real (to a LoopbackReceiver); its deliveries reach the session through the Qt event
-// loop, which waitUntil() runs.
+// folder, an in-memory service host, the loopback interface as the local interface, no VPN, in-memory
+// audio outputs ("speakers", the default) and virtual audio device (absent), and no system notices unless
+// a test sets sessionObserver_. The connection itself is real (to a LoopbackReceiver); its deliveries
+// reach the session through the Qt event loop, which waitUntil() runs.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -14,9 +15,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/audio/output_control_memory.h"
 #include "platform/dispatch/clock.h"
+#include "platform/hal/virtual_device_client_memory.h"
+#include "platform/session/session_observer.h"
 #include "sender/display/session_display_services.h"
 #include "sender/link/display_sender_session.h"
+#include "sender/pipeline/session_capture_services_memory.h"
 #include "sender/relays/session_relays_memory.h"
 #include "sender/service/session_host.h"
 #include "tests/sender/link/support/loopback_receiver.h"
@@ -48,6 +53,7 @@ class SessionFixture : public ::testing::Test {
     ::setenv("XDG_DATA_HOME", (folder_ / "data").c_str(), 1);
     defaults_ = std::make_unique<qv::defaults::Domain>("com.quorvastine.sender", folder_ / "config");
     store_ = std::make_unique<KZSecureIdentityStore>(folder_ / "identity");
+    memoryOutputs_.addOutput("speakers");
   }
   ~SessionFixture() override {
     session_.reset();
@@ -67,6 +73,10 @@ class SessionFixture : public ::testing::Test {
     };
     environment.activeVPNInterfaces = [this] { return vpn_; };
     environment.routeInterface = [this](const std::string&) { return route_; };
+    environment.sessionObserver = [this] { return sessionObserver_; };
+    environment.audioOutputs = [this]() -> qv::audio::OutputControl& { return *audioOutputs_; };
+    environment.defaultAudioOutput = defaultAudioOutput_;
+    environment.virtualAudioDevice = &virtualAudioDevice_;
     return environment;
   }
 
@@ -108,6 +118,7 @@ class SessionFixture : public ::testing::Test {
   KXMemoryInputRelay& input() { return dynamic_cast<KXMemoryInputRelay&>(session_->inputRelay()); }
   KXMemoryCameraRelay& camera() { return dynamic_cast<KXMemoryCameraRelay&>(session_->cameraRelay()); }
   KXMemoryDisplayServices& display() { return dynamic_cast<KXMemoryDisplayServices&>(session_->displayServices()); }
+  KXMemoryCaptureServices& capture() { return dynamic_cast<KXMemoryCaptureServices&>(session_->captureServices()); }
 
   std::filesystem::path folder_;
   qv::dispatch::VirtualScheduler scheduler_;
@@ -117,6 +128,11 @@ class SessionFixture : public ::testing::Test {
   KXMemorySessionHost host_;
   std::vector<std::string> vpn_;
   std::optional<std::string> route_;
+  qv::session::SessionObserver* sessionObserver_ = nullptr;
+  qv::audio::MemoryOutputControl memoryOutputs_;
+  qv::audio::OutputControl* audioOutputs_ = &memoryOutputs_;
+  std::string defaultAudioOutput_;
+  qv::hal::MemoryVirtualDeviceClient virtualAudioDevice_;
   std::unique_ptr<KXDisplaySenderSession> session_;
 };
 

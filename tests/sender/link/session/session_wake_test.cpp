@@ -1,0 +1,242 @@
+// Sleep, wake, unlock, screen-saver and screen notices reaching a session through the session observer,
+// on a private D-Bus with a small fake logind and screen saver.
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusObjectPath>
+#include <QProcess>
+#include <QSignalSpy>
+#include <algorithm>
+
+#include "platform/log/log.h"
+#include "tests/sender/link/support/session_fixture.h"
+
+class FakeLogindManager : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+ public:
+  static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_31";
+ public slots:
+  QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
+ signals:
+  void PrepareForSleep(bool start);
+};
+
+class FakeLogindSession : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
+ signals:
+  void Lock();
+  void Unlock();
+};
+
+class FakeScreenSaver : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+ signals:
+  void ActiveChanged(bool active);
+};
+
+namespace {
+
+using namespace session_test;
+using Request = KXMemoryCaptureServices::Request;
+
+constexpr std::uint8_t kDisplayProfile = 0x11;
+constexpr std::uint8_t kSenderNotice = 0x3C;
+constexpr auto kExport = QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllSlots;
+
+const std::string kProfile =
+    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
+    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
+
+bool logHas(const std::string& text) {
+  const std::vector<qv::log::Entry> lines = qv::log::recent();
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const qv::log::Entry& entry) { return entry.message.find(text) != std::string::npos; });
+}
+
+// One dbus-daemon for the suite, serving the fakes on one connection and the session observer on another.
+class SessionWakeTest : public SessionFixture {
+ protected:
+  static void SetUpTestSuite() {
+    daemon = new QProcess;
+    daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=/tmp"});
+    ASSERT_TRUE(daemon->waitForStarted(5000)) << "dbus-daemon did not start";
+    while (!daemon->canReadLine()) ASSERT_TRUE(daemon->waitForReadyRead(5000)) << "dbus-daemon gave no address";
+    const QString address = QString::fromUtf8(daemon->readLine()).trimmed();
+    QDBusConnection fakes = QDBusConnection::connectToBus(address, "qv-wake-fakes");
+    ASSERT_TRUE(fakes.isConnected()) << fakes.lastError().message().toStdString();
+    QDBusConnection::connectToBus(address, "qv-wake-observer");
+    manager = new FakeLogindManager;
+    loginSession = new FakeLogindSession;
+    screenSaver = new FakeScreenSaver;
+    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/login1", manager, kExport));
+    ASSERT_TRUE(fakes.registerObject(FakeLogindManager::kSessionPath, loginSession, kExport));
+    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/ScreenSaver", screenSaver, kExport));
+    ASSERT_TRUE(fakes.registerService("org.freedesktop.login1"));
+    ASSERT_TRUE(fakes.registerService("org.freedesktop.ScreenSaver"));
+  }
+
+  static void TearDownTestSuite() {
+    QDBusConnection::disconnectFromBus("qv-wake-observer");
+    QDBusConnection::disconnectFromBus("qv-wake-fakes");
+    delete manager;
+    delete loginSession;
+    delete screenSaver;
+    daemon->terminate();
+    daemon->waitForFinished(5000);
+    delete daemon;
+  }
+
+  void SetUp() override {
+    qv::log::clearRing();
+    observer_ = std::make_unique<qv::session::SessionObserver>(bus(), bus());
+    ASSERT_TRUE(waitUntil([&] { return observer_->isWatchingSessionLock(); }));
+    bus().interface()->isServiceRegistered("org.freedesktop.login1");  // the observer's match rules are in place
+    sessionObserver_ = observer_.get();
+  }
+
+  void TearDown() override {
+    session_.reset();
+    observer_.reset();
+  }
+
+  static QDBusConnection bus() { return QDBusConnection("qv-wake-observer"); }
+
+  // Emits a notice from a fake and waits until the observer has passed it on and the session's queued
+  // handler has run.
+  template <typename Signal>
+  void notice(const std::function<void()>& emitFromFake, Signal observed) {
+    QSignalSpy spy(observer_.get(), observed);
+    emitFromFake();
+    ASSERT_TRUE(spy.wait(5000));
+    settle(50ms);
+  }
+  void sleepNotice() {
+    notice([] { emit manager->PrepareForSleep(true); }, &qv::session::SessionObserver::willSleep);
+  }
+  void wakeNotice() {
+    notice([] { emit manager->PrepareForSleep(false); }, &qv::session::SessionObserver::didWake);
+  }
+  void unlockNotice() {
+    notice([] { emit loginSession->Unlock(); }, &qv::session::SessionObserver::screenUnlocked);
+  }
+  void screenSaverEndNotice() {
+    notice([] { emit screenSaver->ActiveChanged(false); }, &qv::session::SessionObserver::screenSaverStopped);
+  }
+  void screensNotice() {
+    emit observer_->screensChanged();
+    settle(50ms);
+  }
+
+  static inline QProcess* daemon = nullptr;
+  static inline FakeLogindManager* manager = nullptr;
+  static inline FakeLogindSession* loginSession = nullptr;
+  static inline FakeScreenSaver* screenSaver = nullptr;
+  std::unique_ptr<qv::session::SessionObserver> observer_;
+  LoopbackReceiver receiver_;
+};
+
+TEST_F(SessionWakeTest, SleepTellsAConnectedReceiverOnceAndNothingElse) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  sleepNotice();
+  EXPECT_FALSE(logHas("sleep: telling the receiver"));
+
+  connectAndEstablish(receiver_);
+  const std::size_t before = receiver_.received().size();
+  sleepNotice();
+  ASSERT_TRUE(waitUntil([&] { return receiver_.received().size() == before + 1; }));
+  const Frame notice = receiver_.received().back();
+  EXPECT_EQ(notice.type, kSenderNotice);
+  EXPECT_EQ(std::string(notice.payload.begin(), notice.payload.end()), "{\"kind\":\"sleeping\"}");
+  EXPECT_TRUE(logHas("sleep: telling the receiver the Mac is going to sleep"));
+  settle(200ms);
+  EXPECT_EQ(receiver_.received().size(), before + 1);
+  EXPECT_TRUE(session.isConnected());  // the link is left to the receiver
+  EXPECT_TRUE(capture().captureRestarts.empty());
+}
+
+TEST_F(SessionWakeTest, WakeUnlockAndScreenSaverEndRestartTheCaptureOnlyWhenAsked) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  connectAndEstablish(receiver_);
+  session.setAutoRestartOnWake(false);
+  wakeNotice();
+  unlockNotice();
+  screenSaverEndNotice();
+  EXPECT_TRUE(capture().captureRestarts.empty());
+
+  session.setAutoRestartOnWake(true);
+  wakeNotice();
+  unlockNotice();
+  screenSaverEndNotice();
+  const Request restart{KXDisplaySenderSession::kSystemWakeReason, 1.0, false};
+  EXPECT_EQ(capture().captureRestarts, (std::vector<Request>{restart, restart, restart}));
+  EXPECT_FALSE(session.isReconnectPending());
+}
+
+TEST_F(SessionWakeTest, WakeWhileDisconnectedWithTheReconnectWantedAsksTheReconnectAfresh) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  connectAndEstablish(receiver_);
+  receiver_.closeListener();
+  receiver_.closeConnection();
+  ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));
+  advance(2000ms);  // the first retry is refused: two failures counted
+  ASSERT_TRUE(waitUntil([&] { return session.guiReconnectFailedAttempts() == 2; }));
+  const std::size_t drops = session.linkDropTimes().size();
+
+  wakeNotice();
+  EXPECT_EQ(session.guiReconnectFailedAttempts(), 1);
+  EXPECT_TRUE(session.isReconnectPending());
+  EXPECT_TRUE(logHas("reconnect: scheduling GUI auto-reconnect attempt=1 in 2.0s (system wake)"));
+  EXPECT_EQ(session.linkDropTimes().size(), drops);
+  EXPECT_TRUE(capture().captureRestarts.empty());
+}
+
+TEST_F(SessionWakeTest, WakeWhileDisconnectedWithoutTheReconnectRestartsTheCapture) {
+  makeLinkedSession(receiver_);
+  wakeNotice();
+  EXPECT_EQ(capture().captureRestarts, (std::vector<Request>{{KXDisplaySenderSession::kSystemWakeReason, 1.0, false}}));
+  EXPECT_FALSE(session_->isReconnectPending());
+}
+
+TEST_F(SessionWakeTest, AScreenChangeLeavesTheFallbackOnlyWhenTheLastProbeIsOldEnough) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  scheduler_.advance(10s);
+  const double now = scheduler_.clock().uptimeSeconds();
+  const Request restore{"screen parameters changed", 1.5, false};
+  const auto fallback = [now](bool active, std::optional<double> probeAge) {
+    KXVirtualDisplayFallbackState state;
+    state.isActive = active;
+    state.enteredAt = now - 5;
+    if (probeAge) state.lastRestoreProbeAt = now - *probeAge;
+    return state;
+  };
+
+  screensNotice();  // not connected
+  connectAndEstablish(receiver_);
+  session.setVirtualDisplayFallbackState(fallback(true, std::nullopt));
+  screensNotice();  // no profile yet
+  EXPECT_TRUE(capture().fallbackRestores.empty());
+
+  QSignalSpy taken(&session, &KXDisplaySenderSession::packetReceived);
+  receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+  ASSERT_TRUE(taken.wait(5000));
+  struct Case {
+    bool active;
+    std::optional<double> probeAge;
+    bool restores;
+  };
+  const Case cases[] = {
+      {false, std::nullopt, false}, {true, std::nullopt, true}, {true, 1.0, false}, {true, 1.5, true}};
+  for (const Case& c : cases) {
+    capture().fallbackRestores.clear();
+    session.setVirtualDisplayFallbackState(fallback(c.active, c.probeAge));
+    screensNotice();
+    EXPECT_EQ(capture().fallbackRestores, c.restores ? std::vector<Request>{restore} : std::vector<Request>{})
+        << c.active << " " << c.probeAge.value_or(-1);
+  }
+}
+
+}  // namespace
+
+#include "session_wake_test.moc"

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/log/log.h"
+#include "sender/link/cable_test_error.h"
 #include "tests/sender/link/support/session_fixture.h"
 
 namespace {
@@ -27,6 +28,15 @@ bool consoleHas(const std::string& prefix) {
   const std::vector<qv::log::Entry> lines = qv::log::recent(query);
   return std::any_of(lines.begin(), lines.end(),
                      [&](const qv::log::Entry& entry) { return entry.message.starts_with(prefix); });
+}
+
+QCoro::Task<> awaitCableTest(KXDisplaySenderSession& session, std::optional<KXCableTestError>& failure, bool& done) {
+  try {
+    co_await session.performCableTest();
+  } catch (const KXCableTestError& error) {
+    failure = error;
+  }
+  done = true;
 }
 
 class SessionCableTest : public SessionFixture {
@@ -100,6 +110,17 @@ TEST_F(SessionCableTest, AStartWithoutAddressesChangesNothing) {
   }
   settle();
   EXPECT_EQ(receiver_.acceptedConnections(), 0);
+}
+
+TEST_F(SessionCableTest, WithoutAConnectionTheTestFailsWithTheNoConnectionText) {
+  KXDisplaySenderSession& session = makeSession(KXDisplaySenderLanguage::german);
+  std::optional<KXCableTestError> failure;
+  bool done = false;
+  awaitCableTest(session, failure, done);
+  ASSERT_TRUE(waitUntil([&] { return done; }));
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->kind(), KXCableTestError::Kind::noConnection);
+  EXPECT_STREQ(failure->what(), "Keine Verbindung zum Empfänger");
 }
 
 TEST_F(SessionCableTest, ALostLinkEndsTheTestWithConnectionFailedAndNoResult) {

@@ -112,6 +112,7 @@ void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, std::uint64_t generati
   }
   // Nothing but the handshake travels unsealed: without a channel the connection only closes.
   if (!envelope) kzSecureConnectionLog().notice("sec: no encrypted channel for the teardown; closing without it");
-  reset();
+  // A teardown of an earlier connection must not wipe the handshake of the one that replaced it.
+  if (!stale) reset();
   over->sendFinal(envelope ? std::move(*envelope) : KXBytes(), transportCompletion(std::move(completion)));
 }

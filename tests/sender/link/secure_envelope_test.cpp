@@ -178,6 +178,26 @@ TEST_F(EstablishedLink, TeardownIsTheLastSealedFrameAndResetsTheChannel) {
   EXPECT_EQ(link.secure.state(), KZSecureSession::State::idle);
 }
 
+TEST_F(EstablishedLink, ATeardownOfAnEarlierConnectionLeavesTheNextHandshakeAlone) {
+  const auto old = link.transport;
+  old->holdNext();
+  std::promise<std::optional<KZSecureSendError>> held, teardown;
+  link.secure.sendPlainFramedPacket(makeBytes(frame(0x30, ascii("{}"))), old,
+                                    [&](auto error) { held.set_value(error); });
+  old->waitHeld();
+  link.secure.sendTeardownAndReset(makeBytes(frame(0x31, ascii("{\"reason\":\"sender_quit\"}"))), old,
+                                   [&](auto error) { teardown.set_value(error); });
+  link.connect();  // the next connection's handshake starts while the old teardown still waits in the queue
+  const auto handshaking = link.secure.state();
+  ASSERT_NE(handshaking, KZSecureSession::State::idle);
+  old->release();
+  held.get_future().get();
+  teardown.get_future().get();
+  EXPECT_EQ(link.secure.state(), handshaking);
+  link.pump();
+  EXPECT_EQ(link.secure.state(), KZSecureSession::State::established);
+}
+
 TEST_F(EstablishedLink, ConnectionErrorsReachTheCaller) {
   link.transport->failWith = "Broken pipe";
   const auto error = link.send(frame(0x30, ascii("{}")));

@@ -7,6 +7,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/log/log.h"
+
 namespace qv::dispatch {
 namespace {
 
@@ -19,7 +21,14 @@ QCoreApplication& application() {
 }  // namespace
 
 void onMain(std::function<void()> work) {
-  QMetaObject::invokeMethod(&application(), std::move(work), Qt::QueuedConnection);
+  // Completions from I/O threads can still arrive while the application object is being torn down at
+  // exit; the main thread will never run them, so they are dropped (and said so) rather than thrown.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) {
+    log::Logger("com.quorvastine.dispatch", "main").notice("dispatch: no main thread any more; work dropped");
+    return;
+  }
+  QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
 }
 
 void onMainSync(const std::function<void()>& work) {

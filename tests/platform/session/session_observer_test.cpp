@@ -6,83 +6,33 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/fake_desktop_bus.h"
+
 namespace qv::session {
-
-// Stand-ins for logind's manager and sessions and for the desktop's screen saver.
-class FakeLogindManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
- public:
-  QString sessionPath = "/org/freedesktop/login1/session/_31";
- public slots:
-  QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(sessionPath); }
- signals:
-  void PrepareForSleep(bool start);
-};
-
-class FakeLogindSession : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
- signals:
-  void Lock();
-  void Unlock();
-};
-
-class FakeScreenSaver : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
- signals:
-  void ActiveChanged(bool active);
-};
 
 namespace {
 
-constexpr auto kExport = QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllSlots;
-
-// A private bus for the whole suite: its own dbus-daemon, a connection for the fakes and one for the
-// observer (the "system" and the "session" bus alike).
+// A private bus for the whole suite: the fakes on one connection, the observer on another.
 class SessionObserverTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    daemon = new QProcess;
-    daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=/tmp"});
-    ASSERT_TRUE(daemon->waitForStarted(5000)) << "dbus-daemon did not start";
-    while (!daemon->canReadLine()) ASSERT_TRUE(daemon->waitForReadyRead(5000)) << "dbus-daemon gave no address";
-    const QString address = QString::fromUtf8(daemon->readLine()).trimmed();
-    QDBusConnection fakes = QDBusConnection::connectToBus(address, "qv-fakes");
-    ASSERT_TRUE(fakes.isConnected()) << fakes.lastError().message().toStdString();
-    QDBusConnection::connectToBus(address, "qv-observer");
-
-    manager = new FakeLogindManager;
-    ownSession = new FakeLogindSession;
-    otherSession = new FakeLogindSession;
-    screenSaver = new FakeScreenSaver;
-    legacyScreenSaver = new FakeScreenSaver;
-    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/login1", manager, kExport));
-    ASSERT_TRUE(fakes.registerObject(manager->sessionPath, ownSession, kExport));
-    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/login1/session/_32", otherSession, kExport));
-    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/ScreenSaver", screenSaver, kExport));
-    ASSERT_TRUE(fakes.registerObject("/ScreenSaver", legacyScreenSaver, kExport));
-    ASSERT_TRUE(fakes.registerService("org.freedesktop.login1"));
-    ASSERT_TRUE(fakes.registerService("org.freedesktop.ScreenSaver"));
+    desktop = new FakeDesktopBus;
+    const QString error = desktop->start("qv-observer-test");
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    manager = &desktop->manager;
+    ownSession = &desktop->ownSession;
+    otherSession = &desktop->otherSession;
+    screenSaver = &desktop->screenSaver;
+    legacyScreenSaver = &desktop->legacyScreenSaver;
   }
 
   static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus("qv-observer");
-    QDBusConnection::disconnectFromBus("qv-fakes");
-    delete manager;
-    delete ownSession;
-    delete otherSession;
-    delete screenSaver;
-    delete legacyScreenSaver;
-    daemon->terminate();
-    daemon->waitForFinished(5000);
-    delete daemon;
+    desktop->stop();
+    delete desktop;
   }
 
   void SetUp() override {
@@ -91,9 +41,10 @@ class SessionObserverTest : public ::testing::Test {
     bus().interface()->isServiceRegistered("org.freedesktop.login1");
   }
 
-  static QDBusConnection bus() { return QDBusConnection("qv-observer"); }
+  static QDBusConnection bus() { return desktop->observerBus(); }
 
-  static inline QProcess* daemon = nullptr;
+  static inline FakeDesktopBus* desktop = nullptr;
+
   static inline FakeLogindManager* manager = nullptr;
   static inline FakeLogindSession* ownSession = nullptr;
   static inline FakeLogindSession* otherSession = nullptr;

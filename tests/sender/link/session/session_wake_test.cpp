@@ -3,38 +3,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
-#include <QProcess>
 #include <QSignalSpy>
 #include <algorithm>
 
 #include "platform/log/log.h"
 #include "tests/sender/link/support/session_fixture.h"
-
-class FakeLogindManager : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
- public:
-  static constexpr const char* kSessionPath = "/org/freedesktop/login1/session/_31";
- public slots:
-  QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kSessionPath); }
- signals:
-  void PrepareForSleep(bool start);
-};
-
-class FakeLogindSession : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Session")
- signals:
-  void Lock();
-  void Unlock();
-};
-
-class FakeScreenSaver : public QObject {
-  Q_OBJECT
-  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
- signals:
-  void ActiveChanged(bool active);
-};
+#include "tests/support/fake_desktop_bus.h"
 
 namespace {
 
@@ -43,7 +17,6 @@ using Request = KXMemoryCaptureServices::Request;
 
 constexpr std::uint8_t kDisplayProfile = 0x11;
 constexpr std::uint8_t kSenderNotice = 0x3C;
-constexpr auto kExport = QDBusConnection::ExportAllSignals | QDBusConnection::ExportAllSlots;
 
 const std::string kProfile =
     "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
@@ -59,33 +32,17 @@ bool logHas(const std::string& text) {
 class SessionWakeTest : public SessionFixture {
  protected:
   static void SetUpTestSuite() {
-    daemon = new QProcess;
-    daemon->start("dbus-daemon", {"--session", "--nofork", "--print-address", "--address=unix:tmpdir=/tmp"});
-    ASSERT_TRUE(daemon->waitForStarted(5000)) << "dbus-daemon did not start";
-    while (!daemon->canReadLine()) ASSERT_TRUE(daemon->waitForReadyRead(5000)) << "dbus-daemon gave no address";
-    const QString address = QString::fromUtf8(daemon->readLine()).trimmed();
-    QDBusConnection fakes = QDBusConnection::connectToBus(address, "qv-wake-fakes");
-    ASSERT_TRUE(fakes.isConnected()) << fakes.lastError().message().toStdString();
-    QDBusConnection::connectToBus(address, "qv-wake-observer");
-    manager = new FakeLogindManager;
-    loginSession = new FakeLogindSession;
-    screenSaver = new FakeScreenSaver;
-    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/login1", manager, kExport));
-    ASSERT_TRUE(fakes.registerObject(FakeLogindManager::kSessionPath, loginSession, kExport));
-    ASSERT_TRUE(fakes.registerObject("/org/freedesktop/ScreenSaver", screenSaver, kExport));
-    ASSERT_TRUE(fakes.registerService("org.freedesktop.login1"));
-    ASSERT_TRUE(fakes.registerService("org.freedesktop.ScreenSaver"));
+    desktop = new FakeDesktopBus;
+    const QString error = desktop->start("qv-wake");
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    manager = &desktop->manager;
+    loginSession = &desktop->ownSession;
+    screenSaver = &desktop->screenSaver;
   }
 
   static void TearDownTestSuite() {
-    QDBusConnection::disconnectFromBus("qv-wake-observer");
-    QDBusConnection::disconnectFromBus("qv-wake-fakes");
-    delete manager;
-    delete loginSession;
-    delete screenSaver;
-    daemon->terminate();
-    daemon->waitForFinished(5000);
-    delete daemon;
+    desktop->stop();
+    delete desktop;
   }
 
   void SetUp() override {
@@ -101,7 +58,7 @@ class SessionWakeTest : public SessionFixture {
     observer_.reset();
   }
 
-  static QDBusConnection bus() { return QDBusConnection("qv-wake-observer"); }
+  static QDBusConnection bus() { return desktop->observerBus(); }
 
   // Emits a notice from a fake and waits until the observer has passed it on and the session's queued
   // handler has run.
@@ -129,7 +86,7 @@ class SessionWakeTest : public SessionFixture {
     settle(50ms);
   }
 
-  static inline QProcess* daemon = nullptr;
+  static inline FakeDesktopBus* desktop = nullptr;
   static inline FakeLogindManager* manager = nullptr;
   static inline FakeLogindSession* loginSession = nullptr;
   static inline FakeScreenSaver* screenSaver = nullptr;

@@ -1,60 +1,42 @@
 #include "platform/audio/output_control_pulse.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cctype>
+#include "tests/support/pulse_null_sink.h"
+
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 namespace qv::audio {
 namespace {
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  ::pclose(pipe);
-  return output;
-}
+using pactl::run;
 
-// The raw channel volumes that `pactl get-sink-volume` prints ("front-left: 32768 /  50% / ...").
 std::vector<long> pactlVolumes(const std::string& sink) {
-  const std::string text = run("pactl get-sink-volume " + sink);
-  static const std::regex channel(R"((\d+) / +\d+%)");
-  std::vector<long> volumes;
-  for (std::sregex_iterator it(text.begin(), text.end(), channel), end; it != end; ++it) {
-    volumes.push_back(std::stol((*it)[1]));
-  }
-  return volumes;
+  std::vector<long> raw;
+  for (const auto& channel : pactl::sinkVolumes(sink)) raw.push_back(channel.raw);
+  return raw;
 }
-
-std::string pactlMute(const std::string& sink) { return run("pactl get-sink-mute " + sink); }
 
 // Works on a null sink of its own, so that tests sharing the server's default sink are not disturbed.
 class PulseOutputControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!std::getenv("QV_SERVICES_RUNNING")) GTEST_SKIP() << "needs the PulseAudio server that scripts/test starts";
-    sink = "qv_output_test_" + std::to_string(::getpid());
-    module = run("pactl load-module module-null-sink sink_name=" + sink + " channels=2");
-    ASSERT_FALSE(module.empty());
-    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(module[0]))) << module;
+    nullSink = std::make_unique<pactl::NullSink>("qv_output_test");
+    ASSERT_TRUE(nullSink->loaded()) << nullSink->loadAnswer();
+    sink = nullSink->name();
     control = std::make_unique<PulseOutputControl>("qv-output-test");
   }
   void TearDown() override {
     control.reset();
-    if (!module.empty()) run("pactl unload-module " + module);
+    nullSink.reset();
   }
 
+  std::unique_ptr<pactl::NullSink> nullSink;
   std::string sink;
-  std::string module;
   std::unique_ptr<PulseOutputControl> control;
 };
 
@@ -80,10 +62,10 @@ TEST_F(PulseOutputControlTest, VolumeKeepsTheChannelBalance) {
 TEST_F(PulseOutputControlTest, MuteRoundTrips) {
   control->setMuted(sink, true);
   EXPECT_TRUE(control->isMuted(sink));
-  EXPECT_EQ(pactlMute(sink), "Mute: yes\n");
+  EXPECT_EQ(pactl::sinkMute(sink), "Mute: yes\n");
   control->setMuted(sink, false);
   EXPECT_FALSE(control->isMuted(sink));
-  EXPECT_EQ(pactlMute(sink), "Mute: no\n");
+  EXPECT_EQ(pactl::sinkMute(sink), "Mute: no\n");
 }
 
 TEST_F(PulseOutputControlTest, EmptyNameReachesTheServersDefaultSink) {

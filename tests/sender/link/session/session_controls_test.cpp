@@ -1,15 +1,12 @@
 // Receiver controls that reach this machine's audio: the volume sent as 0x37 and written to the virtual
 // audio device's output, its adoption from the device, and the local mute that the stop undoes. The rules
 // run against in-memory outputs; the writes are checked once more on a PulseAudio null sink.
-#include <unistd.h>
 
-#include <cctype>
-#include <cstdio>
 #include <cstdlib>
-#include <regex>
 
 #include "platform/audio/output_control_pulse.h"
 #include "tests/sender/link/support/session_fixture.h"
+#include "tests/support/pulse_null_sink.h"
 
 namespace {
 
@@ -20,28 +17,13 @@ constexpr std::uint8_t kVolume = 0x37;
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-std::string run(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  ::pclose(pipe);
-  return output;
-}
-
-// The percentages `pactl get-sink-volume` prints, one per channel.
 std::vector<int> pactlPercent(const std::string& sink) {
-  const std::string output = run("pactl get-sink-volume " + sink);
-  static const std::regex channel(R"(\d+ / +(\d+)%)");
   std::vector<int> percent;
-  for (std::sregex_iterator it(output.begin(), output.end(), channel), end; it != end; ++it) {
-    percent.push_back(std::stoi((*it)[1]));
-  }
+  for (const auto& channel : pactl::sinkVolumes(sink)) percent.push_back(channel.percent);
   return percent;
 }
 
-bool pactlMuted(const std::string& sink) { return run("pactl get-sink-mute " + sink).find("yes") != std::string::npos; }
+bool pactlMuted(const std::string& sink) { return pactl::sinkMute(sink).find("yes") != std::string::npos; }
 
 class SessionControlsTest : public SessionFixture {
  protected:
@@ -147,10 +129,9 @@ class SessionControlsPulseTest : public SessionControlsTest {
  protected:
   void SetUp() override {
     if (!std::getenv("QV_SERVICES_RUNNING")) GTEST_SKIP() << "needs the PulseAudio server that scripts/test starts";
-    sink_ = "qv_session_controls_" + std::to_string(::getpid());
-    module_ = run("pactl load-module module-null-sink sink_name=" + sink_ + " channels=2");
-    ASSERT_FALSE(module_.empty());
-    ASSERT_TRUE(std::isdigit(static_cast<unsigned char>(module_[0]))) << module_;
+    nullSink_ = std::make_unique<pactl::NullSink>("qv_session_controls");
+    ASSERT_TRUE(nullSink_->loaded()) << nullSink_->loadAnswer();
+    sink_ = nullSink_->name();
     pulse_ = std::make_unique<qv::audio::PulseOutputControl>("qv-session-controls-test");
     audioOutputs_ = pulse_.get();
     defaultAudioOutput_ = sink_;
@@ -158,11 +139,11 @@ class SessionControlsPulseTest : public SessionControlsTest {
   void TearDown() override {
     session_.reset();
     pulse_.reset();
-    if (!module_.empty()) run("pactl unload-module " + module_);
+    nullSink_.reset();
   }
 
+  std::unique_ptr<pactl::NullSink> nullSink_;
   std::string sink_;
-  std::string module_;
   std::unique_ptr<qv::audio::PulseOutputControl> pulse_;
 };
 

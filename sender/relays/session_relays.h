@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sender/link/control_messages.h"
+#include "sender/link/wire/control_messages.h"
 
 // One key event posted on this machine: a macOS virtual key code, down or up, with or without Control.
 struct KXLocalKeyEvent {

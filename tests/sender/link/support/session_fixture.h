@@ -20,7 +20,8 @@
 #include "platform/hal/virtual_device_client_memory.h"
 #include "platform/session/session_observer.h"
 #include "sender/display/session_display_services.h"
-#include "sender/link/display_sender_session.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/shell/standard_session_environment.h"
 #include "sender/pipeline/session_capture_services_memory.h"
 #include "sender/relays/session_relays_memory.h"
 #include "sender/service/session_host.h"
@@ -61,7 +62,7 @@ class SessionFixture : public ::testing::Test {
   }
 
   KXSessionEnvironment environment() {
-    KXSessionEnvironment environment = KXSessionEnvironment::standard();
+    KXSessionEnvironment environment = kxStandardSessionEnvironment();
     environment.scheduler = &scheduler_;
     environment.jitter = [this] { return jitter_; };
     environment.defaults = defaults_.get();

@@ -11,10 +11,9 @@
 
 #include "platform/audio/output_control_pulse.h"
 #include "platform/hal/virtual_device_client_memory.h"
-#include "sender/pipeline/session_capture_services_memory.h"
-#include "sender/relays/session_relays_memory.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/sender_automation.h"
+#include "sender/shell/unbuilt_session_facets.h"
 
 namespace {
 
@@ -72,10 +71,10 @@ KXSessionEnvironment kxStandardSessionEnvironment() {
   environment.audioOutputs = processAudioOutputs;
   environment.virtualAudioDevice = &processVirtualAudioDevice();
   environment.sessionObserver = processSessionObserver;
-  environment.makeDisplay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryDisplayServices>(); };
-  environment.makeInputRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryInputRelay>(); };
-  environment.makeAudioRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryAudioRelay>(); };
-  environment.makeCameraRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCameraRelay>(); };
-  environment.makeCapture = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCaptureServices>(); };
+  environment.makeDisplay = [](KXDisplaySenderSession&) { return kxUnbuiltDisplayServices(); };
+  environment.makeInputRelay = [](KXDisplaySenderSession&) { return kxUnbuiltInputRelay(); };
+  environment.makeAudioRelay = [](KXDisplaySenderSession&) { return kxUnbuiltAudioRelay(); };
+  environment.makeCameraRelay = [](KXDisplaySenderSession&) { return kxUnbuiltCameraRelay(); };
+  environment.makeCapture = [](KXDisplaySenderSession&) { return kxUnbuiltCaptureServices(); };
   return environment;
 }

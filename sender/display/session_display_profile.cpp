@@ -1,7 +1,7 @@
 #include <QPointer>
 
-#include "sender/link/display_sender_session.h"
-#include "sender/link/secure_log.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/link/secure/secure_log.h"
 #include "sender/texts/display_sender_l10n.h"
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and

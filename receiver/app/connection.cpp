@@ -79,12 +79,11 @@ void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
 
 }  // namespace
 
-bool kx_connection_accept(kx_receiver_context* ctx) {
-  if (ctx->link.client_fd >= 0 || ctx->link.listen_fd < 0) return false;
-  const int fd = kx_net_accept(ctx->link.listen_fd);
-  if (fd < 0) return false;
+void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   const std::uint64_t now = kx_context_now(ctx);
   ctx->link.client_fd = fd;
+  ctx->link.client_peer = peer;
+  ctx->link.closing = false;
   ctx->session.picture_shown = false;
   ctx->session.last_sleep_notice_ms = 0;
   ctx->link.last_rx_ms = now;
@@ -97,10 +96,18 @@ bool kx_connection_accept(kx_receiver_context* ctx) {
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
   if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
-    return true;
+    return;
   }
   kx_connection_send_raw(ctx, KX_PKT_SECURE_HELLO, hello, sizeof hello);
-  return true;
+}
+
+void kx_connection_finish_pass(kx_receiver_context* ctx, std::uint64_t now) {
+  if (ctx->link.client_fd < 0) return;
+  if (ctx->link.closing) {
+    kx_connection_close(ctx);
+    return;
+  }
+  if (kx_tx_queue_flush(&ctx->link.tx, ctx->link.client_fd, now) != 0) kx_connection_close(ctx);
 }
 
 bool kx_connection_read_pass(kx_receiver_context* ctx) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "receiver/app/clipboard.h"
+#include "receiver/app/handshake_pool.h"
 #include "receiver/app/loop.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/screen_texts.h"
@@ -32,6 +33,7 @@ struct kx_receiver_context {
   kx_window window;
   kx_link_context link;
   kx_sec_context sec;
+  kx_handshake_pool handshakes;
   kx_profile_context profile;
   kx_link_addresses addresses;
   kx_receiver_identity identity;

@@ -9,6 +9,7 @@
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/handshake_pool.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
 #include "receiver/app/window.h"
@@ -48,16 +49,6 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
   refresh_addresses(ctx);
 }
 
-// Close on request, else push out what the send queue holds.
-void finish_connection_step(kx_receiver_context* ctx, std::uint64_t now) {
-  if (ctx->link.client_fd < 0) return;
-  if (ctx->link.closing) {
-    kx_connection_close(ctx);
-    return;
-  }
-  if (kx_tx_queue_flush(&ctx->link.tx, ctx->link.client_fd, now) != 0) kx_connection_close(ctx);
-}
-
 }  // namespace
 
 void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
@@ -73,13 +64,13 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   refresh_every_second(ctx, now);
 
   bool active = false;
-  if (ctx->link.client_fd < 0) {
-    kx_connection_accept(ctx);
-  } else {
+  if (ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED) {
     active = kx_connection_read_pass(ctx);
+  } else {
+    active = kx_handshake_pool_serve(ctx);
   }
   kx_clipboard_poll(ctx, now);
-  finish_connection_step(ctx, kx_context_now(ctx));
+  kx_connection_finish_pass(ctx, kx_context_now(ctx));
   *may_sleep = ctx->link.client_fd < 0 || !ctx->session.picture_shown || !active;
   return true;
 }

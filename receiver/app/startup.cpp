@@ -11,6 +11,7 @@
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/handshake_pool.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
@@ -148,6 +149,7 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
 void kx_startup_close(kx_receiver_context* ctx) {
   if (ctx->link.client_fd >= 0) close(ctx->link.client_fd);
   ctx->link.client_fd = -1;
+  kx_handshake_pool_close(&ctx->handshakes);
   if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
   ctx->link.listen_fd = -1;
   kx_parser_free(&ctx->link.parser);

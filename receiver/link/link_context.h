@@ -10,6 +10,7 @@
 struct kx_link_context {
   int listen_fd = -1;
   int client_fd = -1;
+  std::uint32_t client_peer = 0;  // IPv4, host order
   int port = 0;
   kx_parser parser;
   kx_tx_queue tx;

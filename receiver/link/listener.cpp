@@ -44,7 +44,7 @@ int kx_net_listen(int port) {
     close(fd);
     return -1;
   }
-  if (listen(fd, 1) != 0) {
+  if (listen(fd, KX_NET_LISTEN_BACKLOG) != 0) {
     std::perror("[net] listen");
     close(fd);
     return -1;
@@ -53,9 +53,12 @@ int kx_net_listen(int port) {
   return fd;
 }
 
-int kx_net_accept(int listener) {
-  const int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+int kx_net_accept(int listener, std::uint32_t* peer_ipv4) {
+  sockaddr_in peer{};
+  socklen_t peer_len = sizeof peer;
+  const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
   if (fd < 0) return -1;
+  if (peer_ipv4 != nullptr) *peer_ipv4 = peer.sin_family == AF_INET ? ntohl(peer.sin_addr.s_addr) : 0;
   set_nonblocking(fd);
   for (const int size : kReceiveBufferSizes) {
     if (setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) == 0) break;

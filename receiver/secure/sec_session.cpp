@@ -202,6 +202,14 @@ void kx_sec_session_init(kx_sec_session* session) {
   draw_pin(session);
 }
 
+void kx_sec_session_copy_pin(kx_sec_session* to, const kx_sec_session* from) {
+  std::memcpy(to->pin, from->pin, sizeof to->pin);
+  to->failed_confirms = from->failed_confirms;
+  to->pin_replies = from->pin_replies;
+  to->lockout_level = from->lockout_level;
+  to->lockout_end_ms = from->lockout_end_ms;
+}
+
 void kx_sec_session_reset(kx_sec_session* session) {
   char pin[sizeof session->pin];
   std::memcpy(pin, session->pin, sizeof pin);

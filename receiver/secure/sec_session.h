@@ -74,6 +74,8 @@ std::uint64_t kx_sec_now_ms();
 void kx_sec_session_init(kx_sec_session* session);
 // Keeps the PIN, its counters and the lockout; everything else back to idle.
 void kx_sec_session_reset(kx_sec_session* session);
+// Copies the PIN, its counters and the lockout from `from`; the handshake state of `to` stays.
+void kx_sec_session_copy_pin(kx_sec_session* to, const kx_sec_session* from);
 // Exactly six ASCII digits; a different PIN clears both counters. 0 or -1.
 int kx_sec_session_set_pairing_pin(kx_sec_session* session, const char* text);
 // New PIN, counters cleared, lockout level up (at most 5) and the lockout running from `now_ms`.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "receiver/framing.h"
+#include "receiver/link/framing.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "receiver/sec_crypto.h"
-#include "receiver/sec_session.h"
-#include "receiver/sec_store.h"
+#include "receiver/secure/sec_crypto.h"
+#include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_store.h"
 
 namespace {
 

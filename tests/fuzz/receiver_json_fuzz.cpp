@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "receiver/json_read.h"
-#include "receiver/json_write.h"
-#include "receiver/utf8.h"
+#include "receiver/wire/json_read.h"
+#include "receiver/wire/json_write.h"
+#include "receiver/wire/utf8.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "receiver/sec_session.h"
-#include "receiver/sec_store.h"
+#include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_store.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_session.h"

@@ -1,4 +1,4 @@
-#include "receiver/profile.h"
+#include "receiver/profile/profile.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "receiver/strings.h"
+#include "receiver/texts/i18n.h"
 
 namespace {
 
@@ -155,7 +155,7 @@ TEST(ProfileSizes, FromModeAndPanel) {
   };
   for (const auto& c : cases) {
     kx_receiver_profile p;
-    ASSERT_EQ(kx_receiver_profile_from_dimensions(c.w, c.h, c.W, c.H, &p), 0);
+    ASSERT_EQ(kx_profile_from_dimensions(c.w, c.h, c.W, c.H, &p), 0);
     EXPECT_EQ(p.mode_width, c.mode_w) << c.w << "x" << c.h << " on " << c.W << "x" << c.H;
     EXPECT_EQ(p.mode_height, c.mode_h) << c.w << "x" << c.h << " on " << c.W << "x" << c.H;
     EXPECT_EQ(p.hidpi, c.hidpi) << c.w << "x" << c.h << " on " << c.W << "x" << c.H;
@@ -164,15 +164,15 @@ TEST(ProfileSizes, FromModeAndPanel) {
     EXPECT_EQ(p.capture_height, c.H);
   }
   kx_receiver_profile p;
-  EXPECT_EQ(kx_receiver_profile_from_dimensions(2560, 1440, 0, 2880, &p), -1);
-  EXPECT_EQ(kx_receiver_profile_from_dimensions(2560, 1440, 5120, 0, &p), -1);
+  EXPECT_EQ(kx_profile_from_dimensions(2560, 1440, 0, 2880, &p), -1);
+  EXPECT_EQ(kx_profile_from_dimensions(2560, 1440, 5120, 0, &p), -1);
 }
 
 TEST(DesktopScaling, PrefersTwoX) {
-  EXPECT_TRUE(kx_receiver_panel_prefers_2x(5120, true, false));
-  EXPECT_FALSE(kx_receiver_panel_prefers_2x(2560, true, false));
-  EXPECT_TRUE(kx_receiver_panel_prefers_2x(2560, true, true));
-  EXPECT_FALSE(kx_receiver_panel_prefers_2x(5120, false, true));
+  EXPECT_TRUE(kx_profile_panel_prefers_2x(5120, true, false));
+  EXPECT_FALSE(kx_profile_panel_prefers_2x(2560, true, false));
+  EXPECT_TRUE(kx_profile_panel_prefers_2x(2560, true, true));
+  EXPECT_FALSE(kx_profile_panel_prefers_2x(5120, false, true));
 }
 
 TEST(DesktopScaling, FromDimensions) {
@@ -192,15 +192,15 @@ TEST(DesktopScaling, FromDimensions) {
   };
   for (const auto& c : cases) {
     kx_receiver_scaling s{};
-    ASSERT_EQ(kx_receiver_scaling_from_dimensions(c.lw, c.lh, c.bw, c.bh, c.pw, c.ph, c.prefers_2x, &s), 0);
+    ASSERT_EQ(kx_profile_scaling_from_dimensions(c.lw, c.lh, c.bw, c.bh, c.pw, c.ph, c.prefers_2x, &s), 0);
     EXPECT_TRUE(s.known);
     EXPECT_EQ(s.exact_width, c.exact_w) << c.lw << "x" << c.lh;
     EXPECT_EQ(s.exact_height, c.exact_h) << c.lw << "x" << c.lh;
     EXPECT_EQ(s.resampled, c.resampled) << c.lw << "x" << c.lh;
   }
   kx_receiver_scaling s{};
-  EXPECT_EQ(kx_receiver_scaling_from_dimensions(0, 1440, 5120, 2880, 5120, 2880, true, &s), -1);
-  EXPECT_EQ(kx_receiver_scaling_from_dimensions(2560, 1440, 5120, 2880, 5120, 0, true, &s), -1);
+  EXPECT_EQ(kx_profile_scaling_from_dimensions(0, 1440, 5120, 2880, 5120, 2880, true, &s), -1);
+  EXPECT_EQ(kx_profile_scaling_from_dimensions(2560, 1440, 5120, 2880, 5120, 0, true, &s), -1);
 }
 
 TEST(DesktopScaling, RefreshReportsChangesOnly) {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "receiver/profile.h"
+#include "receiver/profile/profile.h"
 
 namespace {
 

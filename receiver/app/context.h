@@ -1,0 +1,47 @@
+#pragma once
+// The receiver's one context record: created once by main, passed to every handler and callback. Each
+// module keeps its state in its own sub-record, so a module's room shows what it may touch.
+
+#include <cstdint>
+
+#include "receiver/app/clipboard.h"
+#include "receiver/app/handshake_pool.h"
+#include "receiver/app/loop.h"
+#include "receiver/app/prefs.h"
+#include "receiver/app/screen_texts.h"
+#include "receiver/app/session_state.h"
+#include "receiver/app/settings.h"
+#include "receiver/app/window.h"
+#include "receiver/link/link_addresses.h"
+#include "receiver/link/link_context.h"
+#include "receiver/profile/profile.h"
+#include "receiver/secure/sec_context.h"
+
+inline constexpr std::uint64_t KX_IDLE_LIMIT_MS = 10000;
+inline constexpr std::uint64_t KX_HANDSHAKE_LIMIT_MS = 10000;
+inline constexpr std::uint64_t KX_SLEEP_NOTICE_WINDOW_MS = 5000;
+inline constexpr std::uint64_t KX_READ_BUDGET_MS = 8;
+
+// Monotonic milliseconds; tests substitute a clock of their own.
+struct kx_clock {
+  std::uint64_t (*now_ms)(void* arg) = nullptr;
+  void* arg = nullptr;
+};
+
+struct kx_receiver_context {
+  kx_clock clock;
+  kx_window window;
+  kx_link_context link;
+  kx_sec_context sec;
+  kx_handshake_pool handshakes;
+  kx_profile_context profile;
+  kx_link_addresses addresses;
+  kx_receiver_identity identity;
+  kx_settings_state settings;
+  kx_session_state session;
+  kx_screen_texts texts;
+  kx_clipboard_state clipboard;
+  kx_loop_state loop;
+};
+
+std::uint64_t kx_context_now(const kx_receiver_context* ctx);

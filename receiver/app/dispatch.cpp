@@ -1,0 +1,307 @@
+#include "receiver/app/dispatch.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "receiver/app/clipboard.h"
+#include "receiver/app/connection.h"
+#include "receiver/app/context.h"
+#include "receiver/app/display_profile.h"
+#include "receiver/app/screen_texts.h"
+#include "receiver/link/connection_log.h"
+#include "receiver/link/packet_types.h"
+#include "receiver/secure/sec_session.h"
+#include "receiver/wire/json_read.h"
+#include "receiver/wire/json_write.h"
+
+namespace {
+
+// Field sizes of the sender's records, in bytes of text.
+constexpr std::size_t kSenderNameMax = 127;
+constexpr std::size_t kUiLanguageMax = 15;
+constexpr std::size_t kCaptureFieldMax = 63;
+constexpr std::size_t kTeardownReasonMax = 63;
+constexpr std::size_t kShortFieldMax = 31;
+
+struct teardown_reason {
+  const char* reason;
+  int code;
+};
+
+constexpr teardown_reason kTeardownReasons[] = {
+    {"sender_user_stop", 1},
+    {"sender_picture_change", 2},
+    {"sender_quit", 3},
+    {"sender_screen_recording_permission", 4},
+    {"sender_capture_failed", 5},
+    {"sender_no_frames", 6},
+};
+
+void reject(kx_receiver_context* ctx, const char* reason) {
+  const std::size_t reason_len = std::strlen(reason);
+  if (ctx->link.client_fd >= 0 && reason_len >= 1 && reason_len <= KX_REJECT_REASON_MAX) {
+    kx_json_writer w;
+    kx_json_add_string(&w, "reason", reason);
+    const std::string& text = kx_json_finish(&w);
+    kx_connection_send_raw(ctx, KX_PKT_SECURE_REJECT, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
+  ctx->link.closing = true;
+}
+
+// Grows `buf` from `initial` by doubling until it holds `need` bytes.
+bool grow(std::vector<std::uint8_t>& buf, std::size_t initial, std::size_t need) {
+  std::size_t cap = buf.empty() ? initial : buf.size();
+  while (cap < need) cap *= 2;
+  if (cap == buf.size()) return true;
+  try {
+    buf.resize(cap);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+void session_established(kx_receiver_context* ctx) {
+  kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_MAX_LEN);
+  kx_parser_set_probe_allowance(&ctx->link.parser, 0);
+}
+
+void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  bool trust_saved = false;
+  const char* reason = nullptr;
+  const int rc = kx_sec_handle_confirm(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx),
+                                       &trust_saved, &reason);
+  if (rc == KX_SEC_PAIRED_DONE) {
+    session_established(ctx);
+    if (trust_saved) {
+      std::fprintf(stderr, "[sec] PIN pairing succeeded; peer trusted and encrypted channel active\n");
+    } else {
+      std::fprintf(stderr, "[sec] PIN pairing holds for this session only: the trust list could not be saved\n");
+    }
+    kx_screen_texts_set_trust_warning(ctx, !trust_saved);
+    kx_display_profile_send(ctx);
+    return;
+  }
+  std::fprintf(stderr, "[sec] PIN confirm rejected: %s (code=%d)\n", reason, rc);
+  reject(ctx, reason);
+}
+
+void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  std::uint8_t challenge[KX_SEC_CHALLENGE_PIN_BYTES];
+  std::size_t challenge_len = 0;
+  const char* reason = nullptr;
+  const int rc = kx_sec_handle_auth(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx), challenge,
+                                    sizeof challenge, &challenge_len, &reason);
+  if (rc == KX_SEC_PAIRED_DONE) {
+    session_established(ctx);
+    std::fprintf(stderr, "[sec] paired peer authenticated (1-RTT Noise-KK)\n");
+    kx_connection_send_raw(ctx, KX_PKT_SECURE_CHALLENGE, challenge, challenge_len);
+    kx_display_profile_send(ctx);
+    return;
+  }
+  if (rc == KX_SEC_PIN_CHALLENGE) {
+    kx_connection_send_raw(ctx, KX_PKT_SECURE_CHALLENGE, challenge, challenge_len);
+    return;
+  }
+  std::fprintf(stderr, "[sec] auth rejected: %s (code=%d)\n", reason, rc);
+  reject(ctx, reason);
+}
+
+void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  if (ctx->sec.session.state != KX_SEC_ESTABLISHED || len < KX_SEC_ENVELOPE_MIN_PAYLOAD) {
+    std::fprintf(stderr, "[sec] unexpected or malformed encrypted frame; closing\n");
+    ctx->link.closing = true;
+    return;
+  }
+  if (!grow(ctx->sec.decrypt_buf, KX_DECRYPT_BUF_INITIAL, len - 23)) {
+    ctx->link.closing = true;
+    return;
+  }
+  std::uint8_t inner_type = 0;
+  std::size_t inner_len = 0;
+  if (kx_sec_decrypt_payload(&ctx->sec.session, payload, len, &inner_type, ctx->sec.decrypt_buf.data(),
+                             ctx->sec.decrypt_buf.size(), &inner_len) != 0) {
+    std::fprintf(stderr, "[sec] AEAD decrypt failed (tamper or replay); closing\n");
+    ctx->link.closing = true;
+    return;
+  }
+  kx_dispatch_app_packet(inner_type, ctx->sec.decrypt_buf.data(), inner_len, ctx);
+}
+
+// A packet whose handling lives in a module this build does not have: accepted and dropped, logged once
+// per session and type.
+void route_to_absent_module(kx_receiver_context* ctx, std::uint8_t type, const char* module) {
+  if (ctx->session.absent_module_logged.test(type)) return;
+  ctx->session.absent_module_logged.set(type);
+  std::fprintf(stderr, "[main] pkt type=0x%02x belongs to the %s module, which this build lacks; ignored\n", type,
+               module);
+}
+
+std::string read_string(const nlohmann::json& obj, const char* key, std::size_t max_bytes) {
+  std::string value;
+  if (!obj.is_null()) kx_json_read_string(obj, key, max_bytes, value);
+  return value;
+}
+
+std::int64_t read_int(const nlohmann::json& obj, const char* key, std::int64_t fallback) {
+  std::int64_t value = fallback;
+  if (!obj.is_null()) kx_json_read_int(obj, key, value);
+  return value;
+}
+
+void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  kx_json_parse_object(payload, len, obj);
+  const std::string name = read_string(obj, "senderName", kSenderNameMax);
+  kx_screen_texts_set_sender_name(ctx, name.c_str());
+  const std::string language = read_string(obj, "uiLanguage", kUiLanguageMax);
+  if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
+
+  const std::int64_t width = read_int(obj, "captureWidth", 0);
+  const std::int64_t height = read_int(obj, "captureHeight", 0);
+  if (width > 0 && height > 0) {
+    kx_screen_texts_set_requested_mode(ctx, width, height, read_string(obj, "captureSource", kCaptureFieldMax).c_str(),
+                                 read_string(obj, "capturePreset", kCaptureFieldMax).c_str(),
+                                 read_string(obj, "codec", kCaptureFieldMax).c_str());
+  }
+  ctx->session.hello_received = true;
+  ctx->session.notice_code = KX_NOTICE_NONE;
+  kx_screen_texts_rebuild_notice(ctx);
+  std::fprintf(stderr, "[main] hello from sender\n");
+  kx_screen_texts_set_status(ctx, "receiver.status.sender_connected_profile_sent");
+}
+
+void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  ctx->session.hello_received = true;
+  std::fprintf(stderr, "[main] sender session ack: %.*s\n", static_cast<int>(len),
+               reinterpret_cast<const char*>(payload));
+  kx_screen_texts_set_status(ctx, "receiver.status.session_accepted_waiting_frames");
+}
+
+void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  kx_json_parse_object(payload, len, obj);
+  const std::string language = read_string(obj, "uiLanguage", kUiLanguageMax);
+  if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
+  if (ctx->link.client_fd < 0 || !ctx->session.picture_shown) kx_screen_texts_refresh_idle_texts(ctx);
+}
+
+void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  kx_connection_log_event("sender_teardown", 0);
+  nlohmann::json obj;
+  const bool parsed = kx_json_parse_object(payload, len, obj);
+  std::string reason;
+  const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
+  ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
+  std::fprintf(stderr, "[main] teardown requested by sender reason=%s\n", has_reason ? reason.c_str() : "?");
+  kx_screen_texts_set_status(ctx, "receiver.status.session_closed_by_sender");
+  ctx->link.closing = true;
+}
+
+void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  std::string mode = KX_INPUT_MODE_OFF;
+  if (kx_json_parse_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
+  std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
+  std::fprintf(stderr, "[input] control mode updated to %s\n", ctx->session.input_mode);
+}
+
+void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  std::string text;
+  if (!kx_json_parse_object(payload, len, obj) || !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
+    return;
+  text.resize(kx_clipboard_cap(text).size());
+  kx_clipboard_write(text.c_str());
+}
+
+void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  std::string kind;
+  const bool has_kind =
+      kx_json_parse_object(payload, len, obj) && kx_json_read_string(obj, "kind", kShortFieldMax, kind);
+  if (kind == "sleeping") {
+    ctx->session.last_sleep_notice_ms = kx_context_now(ctx);
+    kx_connection_log_event("sender_sleeping", 0);
+  }
+  std::fprintf(stderr, "[main] sender notice kind=%s\n", has_kind ? kind.c_str() : "?");
+}
+
+}  // namespace
+
+int kx_dispatch_teardown_notice_code(const char* reason) {
+  for (const auto& entry : kTeardownReasons) {
+    if (std::strcmp(entry.reason, reason) == 0) return entry.code;
+  }
+  return KX_NOTICE_NONE;
+}
+
+void kx_dispatch_packet(std::uint8_t type, std::uint8_t* payload, std::size_t len, void* user, kx_parser*) {
+  auto* ctx = static_cast<kx_receiver_context*>(user);
+  const bool established = ctx->sec.session.state == KX_SEC_ESTABLISHED;
+  if (!kx_packet_type_known(type)) return;  // skipped whole, at any time
+  if (type == KX_PKT_LINK_PROBE && !established) return;  // path-probe filler
+  switch (type) {
+    case KX_PKT_PAIRING_CONFIRM: handle_confirm(ctx, payload, len); return;
+    case KX_PKT_ENVELOPE: handle_envelope(ctx, payload, len); return;
+    case KX_PKT_SECURE_REPLY: handle_reply(ctx, payload, len); return;
+    default:
+      std::fprintf(stderr, "[sec] rejected unencrypted packet type=0x%02x; closing\n", type);
+      reject(ctx, KX_SEC_REASON_ENCRYPTION_REQUIRED);
+  }
+}
+
+void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std::size_t len, kx_receiver_context* ctx) {
+  switch (type) {
+    case KX_PKT_SESSION_HELLO: handle_session_hello(ctx, payload, len); break;
+    case KX_PKT_SESSION_ACK: handle_session_ack(ctx, payload, len); break;
+    case KX_PKT_UI_LANGUAGE: handle_ui_language(ctx, payload, len); break;
+    case KX_PKT_VIDEO_PARAMETER_SETS:
+    case KX_PKT_VIDEO_FRAME:
+    case KX_PKT_TILE_DELTA_FRAME:
+      ctx->session.hello_received = true;
+      route_to_absent_module(ctx, type, "decode");
+      break;
+    case KX_PKT_RAW_NV12_FRAME:
+      ctx->session.hello_received = true;
+      route_to_absent_module(ctx, type, "presentation");
+      break;
+    case KX_PKT_SYSTEM_AUDIO:
+    case KX_PKT_VOLUME: route_to_absent_module(ctx, type, "audio"); break;
+    case KX_PKT_HEARTBEAT: kx_dispatch_send_sealed(ctx, KX_PKT_HEARTBEAT, payload, len); break;
+    case KX_PKT_TEARDOWN: handle_teardown(ctx, payload, len); break;
+    case KX_PKT_CURSOR_STATE:
+    case KX_PKT_CURSOR_IMAGE: route_to_absent_module(ctx, type, "cursor"); break;
+    case KX_PKT_INPUT_EVENT: route_to_absent_module(ctx, type, "input injection"); break;
+    case KX_PKT_INPUT_CONTROL_MODE: handle_input_control_mode(ctx, payload, len); break;
+    case KX_PKT_BRIGHTNESS:
+    case KX_PKT_DISPLAY_TWEAKS: route_to_absent_module(ctx, type, "brightness"); break;
+    case KX_PKT_CLIPBOARD: handle_clipboard(ctx, payload, len); break;
+    case KX_PKT_MIC_CONTROL: route_to_absent_module(ctx, type, "microphone"); break;
+    case KX_PKT_CAMERA_CONTROL: route_to_absent_module(ctx, type, "camera"); break;
+    case KX_PKT_SENDER_NOTICE: handle_sender_notice(ctx, payload, len); break;
+    case KX_PKT_RECEIVER_VIEW: route_to_absent_module(ctx, type, "own desktop"); break;
+    case KX_PKT_LINK_PROBE: break;
+    default: std::fprintf(stderr, "[main] unknown pkt type=0x%02x\n", type);
+  }
+}
+
+int kx_dispatch_send_sealed(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
+  if (ctx->link.client_fd < 0) return -1;
+  if (ctx->sec.session.state != KX_SEC_ESTABLISHED) {
+    std::fprintf(stderr, "[sec] dropping app packet type=0x%02x: the channel is not established\n", type);
+    return -1;
+  }
+  if (!grow(ctx->sec.encrypt_buf, KX_ENCRYPT_BUF_INITIAL, len + KX_SEC_ENVELOPE_OVERHEAD)) return -1;
+  std::size_t frame_len = 0;
+  if (kx_sec_encrypt_frame(&ctx->sec.session, type, payload, len, ctx->sec.encrypt_buf.data(),
+                           ctx->sec.encrypt_buf.size(), &frame_len) != 0)
+    return -1;
+  if (kx_tx_queue_send(&ctx->link.tx, ctx->link.client_fd, ctx->sec.encrypt_buf.data(), frame_len,
+                       kx_context_now(ctx)) != 0) {
+    ctx->link.closing = true;
+    return -1;
+  }
+  return 0;
+}

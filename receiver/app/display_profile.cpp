@@ -1,0 +1,40 @@
+#include "receiver/app/display_profile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "receiver/app/context.h"
+#include "receiver/app/dispatch.h"
+#include "receiver/link/packet_types.h"
+#include "receiver/profile/profile.h"
+
+bool kx_display_profile_probe(const kx_receiver_context* ctx, kx_profile_screen* screen) {
+  const int display = kx_window_display_index(&ctx->window);
+  return display >= 0 && kx_profile_probe_screen(display, screen) == 0;
+}
+
+bool kx_display_profile_refresh_scaling(kx_receiver_context* ctx) {
+  kx_profile_screen screen{};
+  const bool known = kx_display_profile_probe(ctx, &screen);
+  return kx_profile_refresh_scaling(&ctx->profile.scaling, known ? &screen : nullptr);
+}
+
+void kx_display_profile_send(kx_receiver_context* ctx) {
+  kx_profile_input in{};
+  if (!kx_display_profile_probe(ctx, &in.screen)) return;
+  kx_receiver_profile sizes{};
+  if (kx_profile_from_dimensions(in.screen.logical_width, in.screen.logical_height, in.screen.panel_width,
+                                          in.screen.panel_height, &sizes) != 0)
+    return;
+  kx_profile_refresh_scaling(&ctx->profile.scaling, &in.screen);
+  in.scaling = ctx->profile.scaling;
+  // Decoding, input relay, display tweaks and the camera and microphone relays are not part of this
+  // build, so the receiver offers none of them.
+  char json[KX_PROFILE_JSON_MAX + 1];
+  if (kx_profile_build_json(json, sizeof json, &in) != 0) return;
+  if (kx_dispatch_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),
+                              std::strlen(json)) != 0)
+    return;
+  std::fprintf(stderr, "[main] sent display profile: panel=%ux%u mode=%ux%u hidpi=%d name=%s\n", sizes.panel_width,
+               sizes.panel_height, sizes.mode_width, sizes.mode_height, sizes.hidpi ? 1 : 0, in.screen.name);
+}

@@ -1,0 +1,84 @@
+#include "receiver/app/loop.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "receiver/app/clipboard.h"
+#include "receiver/app/connection.h"
+#include "receiver/app/context.h"
+#include "receiver/app/display_profile.h"
+#include "receiver/app/handshake_pool.h"
+#include "receiver/app/screen_texts.h"
+#include "receiver/app/settings.h"
+#include "receiver/app/window.h"
+#include "receiver/link/tx_queue.h"
+
+namespace {
+
+constexpr useconds_t kIdleSleepUs = 1000;
+
+void cycle_language(kx_receiver_context* ctx) {
+  std::snprintf(ctx->settings.language_pref, sizeof ctx->settings.language_pref, "%s",
+                kx_settings_next_language(ctx->settings.language_pref));
+  if (kx_settings_write_language(ctx->settings.folder, ctx->settings.language_pref) != 0)
+    std::fprintf(stderr, "[main] could not save the language preference in %s\n", ctx->settings.folder.c_str());
+  kx_screen_texts_apply_language_preference(ctx);
+}
+
+void refresh_addresses(kx_receiver_context* ctx) {
+  kx_link_addresses fresh;
+  kx_link_addresses_probe(&fresh);
+  if (kx_link_addresses_equal(&fresh, &ctx->addresses)) return;
+  ctx->addresses = fresh;
+  kx_screen_texts_rebuild_host(ctx);
+  kx_link_addresses_print_changed(&ctx->addresses);
+}
+
+void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
+  const bool due = ctx->loop.refresh_due || now < ctx->loop.last_refresh_ms ||
+                   now - ctx->loop.last_refresh_ms >= KX_REFRESH_PERIOD_MS;
+  if (!due) return;
+  ctx->loop.refresh_due = false;
+  ctx->loop.last_refresh_ms = now;
+  if (kx_display_profile_refresh_scaling(ctx)) {
+    if (ctx->link.client_fd >= 0 && ctx->session.hello_received) kx_display_profile_send(ctx);
+    if (ctx->link.client_fd < 0) kx_screen_texts_rebuild_idle_mode(ctx);
+  }
+  refresh_addresses(ctx);
+}
+
+}  // namespace
+
+void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
+  if (ctx->link.client_fd >= 0) return;
+  if ((actions & KX_ACTION_CYCLE_LANGUAGE) != 0) cycle_language(ctx);
+}
+
+bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
+  const std::uint32_t actions = kx_window_poll_actions(&ctx->window);
+  if ((actions & KX_ACTION_QUIT) != 0) return false;
+  const std::uint64_t now = kx_context_now(ctx);
+  kx_loop_apply_actions(ctx, actions);
+  refresh_every_second(ctx, now);
+
+  bool active = false;
+  if (ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED) {
+    active = kx_connection_read_pass(ctx);
+  } else {
+    active = kx_handshake_pool_serve(ctx);
+  }
+  kx_clipboard_poll(ctx, now);
+  kx_connection_finish_pass(ctx, kx_context_now(ctx));
+  *may_sleep = ctx->link.client_fd < 0 || !ctx->session.picture_shown || !active;
+  return true;
+}
+
+void kx_loop_run(kx_receiver_context* ctx, const volatile std::sig_atomic_t* stop) {
+  while (*stop == 0) {
+    bool may_sleep = true;
+    if (!kx_loop_pass(ctx, &may_sleep)) break;
+    if (may_sleep) usleep(kIdleSleepUs);
+  }
+}

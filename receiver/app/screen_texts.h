@@ -1,0 +1,55 @@
+#pragma once
+// The texts the status screen shows, kept in the context and rebuilt from the language tables.
+
+#include <cstddef>
+#include <cstdint>
+
+struct kx_receiver_context;
+
+inline constexpr std::size_t KX_HOST_NAME_MAX = 95;
+inline constexpr std::size_t KX_TEXT_CHARS = 128;
+
+struct kx_screen_texts {
+  char host_label[KX_TEXT_CHARS] = {};
+  char address_label_key[48] = {};
+  char status_text[KX_TEXT_CHARS] = {};
+  char sender_name[KX_TEXT_CHARS] = {};
+  char waiting_text[KX_TEXT_CHARS] = {};
+  char mode_text[KX_TEXT_CHARS] = {};
+  char panel_text[KX_TEXT_CHARS] = {};
+  char notice_lines[2][KX_TEXT_CHARS] = {};
+  char trust_warning[KX_TEXT_CHARS] = {};  // set while the last pairing could not be saved
+  char sender_language[8] = {};
+  char language_line[96] = {};
+};
+
+// The status text from a language-table key.
+void kx_screen_texts_set_status(kx_receiver_context* ctx, const char* key);
+// The sender line from the session hello; an empty name shows "receiver.status.sender_connected".
+void kx_screen_texts_set_sender_name(kx_receiver_context* ctx, const char* name);
+// The mode line for the capture the sender announced.
+void kx_screen_texts_set_requested_mode(kx_receiver_context* ctx, std::int64_t width, std::int64_t height,
+                                        const char* source, const char* preset, const char* codec);
+// Keeps the sender's interface language; it becomes the runtime language while the preference is "auto".
+void kx_screen_texts_adopt_sender_language(kx_receiver_context* ctx, const char* code);
+// The two notice lines of the context's notice code.
+void kx_screen_texts_rebuild_notice(kx_receiver_context* ctx);
+// Shows (or clears) the warning that the last pairing could not be saved.
+void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown);
+
+// The idle mode line from the window's display.
+void kx_screen_texts_rebuild_idle_mode(kx_receiver_context* ctx);
+// The panel line: "W x H px (name)" from the window's display, else "receiver.panel.default".
+void kx_screen_texts_rebuild_panel(kx_receiver_context* ctx);
+// The host label and the address label key from the context's addresses.
+void kx_screen_texts_rebuild_host(kx_receiver_context* ctx);
+
+// The idle texts: status, waiting line, idle mode line, host label and notice lines.
+void kx_screen_texts_refresh_idle_texts(kx_receiver_context* ctx);
+// Runtime language from the preference (or, for "auto", the sender's language), the language line, then
+// the idle texts.
+void kx_screen_texts_apply_language_preference(kx_receiver_context* ctx);
+// "name (address)", the name alone, the address alone, or the "not detected" text.
+void kx_screen_texts_display_host(char* out, std::size_t size, const char* address, bool address_known);
+// The language-table text naming a language code (English for an unknown code).
+const char* kx_screen_texts_language_display_name(const char* code);

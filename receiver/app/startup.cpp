@@ -1,0 +1,164 @@
+#include "receiver/app/startup.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/defaults/defaults.h"
+#include "receiver/app/context.h"
+#include "receiver/app/dispatch.h"
+#include "receiver/app/display_profile.h"
+#include "receiver/app/handshake_pool.h"
+#include "receiver/app/prefs.h"
+#include "receiver/app/screen_texts.h"
+#include "receiver/app/settings.h"
+#include "receiver/app/window.h"
+#include "receiver/link/framing.h"
+#include "receiver/link/link_addresses.h"
+#include "receiver/link/listener.h"
+#include "receiver/link/tx_queue.h"
+#include "receiver/secure/sec_crypto.h"
+#include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_store.h"
+#include "receiver/storage/paths.h"
+#include "receiver/texts/i18n.h"
+
+namespace {
+
+constexpr std::size_t kInstanceHostMax = 96;
+constexpr int kMaxPort = 65535;
+
+void set_instance_name(kx_receiver_context* ctx) {
+  char host[256] = {};
+  if (gethostname(host, sizeof host - 1) == 0 && host[0] != '\0') {
+    host[kInstanceHostMax] = '\0';
+    std::snprintf(ctx->identity.instance_name, sizeof ctx->identity.instance_name, "Quorvastine %s", host);
+  } else {
+    std::snprintf(ctx->identity.instance_name, sizeof ctx->identity.instance_name, "Receiver");
+  }
+}
+
+int open_trust_store(kx_receiver_context* ctx, const kx_options& options) {
+  std::string folder;
+  if (options.sec_dir != nullptr) {
+    folder = options.sec_dir;
+  } else if (kx_paths_support_subfolder(KX_PATHS_TRUST_STORE_FOLDER, folder) != 0) {
+    std::fprintf(stderr, "[sec] fatal: no home folder for the identity/trust store\n");
+    return -1;
+  }
+  if (kx_sec_store_open(&ctx->sec.store, folder.c_str()) != 0) {
+    std::fprintf(stderr, "[sec] fatal: could not initialize identity/trust store in %s\n", folder.c_str());
+    return -1;
+  }
+  kx_sec_session_init(&ctx->sec.session);
+  std::printf("KXReceiver: encrypted transport active (%.*s)\n", static_cast<int>(kx_sec_version_label.size()),
+              kx_sec_version_label.data());
+  std::fflush(stdout);
+  return 0;
+}
+
+void load_receiver_id(kx_receiver_context* ctx) {
+  qv::defaults::Domain domain(KX_PREFS_DOMAIN);
+  if (kx_prefs_receiver_id(domain, ctx->identity.receiver_id, sizeof ctx->identity.receiver_id) == 0 &&
+      ctx->identity.receiver_id[0] != '\0') {
+    std::fprintf(stderr, "[identity] receiver ID ready\n");
+  } else {
+    std::fprintf(stderr, "[identity] unable to persist receiver ID; using Bonjour name fallback\n");
+  }
+}
+
+}  // namespace
+
+kx_options kx_startup_parse_options(int argc, char** argv) {
+  kx_options options;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (std::strcmp(arg, "--permission-status") == 0) {
+      options.permission_status = true;
+      return options;
+    }
+    if (std::strcmp(arg, "--windowed") == 0) {
+      options.fullscreen = false;
+    } else if (std::strcmp(arg, "--sec-dir") == 0 && i + 1 < argc) {
+      options.sec_dir = argv[++i];
+    } else if (std::strcmp(arg, "--port") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long port = std::strtol(argv[++i], &end, 10);
+      if (end != argv[i] && *end == '\0' && port > 0 && port <= kMaxPort) options.port = static_cast<int>(port);
+    }
+  }
+  return options;
+}
+
+void kx_startup_print_permission_status() {
+  // Input capture and injection are not part of this build, so neither grant is in effect.
+  std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", 0, 0);
+  std::fflush(stdout);
+}
+
+int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
+  ctx->link.port = options.port != 0 ? options.port : KX_NET_PORT;
+
+  // Settings, with the one-time copy from the older product's folder.
+  std::string old_folder;
+  if (kx_paths_support_subfolder(KX_PATHS_RECEIVER_FOLDER, ctx->settings.folder) == 0 &&
+      kx_paths_support_subfolder(KX_PATHS_OLD_RECEIVER_FOLDER, old_folder) == 0) {
+    kx_settings_migrate(ctx->settings.folder, old_folder);
+    kx_settings_read_language(ctx->settings.folder, ctx->settings.language_pref, sizeof ctx->settings.language_pref);
+  }
+  if (std::strcmp(ctx->settings.language_pref, KX_LANGUAGE_AUTO) != 0)
+    kx_i18n_set_runtime_language(ctx->settings.language_pref);
+  kx_i18n_init();
+
+  kx_link_addresses_probe(&ctx->addresses);
+  kx_link_addresses_print_startup(&ctx->addresses, ctx->link.port);
+
+  if (open_trust_store(ctx, options) != 0) return -1;
+  load_receiver_id(ctx);
+  set_instance_name(ctx);
+
+  std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
+  kx_screen_texts_apply_language_preference(ctx);
+
+  if (kx_window_create(&ctx->window, options.fullscreen) != 0) {
+    std::fprintf(stderr, "kx_window_create failed\n");
+    return -1;
+  }
+  kx_screen_texts_rebuild_panel(ctx);
+  kx_display_profile_refresh_scaling(ctx);
+  kx_screen_texts_rebuild_idle_mode(ctx);
+  kx_screen_texts_rebuild_host(ctx);
+
+  if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
+    std::fprintf(stderr, "kx_tx_queue_init failed\n");
+    return -1;
+  }
+  kx_parser_init(&ctx->link.parser, kx_dispatch_packet, ctx);
+  ctx->link.listen_fd = kx_net_listen(ctx->link.port);
+  if (ctx->link.listen_fd < 0) {
+    std::fprintf(stderr, "kx_net_listen failed\n");
+    return -1;
+  }
+  ctx->loop.refresh_due = true;
+  return 0;
+}
+
+void kx_startup_close(kx_receiver_context* ctx) {
+  if (ctx->link.client_fd >= 0) close(ctx->link.client_fd);
+  ctx->link.client_fd = -1;
+  kx_handshake_pool_close(&ctx->handshakes);
+  if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
+  ctx->link.listen_fd = -1;
+  kx_parser_free(&ctx->link.parser);
+  kx_tx_queue_free(&ctx->link.tx);
+  ctx->sec.decrypt_buf.clear();
+  ctx->sec.decrypt_buf.shrink_to_fit();
+  ctx->sec.encrypt_buf.clear();
+  ctx->sec.encrypt_buf.shrink_to_fit();
+  kx_sec_store_close(&ctx->sec.store);
+  kx_window_destroy(&ctx->window);
+  std::fprintf(stderr, "[main] bye\n");
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The listening socket and the accepted client socket.
+
+#include <cstdint>
+
+inline constexpr int KX_NET_PORT = 54321;
+// Connections beyond the handshakes being served wait here until a handshake slot frees up.
+inline constexpr int KX_NET_LISTEN_BACKLOG = 8;
+
+// IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor, or -1 (after a line on
+// standard error).
+int kx_net_listen(int port);
+// One waiting connection, non-blocking, with its buffer, no-delay and keep-alive options; -1 when none.
+// The peer's IPv4 address (host order) goes to `peer_ipv4` when it is not null.
+int kx_net_accept(int listener, std::uint32_t* peer_ipv4);
+// The port a listener is bound to (useful when it was bound to port 0); -1 on failure.
+int kx_net_local_port(int fd);

@@ -1,0 +1,152 @@
+// settings.json, its one-time copy, the receiver ID, the folders and the command line.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/defaults/defaults.h"
+#include "receiver/app/prefs.h"
+#include "receiver/app/settings.h"
+#include "receiver/app/startup.h"
+#include "receiver/storage/paths.h"
+#include "temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::string language_in(const fs::path& folder) {
+  char language[8];
+  kx_settings_read_language(folder.string(), language, sizeof language);
+  return language;
+}
+
+class ReceiverSettings : public ::testing::Test {
+ protected:
+  fs::path current() const { return folder.path() / "Quorvastine Receiver"; }
+  fs::path old() const { return folder.path() / "Mirelkant Receiver"; }
+  qvtest::TempFolder folder;
+};
+
+TEST_F(ReceiverSettings, OldSettingsAreCopiedOnceAndTheCopyIsReadLater) {
+  write_file(old() / "settings.json", "{\n  \"language\": \"de\"\n}\n");
+  ASSERT_EQ(kx_settings_migrate(current().string(), old().string()), 0);
+  EXPECT_EQ(read_file(current() / "settings.json"), read_file(old() / "settings.json"));
+  EXPECT_EQ(language_in(current()), "de");
+
+  write_file(old() / "settings.json", "{\"language\":\"ja\"}");
+  ASSERT_EQ(kx_settings_migrate(current().string(), old().string()), 0);
+  EXPECT_EQ(language_in(current()), "de") << "copied once";
+  EXPECT_TRUE(fs::exists(old() / "settings.json")) << "the old file stays";
+}
+
+TEST_F(ReceiverSettings, OnlyAcceptedLanguagesAreRead) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{\"language\":\"fr\"}", "fr"}, {"{\"language\":\"auto\"}", "auto"}, {"{\"language\":\"es\"}", "auto"},
+      {"{\"language\":\"french\"}", "auto"}, {"{\"language\":3}", "auto"}, {"not json", "auto"}, {"", "auto"},
+  };
+  for (const auto& [text, expected] : cases) {
+    write_file(current() / "settings.json", text);
+    EXPECT_EQ(language_in(current()), expected) << text;
+  }
+  fs::remove(current() / "settings.json");
+  EXPECT_EQ(language_in(current()), "auto");
+}
+
+TEST_F(ReceiverSettings, LanguageCycleAndTheWrittenFile) {
+  std::string language = "auto";
+  std::string seen;
+  for (int i = 0; i < 8; ++i) {
+    language = kx_settings_next_language(language.c_str());
+    seen += language + " ";
+  }
+  EXPECT_EQ(seen, "it en de fr zh ja ko auto ");
+  EXPECT_STREQ(kx_settings_next_language("xx"), "auto");
+
+  ASSERT_EQ(kx_settings_write_language(current().string(), "zh"), 0);
+  EXPECT_EQ(read_file(current() / "settings.json"), "{\n  \"language\": \"zh\"\n}\n");
+}
+
+TEST_F(ReceiverSettings, ReceiverIdIsKeptCanonicalOrReplacedAndStored) {
+  qv::defaults::Domain domain(KX_PREFS_DOMAIN, folder.path() / "config");
+  char id[64];
+  domain.set(KX_PREFS_RECEIVER_ID, std::string("0f8fad5b-d9cb-469f-a165-70867728950e"));
+  ASSERT_EQ(kx_prefs_receiver_id(domain, id, sizeof id), 0);
+  EXPECT_STREQ(id, "0F8FAD5B-D9CB-469F-A165-70867728950E");
+
+  for (const char* bad : {"0f8fad5b-d9cb-469f-a165-70867728950", "0f8fad5bxd9cb-469f-a165-70867728950e"}) {
+    domain.set(KX_PREFS_RECEIVER_ID, std::string(bad));
+    ASSERT_EQ(kx_prefs_receiver_id(domain, id, sizeof id), 0);
+    EXPECT_EQ(std::strlen(id), 36u);
+    EXPECT_NE(std::string(id), "0F8FAD5B-D9CB-469F-A165-70867728950E");
+    qv::defaults::Domain reread(KX_PREFS_DOMAIN, folder.path() / "config");
+    EXPECT_EQ(reread.string(KX_PREFS_RECEIVER_ID), std::string(id));
+  }
+}
+
+TEST_F(ReceiverSettings, DataFolderComesFromXdgThenHomeThenPasswordDatabase) {
+  const std::string saved_home = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+  std::string out;
+  setenv("XDG_DATA_HOME", "/srv/data", 1);
+  ASSERT_EQ(kx_paths_data_home(out), 0);
+  EXPECT_EQ(out, "/srv/data");
+  setenv("XDG_DATA_HOME", "relative/data", 1);
+  setenv("HOME", "/home/someone", 1);
+  ASSERT_EQ(kx_paths_data_home(out), 0);
+  EXPECT_EQ(out, "/home/someone/.local/share");
+  unsetenv("XDG_DATA_HOME");
+  unsetenv("HOME");
+  ASSERT_EQ(kx_paths_data_home(out), 0);
+  EXPECT_EQ(out.rfind('/', 0), 0u);
+  EXPECT_EQ(out.find("/tmp"), std::string::npos);
+  EXPECT_NE(out.find("/.local/share"), std::string::npos);
+  if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+}
+
+TEST_F(ReceiverSettings, PrivateFolderIsCreated0700AndAnotherUsersIsRefused) {
+  const fs::path made = folder.path() / "x" / "y";
+  ASSERT_EQ(kx_paths_make_private_folder(made.string()), 0);
+  struct stat st {};
+  ASSERT_EQ(stat(made.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  write_file(folder.path() / "file", "x");
+  EXPECT_EQ(kx_paths_make_private_folder((folder.path() / "file").string()), -1);
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  ASSERT_EQ(chown(made.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(kx_paths_make_private_folder(made.string()), -1);
+}
+
+TEST(ReceiverOptions, CommandLineIsScannedLeftToRight) {
+  const char* args[] = {"quorvastine-receiver", "--windowed", "--bogus", "--sec-dir", "/s", "--port", "6000", "--sec-dir"};
+  const kx_options o = kx_startup_parse_options(8, const_cast<char**>(args));
+  EXPECT_FALSE(o.fullscreen);
+  EXPECT_STREQ(o.sec_dir, "/s");
+  EXPECT_EQ(o.port, 6000);
+  EXPECT_FALSE(o.permission_status);
+
+  const char* status[] = {"quorvastine-receiver", "--permission-status", "--windowed"};
+  EXPECT_TRUE(kx_startup_parse_options(3, const_cast<char**>(status)).permission_status);
+  const char* bad_port[] = {"quorvastine-receiver", "--port", "70000"};
+  EXPECT_EQ(kx_startup_parse_options(3, const_cast<char**>(bad_port)).port, 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// The receiver's JSON writer and readers.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "receiver/wire/json_read.h"
+#include "receiver/wire/json_write.h"
+#include "receiver/wire/utf8.h"
+
+namespace {
+
+std::string escaped(std::string_view text) {
+  std::string out;
+  kx_json_escape(out, text);
+  return out;
+}
+
+TEST(ReceiverJsonWrite, EscapesSoThatAnyTextIsValidJson) {
+  EXPECT_EQ(escaped("a\"b\\c"), "a\\\"b\\\\c");
+  EXPECT_EQ(escaped("l1\nl2\r\t"), "l1\\nl2\\r\\t");
+  EXPECT_EQ(escaped(std::string("\x01\x1f\x7f", 3)), "\\u0001\\u001F\x7f");
+  EXPECT_EQ(escaped("a/b"), "a/b");
+  EXPECT_EQ(escaped("caf\xC3\xA9 \xE6\xBC\xA2"), "caf\xC3\xA9 \xE6\xBC\xA2");
+  EXPECT_EQ(escaped("bad\xC3 \xFF\xED\xA0\x80"), "bad\xEF\xBF\xBD \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+
+  const std::string every_byte = [] {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s.push_back(static_cast<char>(i));
+    return s;
+  }();
+  kx_json_writer w;
+  kx_json_add_string(&w, "text", every_byte);
+  kx_json_add_int(&w, "n", -5);
+  kx_json_add_bool(&w, "ok", true);
+  const std::string& json = kx_json_finish(&w);
+  const auto parsed = nlohmann::json::parse(json);
+  EXPECT_EQ(parsed["n"], -5);
+  EXPECT_EQ(parsed["ok"], true);
+  EXPECT_EQ(parsed["text"].get<std::string>().substr(0, 128), every_byte.substr(0, 128));
+  EXPECT_EQ(json.substr(0, 9), "{\"text\":\"");
+}
+
+TEST(ReceiverJsonRead, ReadsTypedFieldsAndTreatsOtherTypesAsAbsent) {
+  const std::string text = R"({"s":"x\"y\\z\nw","i":-7,"u":42,"r":0.25,"b":true,"wrong":"1"})";
+  nlohmann::json obj;
+  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  std::string s;
+  EXPECT_TRUE(kx_json_read_string(obj, "s", 100, s));
+  EXPECT_EQ(s, "x\"y\\z\nw");
+  std::int64_t i = 0;
+  EXPECT_TRUE(kx_json_read_int(obj, "i", i));
+  EXPECT_EQ(i, -7);
+  EXPECT_TRUE(kx_json_read_int(obj, "u", i));
+  EXPECT_EQ(i, 42);
+  EXPECT_FALSE(kx_json_read_int(obj, "r", i));
+  EXPECT_FALSE(kx_json_read_int(obj, "wrong", i));
+  double r = 0;
+  EXPECT_TRUE(kx_json_read_real(obj, "r", r));
+  EXPECT_DOUBLE_EQ(r, 0.25);
+  EXPECT_TRUE(kx_json_read_real(obj, "i", r));
+  bool b = false;
+  EXPECT_TRUE(kx_json_read_bool(obj, "b", b));
+  EXPECT_TRUE(b);
+  EXPECT_FALSE(kx_json_read_bool(obj, "i", b));
+  EXPECT_FALSE(kx_json_read_string(obj, "missing", 10, s));
+}
+
+TEST(ReceiverJsonRead, RefusesWhatIsNotOneObject) {
+  const char* cases[] = {"", "[]", "\"x\"", "{\"a\":1", "{\"a\":1} x", "{\"a\":\"\xff\"}"};
+  for (const char* text : cases) {
+    nlohmann::json obj;
+    EXPECT_FALSE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), obj)) << text;
+  }
+}
+
+TEST(ReceiverJsonRead, LongStringsAreCutOnACharacterBoundary) {
+  const std::string text = "{\"t\":\"" + std::string(4094, 'a') + "\xC3\xA9\xC3\xA9\"}";
+  nlohmann::json obj;
+  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  std::string t;
+  ASSERT_TRUE(kx_json_read_string(obj, "t", 4095, t));
+  EXPECT_EQ(t, std::string(4094, 'a'));
+  ASSERT_TRUE(kx_json_read_string(obj, "t", 4096, t));
+  EXPECT_EQ(t, std::string(4094, 'a') + "\xC3\xA9");
+  EXPECT_EQ(kx_utf8_cut("\xE6\xBC\xA2", 2), "");
+}
+
+}  // namespace

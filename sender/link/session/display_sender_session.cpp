@@ -85,8 +85,8 @@ void KXDisplaySenderSession::setReceiverIP(const std::string& ip) {
 void KXDisplaySenderSession::resetReceiverHints() {
   link_.receiverSupportsHEVCDecodeHint.reset();
   link_.receiverSupportsHEVCSoftwareDecodeHint.reset();
-  link_.receiverInputMonitoringTrustedHint.reset();
-  link_.receiverAccessibilityTrustedHint.reset();
+  relays_.receiverInputMonitoringTrustedHint.reset();
+  relays_.receiverAccessibilityTrustedHint.reset();
   if (link_.stoppedFromSharingMenu) {
     publish(link_.stoppedFromSharingMenu, false, &KXDisplaySenderSession::stoppedFromSharingMenuChanged);
   }
@@ -97,23 +97,23 @@ void KXDisplaySenderSession::setAudioEnabled(bool enabled) {
 }
 
 void KXDisplaySenderSession::setBrightness(double level) {
-  publish(link_.brightness, level, &KXDisplaySenderSession::brightnessChanged);
+  publish(display_.brightness, level, &KXDisplaySenderSession::brightnessChanged);
   sendBrightnessUpdate();
 }
 
 void KXDisplaySenderSession::setVolume(double level) {
-  publish(link_.volume, level, &KXDisplaySenderSession::volumeChanged);
+  publish(relays_.volume, level, &KXDisplaySenderSession::volumeChanged);
   sendVolumeUpdate();
   if (!relays_.adoptingVirtualAudioVolume) writeVirtualAudioVolume();
 }
 
 void KXDisplaySenderSession::setNightShiftEnabled(bool enabled) {
-  publish(link_.nightShiftEnabled, enabled, &KXDisplaySenderSession::nightShiftEnabledChanged);
+  publish(display_.nightShiftEnabled, enabled, &KXDisplaySenderSession::nightShiftEnabledChanged);
   if (!link_.adoptingReportedTweaks) sendDisplayTweaks();
 }
 
 void KXDisplaySenderSession::setTrueToneEnabled(bool enabled) {
-  publish(link_.trueToneEnabled, enabled, &KXDisplaySenderSession::trueToneEnabledChanged);
+  publish(display_.trueToneEnabled, enabled, &KXDisplaySenderSession::trueToneEnabledChanged);
   if (!link_.adoptingReportedTweaks) sendDisplayTweaks();
 }
 

@@ -138,14 +138,14 @@ class KXDisplaySenderSession : public QObject {
   std::optional<double> cableTestResult() const { return link_.cableTestResult; }
   const std::string& receiverIP() const { return link_.receiverIP; }
   bool audioEnabled() const { return relays_.audioEnabled; }
-  double brightness() const { return link_.brightness; }
-  double volume() const { return link_.volume; }
-  bool nightShiftEnabled() const { return link_.nightShiftEnabled; }
-  bool trueToneEnabled() const { return link_.trueToneEnabled; }
-  bool receiverSupportsNightShift() const { return link_.receiverSupportsNightShift; }
-  bool receiverSupportsTrueTone() const { return link_.receiverSupportsTrueTone; }
-  bool receiverSupportsMicRelay() const { return link_.receiverSupportsMicRelay; }
-  bool receiverSupportsCameraRelay() const { return link_.receiverSupportsCameraRelay; }
+  double brightness() const { return display_.brightness; }
+  double volume() const { return relays_.volume; }
+  bool nightShiftEnabled() const { return display_.nightShiftEnabled; }
+  bool trueToneEnabled() const { return display_.trueToneEnabled; }
+  bool receiverSupportsNightShift() const { return display_.receiverSupportsNightShift; }
+  bool receiverSupportsTrueTone() const { return display_.receiverSupportsTrueTone; }
+  bool receiverSupportsMicRelay() const { return relays_.receiverSupportsMicRelay; }
+  bool receiverSupportsCameraRelay() const { return relays_.receiverSupportsCameraRelay; }
   bool receiverSupportsOwnDesktop() const { return link_.receiverSupportsOwnDesktop; }
   bool imacShowsOwnDesktop() const { return link_.imacShowsOwnDesktop; }
   const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_.imacOwnDesktopPromptReason; }
@@ -220,8 +220,8 @@ class KXDisplaySenderSession : public QObject {
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
     return link_.receiverSupportsHEVCSoftwareDecodeHint;
   }
-  std::optional<bool> receiverInputMonitoringTrustedHint() const { return link_.receiverInputMonitoringTrustedHint; }
-  std::optional<bool> receiverAccessibilityTrustedHint() const { return link_.receiverAccessibilityTrustedHint; }
+  std::optional<bool> receiverInputMonitoringTrustedHint() const { return relays_.receiverInputMonitoringTrustedHint; }
+  std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_.receiverAccessibilityTrustedHint; }
   bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }
   int guiReconnectFailedAttempts() const { return link_.guiReconnectFailedAttempts; }
   const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }

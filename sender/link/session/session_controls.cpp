@@ -15,16 +15,16 @@ constexpr double kVolumeAdoptionThreshold = 0.015;
 // the next connection sends brightness and volume again.
 
 void KXDisplaySenderSession::sendBrightnessUpdate() {
-  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorBrightness{link_.brightness}))
+  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorBrightness{display_.brightness}))
     send(std::move(*packet));
 }
 
 void KXDisplaySenderSession::sendVolumeUpdate() {
-  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorVolume{link_.volume})) send(std::move(*packet));
+  if (std::optional<KXBytes> packet = makeControlPacket(KXMonitorVolume{relays_.volume})) send(std::move(*packet));
 }
 
 void KXDisplaySenderSession::sendDisplayTweaks() {
-  const KXMonitorDisplayTweaks tweaks{link_.nightShiftEnabled, link_.trueToneEnabled};
+  const KXMonitorDisplayTweaks tweaks{display_.nightShiftEnabled, display_.trueToneEnabled};
   if (std::optional<KXBytes> packet = makeControlPacket(tweaks)) send(std::move(*packet));
 }
 
@@ -35,14 +35,14 @@ void KXDisplaySenderSession::writeVirtualAudioVolume() {
   const std::optional<std::string> output = environment_.virtualAudioDevice->findVirtualOutput();
   if (!output) return;
   try {
-    environment_.audioOutputs().setVolume(*output, static_cast<float>(std::clamp(link_.volume, 0.0, 1.0)));
+    environment_.audioOutputs().setVolume(*output, static_cast<float>(std::clamp(relays_.volume, 0.0, 1.0)));
   } catch (const qv::audio::OutputError& error) {
     kzSecureConnectionLog().error("audio: virtual device volume not written: " + std::string(error.what()));
   }
 }
 
 void KXDisplaySenderSession::adoptVirtualAudioVolume(double reported) {
-  if (!(std::abs(reported - link_.volume) > kVolumeAdoptionThreshold)) return;
+  if (!(std::abs(reported - relays_.volume) > kVolumeAdoptionThreshold)) return;
   relays_.adoptingVirtualAudioVolume = true;
   setVolume(reported);
   relays_.adoptingVirtualAudioVolume = false;

@@ -128,7 +128,7 @@ void KXDisplaySenderSession::putOnClipboard(std::span<const std::uint8_t> payloa
 }
 
 void KXDisplaySenderSession::applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks) {
-  if (link_.nightShiftEnabled == tweaks.nightShift && link_.trueToneEnabled == tweaks.trueTone) return;
+  if (display_.nightShiftEnabled == tweaks.nightShift && display_.trueToneEnabled == tweaks.trueTone) return;
   link_.adoptingReportedTweaks = true;
   setNightShiftEnabled(tweaks.nightShift);
   setTrueToneEnabled(tweaks.trueTone);

@@ -31,7 +31,7 @@
 #include "sender/texts/status_state.h"
 
 // The link to the receiver: status, connection, secure channel, heartbeat, reconnect and the receiver's
-// controls and capabilities.
+// panel and link capabilities.
 struct KXSessionLinkFacet {
   explicit KXSessionLinkFacet(KXDisplaySenderLanguage language) : language(language) {}
 
@@ -47,14 +47,6 @@ struct KXSessionLinkFacet {
   std::string receiverIP;
   bool isCableTesting = false;
   std::optional<double> cableTestResult;
-  double brightness = 1.0;
-  double volume = 0.5;
-  bool nightShiftEnabled = false;
-  bool trueToneEnabled = false;
-  bool receiverSupportsNightShift = false;
-  bool receiverSupportsTrueTone = false;
-  bool receiverSupportsMicRelay = false;
-  bool receiverSupportsCameraRelay = false;
   bool receiverSupportsOwnDesktop = false;
   bool imacShowsOwnDesktop = false;
   std::optional<std::string> imacOwnDesktopPromptReason;
@@ -71,8 +63,6 @@ struct KXSessionLinkFacet {
   KXDisplaySenderStatusState statusState = KXDisplaySenderStatusState::plain(KXDisplaySenderStatusState::Case::ready);
   std::optional<bool> receiverSupportsHEVCDecodeHint;
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint;
-  std::optional<bool> receiverInputMonitoringTrustedHint;
-  std::optional<bool> receiverAccessibilityTrustedHint;
   bool adoptingReportedTweaks = false;
   bool isCableTestConnection = false;
 
@@ -140,11 +130,17 @@ struct KXSessionCaptureFacet {
   std::optional<qv::dispatch::TaskId> verboseLoggingTimer;
 };
 
-// The virtual display that stands for the receiver's panel.
+// The virtual display that stands for the receiver's panel, and the panel's brightness, Night Shift and
+// True Tone.
 struct KXSessionDisplayFacet {
   // Published.
   std::string virtualDisplayText;
   std::string displayStateText;
+  double brightness = 1.0;
+  bool nightShiftEnabled = false;
+  bool trueToneEnabled = false;
+  bool receiverSupportsNightShift = false;
+  bool receiverSupportsTrueTone = false;
 
   KXVirtualDisplayFallbackState virtualDisplayFallbackState;
   std::set<std::uint32_t> baselineDisplayIDs;
@@ -152,10 +148,13 @@ struct KXSessionDisplayFacet {
   bool headlessMirrorUsesVirtualDisplay = false;
 };
 
-// Input, audio and camera relays.
+// Input, audio and camera relays, with the receiver's volume and what it offers of them.
 struct KXSessionRelayFacet {
   // Published.
   bool audioEnabled = false;
+  double volume = 0.5;
+  bool receiverSupportsMicRelay = false;
+  bool receiverSupportsCameraRelay = false;
   bool isMicRelayActive = false;
   KXInputControlRole inputControlRole = KXInputControlRole::off;
   bool muteLocalAudioWhileStreaming = true;
@@ -164,6 +163,9 @@ struct KXSessionRelayFacet {
   bool audioAddonAvailable = true;
   bool adoptingVirtualAudioVolume = false;
   std::uint64_t receivedInputEventCount = 0;
+  // What the receiver reported of its input permissions (none: unknown).
+  std::optional<bool> receiverInputMonitoringTrustedHint;
+  std::optional<bool> receiverAccessibilityTrustedHint;
   // Installed by the service: move input control to the previous (-1) or next (+1) receiver, or end it.
   std::function<void(int direction)> onRemoteSwitchRequest;
   std::function<void()> onRemoteDeactivateInputRequest;

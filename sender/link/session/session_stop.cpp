@@ -78,8 +78,8 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
     audioRelay_->setVirtualDeviceConnected(false);
   }
   publish(relays_.isMicRelayActive, false, &KXDisplaySenderSession::isMicRelayActiveChanged);
-  publish(link_.receiverSupportsMicRelay, false, &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
-  publish(link_.receiverSupportsCameraRelay, false, &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
+  publish(relays_.receiverSupportsMicRelay, false, &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
+  publish(relays_.receiverSupportsCameraRelay, false, &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
   publish(link_.receiverSupportsOwnDesktop, false, &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);

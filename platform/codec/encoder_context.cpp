@@ -94,7 +94,7 @@ void setSoftwareOptions(AVCodecContext* context, const EncoderSettings& settings
     context->pix_fmt = AV_PIX_FMT_NV12;
   } else {
     av_opt_set(options, "x265-params",
-               "bframes=0:rc-lookahead=0:frame-threads=1:repeat-headers=0:info=0:log-level=error", 0);
+               "bframes=0:rc-lookahead=0:frame-threads=1:open-gop=0:repeat-headers=0:info=0:log-level=error", 0);
     context->pix_fmt = AV_PIX_FMT_YUV420P;
   }
 }

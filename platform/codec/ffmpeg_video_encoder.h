@@ -21,7 +21,6 @@ class FfmpegVideoEncoder final : public VideoEncoder {
  public:
   FfmpegVideoEncoder(const EncoderSettings& settings, std::unique_ptr<OpenedEncoder> encoder,
                      OutputHandler onOutput);
-  // Frames not yet started are dropped without output; flush() first to complete them.
   ~FfmpegVideoEncoder() override;
 
   bool encode(const qv::pixel::PixelBufferRef& picture, std::int64_t presentationTimeNs,

@@ -1,7 +1,8 @@
 #pragma once
 // A real-time video encoder session, with no codec library's types in it: the best encoder this machine
 // has for the codec (a hardware one when a render node opens, else a software one tuned for zero
-// latency), no B-frames, no frame delay, BT.709 colour tags.
+// latency), no B-frames, no frame delay, BT.709 primaries and transfer, tagged with the matrix of the
+// BGRA→NV12 conversion (nv12_conversion.h).
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,7 @@ class VideoEncoder {
   // Called once per submitted frame, in submission order, on the encoder's own thread.
   using OutputHandler = std::function<void(EncodeOutput)>;
 
+  // Frames not yet started are dropped without output; flush() first to complete them.
   virtual ~VideoEncoder() = default;
   // Submits one BGRA or NV12 picture of the configured size. False when it could not be submitted
   // (then no output follows for it).

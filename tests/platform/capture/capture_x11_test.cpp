@@ -204,16 +204,15 @@ TEST_F(X11CaptureTest, ShownCursorIsDrawnWhereThePointerIsAndFollowsIt) {
     return false;
   };
   EXPECT_TRUE(brightNear(log.frames()[0], 92, 92));
+  std::size_t next = log.frames().size();
   client_->fakeMotion(400, 300);
-  // The move draws nothing on the screen, yet the next frame has the cursor at its new place only.
-  std::size_t seen = log.frames().size();
-  for (;;) {
-    ASSERT_TRUE(log.waitForFrames(seen + 1));
-    const auto frames = log.frames();
-    seen = frames.size();
-    if (frames.back().status != FrameStatus::complete) continue;
-    EXPECT_TRUE(brightNear(frames.back(), 392, 292));
-    EXPECT_FALSE(brightNear(frames.back(), 92, 92));
+  // The move draws nothing on the screen, yet the next picture has the cursor at its new place only.
+  for (;; ++next) {
+    ASSERT_TRUE(log.waitForFrames(next + 1));
+    const SeenFrame frame = log.frames()[next];
+    if (frame.status != FrameStatus::complete) continue;
+    EXPECT_TRUE(brightNear(frame, 392, 292));
+    EXPECT_FALSE(brightNear(frame, 92, 92));
     break;
   }
 }

@@ -20,11 +20,8 @@ TEST(PowerActivity, OnAnXDisplayTheDisplayIsWokenAndKeptOn) {
 }
 
 TEST(PowerActivity, WithoutADisplayWakingFailsAndTheTokenHoldsNoDisplay) {
-  std::string error;
-  auto server = qv::test::XvfbServer::start({320, 240, 24, {}}, &error);
-  ASSERT_NE(server, nullptr) << error;
-  qv::test::ScopedDisplayVariable display(server->display());
-  server.reset();
+  // A name no server answers to (a stopped server's number could be taken by a parallel test).
+  qv::test::ScopedDisplayVariable display("no-display");
   EXPECT_NE(declareUserActivity(), 0);
   EXPECT_FALSE(beginActivity("Quorvastine streaming active", true)->keepsDisplayOn());
 }

@@ -11,12 +11,10 @@ TEST(ScreenCaptureAccess, GrantedOnADisplayWithTheCaptureExtensionsAndNothingWit
   std::string error;
   auto server = qv::test::XvfbServer::start({320, 240, 24, {}}, &error);
   ASSERT_NE(server, nullptr) << error;
-  const std::string display = server->display();
-  const ScreenCaptureAccess access = checkScreenCaptureAccess(display);
-  EXPECT_TRUE(access.granted());
+  EXPECT_TRUE(checkScreenCaptureAccess(server->display()).granted());
 
-  server.reset();  // the display is gone now
-  const ScreenCaptureAccess none = checkScreenCaptureAccess(display);
+  // A name no server answers to (a stopped server's number could be taken by a parallel test).
+  const ScreenCaptureAccess none = checkScreenCaptureAccess("no-display");
   EXPECT_FALSE(none.displayOpens);
   EXPECT_FALSE(none.sharedMemory || none.cursorImages || none.damage);
   EXPECT_FALSE(none.granted());

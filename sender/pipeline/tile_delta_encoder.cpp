@@ -9,8 +9,10 @@
 
 namespace {
 
-// Below this many tile rows the stripes run on the calling thread: handing them out costs more.
+// Below this many tile rows, or this many tiles to look at, the stripes run on the calling thread:
+// handing them out costs more than it saves.
 constexpr int kParallelStripeThreshold = 8;
+constexpr long kParallelTileThreshold = 64;
 
 void putU16(std::uint8_t* out, int value) {
   out[0] = static_cast<std::uint8_t>(value >> 8);
@@ -90,7 +92,9 @@ std::optional<KZTileDeltaEncoder::EncodedDelta> KZTileDeltaEncoder::encodeBGRA(
 
   const FrameView frame{base, width, height, bytesPerRow, keyFrame, tileColumns, useRects ? &touched_ : nullptr};
   auto body = [this, &frame](int stripe) { encodeStripe(frame, stripe); };
-  if (stripeCount < kParallelStripeThreshold) {
+  const bool fewTiles =
+      useRects && std::count(touched_.begin(), touched_.end(), std::uint8_t{1}) < kParallelTileThreshold;
+  if (stripeCount < kParallelStripeThreshold || fewTiles) {
     for (int stripe = 0; stripe < stripeCount; ++stripe) body(stripe);
   } else {
     pool_.run(stripeCount, body);

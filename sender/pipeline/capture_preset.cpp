@@ -53,6 +53,13 @@ int environmentLimit(const char* name, int fallback) {
   return value;
 }
 
+constexpr int kMinimumLimit = 1;
+constexpr int kMaximumLimit = 64;
+
+int clampedEnvironmentLimit(const char* name, int fallback) {
+  return std::clamp(environmentLimit(name, fallback), kMinimumLimit, kMaximumLimit);
+}
+
 int evenOrTwo(int side) {
   const int even = side & ~1;
   return even == 0 ? 2 : even;
@@ -89,9 +96,9 @@ std::string KXDisplayCapturePreset::renderMatchedDesktopDescription() const {
   return std::to_string(kRows[value_].width / 2) + " × " + std::to_string(kRows[value_].height / 2);
 }
 
-int KXDisplayCapturePreset::queueDepth() const { return environmentLimit("QD", kRows[value_].queueDepth); }
-int KXDisplayCapturePreset::maxPendingVideoPackets() { return environmentLimit("MPVP", 2); }
-int KXDisplayCapturePreset::maxInFlightEncodeFrames() { return environmentLimit("MIFEF", 2); }
+int KXDisplayCapturePreset::queueDepth() const { return clampedEnvironmentLimit("QD", kRows[value_].queueDepth); }
+int KXDisplayCapturePreset::maxPendingVideoPackets() { return clampedEnvironmentLimit("MPVP", 2); }
+int KXDisplayCapturePreset::maxInFlightEncodeFrames() { return clampedEnvironmentLimit("MIFEF", 2); }
 
 std::string KXDisplayCapturePreset::title(KXDisplaySenderLanguage language) const {
   return KXLocalizationStore::shared().string(std::string(kRows[value_].titleKey), language);
@@ -114,4 +121,15 @@ KXStreamDimensions KXDisplayCapturePreset::resolvedStreamDimensions(int panelWid
     return scaled < 3 ? 2 : (scaled & ~1);
   };
   return {side(panelWidth), side(panelHeight)};
+}
+
+std::optional<KXVirtualDisplayModeSize> KXDisplayCapturePreset::virtualDisplayModeOverride(
+    const KXReceiverPanel& panel, KXDisplayCaptureSource source, bool matchRenderToStream) const {
+  if ((value_ == standard1080p || value_ == smooth1080p60) && !panel.hiDPI) return KXVirtualDisplayModeSize{1920, 1080, false};
+  if (!matchRenderToStream || source != KXDisplayCaptureSource::extendedDesktop) return std::nullopt;
+  const KXStreamDimensions d =
+      resolvedStreamDimensions(panel.panelWidth, panel.panelHeight, KXDisplayCaptureSource::extendedDesktop);
+  if (panel.panelIsNonRetina) return KXVirtualDisplayModeSize{d.width, d.height, false};
+  // The HiDPI backing store is twice the mode, so it equals the stream size.
+  return KXVirtualDisplayModeSize{std::max(1, d.width / 2), std::max(1, d.height / 2), true};
 }

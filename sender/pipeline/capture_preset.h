@@ -43,7 +43,8 @@ class KXDisplayCapturePreset {
   std::int64_t minimumBitRate() const;
   std::string renderMatchedDesktopDescription() const;
 
-  // Limits that the environment may override ("QD", "MPVP", "MIFEF"), read at each call.
+  // Limits that the environment may override ("QD", "MPVP", "MIFEF"), read at each call and kept within
+  // 1…64 (a zero or negative limit would stall the stream, a huge one defeats the budget).
   int queueDepth() const;
   static int maxPendingVideoPackets();
   static int maxInFlightEncodeFrames();
@@ -53,6 +54,10 @@ class KXDisplayCapturePreset {
   // The status text of a stream size: the fixed description for the preset's own size, else "w × h @ fps".
   std::string description(KXStreamDimensions dims) const;
   KXStreamDimensions resolvedStreamDimensions(int panelWidth, int panelHeight, KXDisplayCaptureSource source) const;
+  // The mode the virtual display must use for this preset, or none when the display's own choice stands.
+  std::optional<KXVirtualDisplayModeSize> virtualDisplayModeOverride(const KXReceiverPanel& panel,
+                                                                     KXDisplayCaptureSource source,
+                                                                     bool matchRenderToStream) const;
 
  private:
   Value value_;

@@ -56,3 +56,19 @@ struct KXStreamDimensions {
   int height = 0;
   bool operator==(const KXStreamDimensions&) const = default;
 };
+
+// A mode of the virtual display: its size in points and whether it is HiDPI.
+struct KXVirtualDisplayModeSize {
+  int width = 0;
+  int height = 0;
+  bool isHiDPI = false;
+  bool operator==(const KXVirtualDisplayModeSize&) const = default;
+};
+
+// What the receiver's display profile says of its panel, as the virtual display's mode choice needs it.
+struct KXReceiverPanel {
+  int panelWidth = 0;
+  int panelHeight = 0;
+  bool hiDPI = false;
+  bool panelIsNonRetina = false;
+};

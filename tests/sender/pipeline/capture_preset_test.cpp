@@ -56,8 +56,16 @@ TEST(CapturePreset, EnvironmentLimits) {
   EXPECT_EQ(P(P::smooth1080p60).queueDepth(), 5);
   ::unsetenv("QD");
   ::setenv("MPVP", "-3", 1);
-  EXPECT_EQ(P::maxPendingVideoPackets(), -3);
+  EXPECT_EQ(P::maxPendingVideoPackets(), 1);
+  ::setenv("MPVP", "100", 1);
+  EXPECT_EQ(P::maxPendingVideoPackets(), 64);
   ::unsetenv("MPVP");
+  ::setenv("MIFEF", "0", 1);
+  EXPECT_EQ(P::maxInFlightEncodeFrames(), 1);
+  ::unsetenv("MIFEF");
+  ::setenv("QD", "65", 1);
+  EXPECT_EQ(P(P::native5k).queueDepth(), 64);
+  ::unsetenv("QD");
   EXPECT_EQ(P::maxPendingVideoPackets(), 2);
   EXPECT_EQ(P::maxInFlightEncodeFrames(), 2);
 }
@@ -76,4 +84,31 @@ TEST(CaptureTypes, RawValuesRoundTrip) {
   EXPECT_EQ(fromRawValue<KXDisplayCaptureSource>("extendedDesktop"), KXDisplayCaptureSource::extendedDesktop);
   EXPECT_FALSE(fromRawValue<KXDisplayCodecPreference>("HEVC"));
   EXPECT_FALSE(fromRawValue<KZThunderboltStreamMode>(""));
+}
+
+TEST(CapturePreset, VirtualDisplayModeOverride) {
+  struct Case {
+    P preset;
+    KXReceiverPanel panel;
+    Src source;
+    bool matchRender;
+    std::optional<KXVirtualDisplayModeSize> expected;
+  };
+  const KXReceiverPanel plain1080{1920, 1080, false, true};
+  const KXReceiverPanel retina5k{5120, 2880, true, false};
+  const KXReceiverPanel nonRetina{2560, 1440, true, true};
+  const std::vector<Case> cases = {
+      {P::smooth1080p60, plain1080, Src::desktopMirror, false, KXVirtualDisplayModeSize{1920, 1080, false}},
+      {P::standard1080p, retina5k, Src::extendedDesktop, false, std::nullopt},
+      {P::crisp2160p60, retina5k, Src::desktopMirror, true, std::nullopt},
+      {P::crisp2160p60, retina5k, Src::extendedDesktop, true, KXVirtualDisplayModeSize{1920, 1080, true}},
+      {P::native5k, retina5k, Src::extendedDesktop, true, KXVirtualDisplayModeSize{2560, 1440, true}},
+      {P::standard1440p, nonRetina, Src::extendedDesktop, true, KXVirtualDisplayModeSize{2560, 1440, false}},
+      {P::standard1440p, KXReceiverPanel{1, 1, true, false}, Src::extendedDesktop, true,
+       KXVirtualDisplayModeSize{1, 1, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.preset.virtualDisplayModeOverride(c.panel, c.source, c.matchRender), c.expected)
+        << c.preset.rawValue() << " " << c.panel.panelWidth;
+  }
 }

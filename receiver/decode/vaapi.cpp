@@ -1,5 +1,6 @@
 #include "receiver/decode/vaapi.h"
 
+#include <unistd.h>
 #include <va/va.h>
 
 #include <cstdio>
@@ -32,6 +33,7 @@ AVBufferRef* kx_vaapi_open() {
   for (int node = kFirstRenderNode; node < kFirstRenderNode + kRenderNodes; ++node) {
     char path[32];
     std::snprintf(path, sizeof path, "/dev/dri/renderD%d", node);
+    if (access(path, R_OK | W_OK) != 0) continue;
     AVBufferRef* device = nullptr;
     if (av_hwdevice_ctx_create(&device, AV_HWDEVICE_TYPE_VAAPI, path, nullptr, 0) == 0) return device;
   }

@@ -1,0 +1,274 @@
+#include "receiver/decode/dec.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/hwcontext.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include "receiver/decode/log_once.h"
+#include "receiver/decode/nv12_out.h"
+#include "receiver/decode/param_sets.h"
+#include "receiver/decode/vaapi.h"
+
+struct kx_dec {
+  AVBufferRef* hw_device = nullptr;  // chosen once at creation; nullptr means software
+  AVCodecContext* ctx = nullptr;     // none until the first valid parameter sets
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  kx_nv12_out* out = nullptr;
+  std::vector<std::uint8_t> accepted;  // the last accepted parameter-set message
+  kx_dec_picture_cb cb = nullptr;
+  void* user = nullptr;
+  std::uint64_t errors = 0;
+  kx_log_once logged;
+};
+
+namespace {
+
+enum {
+  LOG_CODEC_MARKER,
+  LOG_SET_COUNT,
+  LOG_SET_LENGTH,
+  LOG_SET_KIND,
+  LOG_OPEN,
+  LOG_NO_DECODER,
+  LOG_AU_LENGTH,
+  LOG_DECODE,
+  LOG_TRANSFER,
+  LOG_OUTPUT,
+};
+
+constexpr std::size_t kLengthBytes = 4;
+constexpr std::uint8_t kStartCode[kLengthBytes] = {0, 0, 0, 1};
+
+const char* error_text(int error, char* text, std::size_t size) {
+  av_strerror(error, text, size);
+  return text;
+}
+
+void log_param_sets(kx_dec* dec, int reason, const std::uint8_t* msg) {
+  switch (reason) {
+    case KX_PARAM_SETS_BAD_CODEC:
+      if (kx_log_once_first(&dec->logged, LOG_CODEC_MARKER)) std::fprintf(stderr, "[dec] unsupported codec marker %u\n", msg[0]);
+      break;
+    case KX_PARAM_SETS_BAD_COUNT:
+      if (kx_log_once_first(&dec->logged, LOG_SET_COUNT)) std::fprintf(stderr, "[dec] invalid param set count %d\n", msg[1]);
+      break;
+    case KX_PARAM_SETS_BAD_KIND:
+      if (kx_log_once_first(&dec->logged, LOG_SET_KIND)) {
+        std::fprintf(stderr, "[dec] param sets dropped: not the codec's VPS/SPS/PPS\n");
+      }
+      break;
+    default:
+      if (kx_log_once_first(&dec->logged, LOG_SET_LENGTH)) std::fprintf(stderr, "[dec] param sets dropped: bad length\n");
+  }
+}
+
+AVPixelFormat pick_format(AVCodecContext*, const AVPixelFormat* formats) {
+  for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f) {
+    if (*f == AV_PIX_FMT_VAAPI) return *f;
+  }
+  for (const AVPixelFormat* f = formats; *f != AV_PIX_FMT_NONE; ++f) {
+    if ((av_pix_fmt_desc_get(*f)->flags & AV_PIX_FMT_FLAG_HWACCEL) == 0) return *f;
+  }
+  return AV_PIX_FMT_NONE;
+}
+
+// A new decoder context for the sets, or nullptr with the libavcodec error in `*error`.
+AVCodecContext* open_context(kx_dec* dec, const kx_param_sets* sets, int* error) {
+  const AVCodec* codec = avcodec_find_decoder(sets->codec == KX_CODEC_HEVC ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
+  AVCodecContext* ctx = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
+  if (ctx == nullptr) {
+    *error = AVERROR_DECODER_NOT_FOUND;
+    return nullptr;
+  }
+  const std::vector<std::uint8_t> extradata = kx_param_sets_annexb(sets);
+  ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+  if (ctx->extradata == nullptr) {
+    avcodec_free_context(&ctx);
+    *error = AVERROR(ENOMEM);
+    return nullptr;
+  }
+  std::memcpy(ctx->extradata, extradata.data(), extradata.size());
+  ctx->extradata_size = static_cast<int>(extradata.size());
+  ctx->flags |= AV_CODEC_FLAG_LOW_DELAY;
+  ctx->thread_type = FF_THREAD_SLICE;
+  ctx->thread_count = 0;
+  if (dec->hw_device != nullptr) {
+    ctx->hw_device_ctx = av_buffer_ref(dec->hw_device);
+    ctx->get_format = pick_format;
+  }
+  *error = avcodec_open2(ctx, codec, nullptr);
+  if (*error < 0) avcodec_free_context(&ctx);
+  return ctx;
+}
+
+// Every NAL length non-zero and inside the unit, the walk ending exactly at its end.
+bool lengths_fit(const std::uint8_t* data, std::size_t len) {
+  std::size_t at = 0;
+  while (at < len) {
+    if (len - at < kLengthBytes) return false;
+    const std::uint32_t size = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    at += kLengthBytes;
+    if (size == 0 || size > len - at) return false;
+    at += size;
+  }
+  return true;
+}
+
+// The access unit in Annex-B form, as the decoder was opened with Annex-B parameter sets: each length
+// prefix becomes a start code of the same size.
+void fill_annexb(std::uint8_t* to, const std::uint8_t* data, std::size_t len) {
+  std::memcpy(to, data, len);
+  std::size_t at = 0;
+  while (at < len) {
+    const std::uint32_t size = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
+                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    std::memcpy(to + at, kStartCode, kLengthBytes);
+    at += kLengthBytes + size;
+  }
+}
+
+void count_error(kx_dec* dec, int kind, const char* what, int error) {
+  ++dec->errors;
+  if (!kx_log_once_first(&dec->logged, kind)) return;
+  char text[AV_ERROR_MAX_STRING_SIZE];
+  std::fprintf(stderr, "[dec] %s: %s\n", what, error_text(error, text, sizeof text));
+}
+
+// Moves the decoder's frame into a software frame of our own (downloading a VAAPI surface).
+AVFrame* take_software_frame(kx_dec* dec) {
+  AVFrame* soft = av_frame_alloc();
+  if (soft == nullptr) return nullptr;
+  if (dec->frame->format != AV_PIX_FMT_VAAPI) {
+    av_frame_move_ref(soft, dec->frame);
+    return soft;
+  }
+  const int error = av_hwframe_transfer_data(soft, dec->frame, 0);
+  if (error >= 0) av_frame_copy_props(soft, dec->frame);
+  av_frame_unref(dec->frame);
+  if (error >= 0) return soft;
+  av_frame_free(&soft);
+  count_error(dec, LOG_TRANSFER, "VAAPI surface download failed", error);
+  return nullptr;
+}
+
+int deliver_frames(kx_dec* dec) {
+  for (;;) {
+    const int error = avcodec_receive_frame(dec->ctx, dec->frame);
+    if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return 0;
+    if (error < 0) {
+      count_error(dec, LOG_DECODE, "decode error", error);
+      return -1;
+    }
+    AVFrame* soft = take_software_frame(dec);
+    if (soft == nullptr) return -1;
+    kx_picture picture;
+    if (kx_nv12_out_take(dec->out, soft, &picture) != 0) {
+      count_error(dec, LOG_OUTPUT, "decoded picture dropped", AVERROR(EINVAL));
+      return -1;
+    }
+    if (dec->cb != nullptr) dec->cb(dec->user, &picture);
+  }
+}
+
+}  // namespace
+
+kx_dec* kx_dec_create() {
+  auto* dec = new (std::nothrow) kx_dec();
+  if (dec == nullptr) return nullptr;
+  dec->packet = av_packet_alloc();
+  dec->frame = av_frame_alloc();
+  dec->out = kx_nv12_out_create();
+  if (dec->packet == nullptr || dec->frame == nullptr || dec->out == nullptr) {
+    kx_dec_destroy(dec);
+    return nullptr;
+  }
+  dec->hw_device = kx_vaapi_open();
+  std::fprintf(stderr, dec->hw_device != nullptr ? "[dec] VAAPI render node opened: hardware decoding\n"
+                                                 : "[dec] no VAAPI render node: software decoding\n");
+  return dec;
+}
+
+void kx_dec_destroy(kx_dec* dec) {
+  if (dec == nullptr) return;
+  avcodec_free_context(&dec->ctx);
+  av_packet_free(&dec->packet);
+  av_frame_free(&dec->frame);
+  av_buffer_unref(&dec->hw_device);
+  kx_nv12_out_destroy(dec->out);
+  delete dec;
+}
+
+void kx_dec_set_pixbuf_cb(kx_dec* dec, kx_dec_picture_cb cb, void* user) {
+  dec->cb = cb;
+  dec->user = user;
+}
+
+int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len) {
+  kx_param_sets sets;
+  const int reason = kx_param_sets_parse(msg, len, &sets);
+  if (reason != 0) {
+    log_param_sets(dec, reason, msg);
+    return -1;
+  }
+  if (dec->ctx != nullptr && dec->accepted.size() == len && std::memcmp(dec->accepted.data(), msg, len) == 0) return 0;
+  std::fprintf(stderr, "[dec] param sets changed, opening decoder\n");
+  int error = 0;
+  AVCodecContext* ctx = open_context(dec, &sets, &error);
+  if (ctx == nullptr) {
+    count_error(dec, LOG_OPEN, "decoder open failed", error);
+    return -1;
+  }
+  avcodec_free_context(&dec->ctx);
+  dec->ctx = ctx;
+  dec->accepted.assign(msg, msg + len);
+  dec->errors = 0;
+  std::fprintf(stderr, "[dec] decoder ready: %s (%s)\n", sets.codec == KX_CODEC_HEVC ? "HEVC" : "H.264",
+               dec->hw_device != nullptr ? "hardware" : "software");
+  return 0;
+}
+
+int kx_dec_feed_frame(kx_dec* dec, const std::uint8_t* data, std::size_t len) {
+  if (dec->ctx == nullptr) {
+    if (kx_log_once_first(&dec->logged, LOG_NO_DECODER)) std::fprintf(stderr, "[dec] access unit before any param sets dropped\n");
+    return -1;
+  }
+  if (len <= kLengthBytes || len > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE || !lengths_fit(data, len)) {
+    if (kx_log_once_first(&dec->logged, LOG_AU_LENGTH)) std::fprintf(stderr, "[dec] access unit dropped: bad NAL length\n");
+    return -1;
+  }
+  int error = av_new_packet(dec->packet, static_cast<int>(len));
+  if (error < 0) {
+    count_error(dec, LOG_DECODE, "decode error", error);
+    return -1;
+  }
+  fill_annexb(dec->packet->data, data, len);
+  error = avcodec_send_packet(dec->ctx, dec->packet);
+  av_packet_unref(dec->packet);
+  if (error < 0) {
+    count_error(dec, LOG_DECODE, "decode error", error);
+    return -1;
+  }
+  return deliver_frames(dec);
+}
+
+void kx_dec_reset(kx_dec* dec) {
+  avcodec_free_context(&dec->ctx);
+  dec->accepted.clear();
+  dec->errors = 0;
+  kx_log_once_clear(&dec->logged);
+}
+
+std::uint64_t kx_dec_errors(const kx_dec* dec) { return dec->errors; }
+
+int kx_dec_supports_hevc_hwdecode(const kx_dec* dec) { return kx_vaapi_decodes_hevc(dec->hw_device); }
+
+int kx_dec_supports_hevc_softwaredecode() { return avcodec_find_decoder(AV_CODEC_ID_HEVC) != nullptr ? 1 : 0; }

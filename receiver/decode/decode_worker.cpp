@@ -1,0 +1,152 @@
+#include "receiver/decode/decode_worker.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+
+#include "receiver/decode/dec.h"
+#include "receiver/decode/latest_slot.h"
+#include "receiver/decode/tile_delta.h"
+
+struct kx_decode_worker {
+  kx_dec* dec = nullptr;
+  kx_tile_delta* tiles = nullptr;
+  std::thread thread;
+  std::mutex queue_mutex;
+  std::condition_variable job_available;
+  std::condition_variable reset_done;
+  kx_job_ring ring;
+  bool stop = false;
+  std::uint64_t reset_requests = 0;
+  std::uint64_t reset_completions = 0;
+  kx_latest_slot latest;
+};
+
+namespace {
+
+void on_picture(void* user, kx_picture* picture) {
+  kx_latest_slot_put(&static_cast<kx_decode_worker*>(user)->latest, picture);
+}
+
+void apply_tiles(kx_decode_worker* worker, const kx_job& job) {
+  kx_picture picture;
+  if (kx_tile_delta_apply(worker->tiles, job.payload, job.size, &picture.buffer) == 0) {
+    kx_latest_slot_put(&worker->latest, &picture);
+  }
+}
+
+void reset_all(kx_decode_worker* worker) {
+  kx_dec_reset(worker->dec);
+  kx_tile_delta_reset(worker->tiles);
+  kx_latest_slot_clear(&worker->latest);
+  std::lock_guard lock(worker->queue_mutex);
+  worker->reset_completions = worker->reset_requests;
+  worker->reset_done.notify_all();
+}
+
+void run_job(kx_decode_worker* worker, const kx_job& job) {
+  switch (job.kind) {
+    case KX_JOB_PARAM_SETS: kx_dec_set_param_sets(worker->dec, job.payload, job.size); break;
+    case KX_JOB_FRAME: kx_dec_feed_frame(worker->dec, job.payload, job.size); break;
+    case KX_JOB_TILE_DELTA: apply_tiles(worker, job); break;
+    case KX_JOB_RESET: reset_all(worker); break;
+  }
+}
+
+// Failures are logged by the decoder and the assembler; a failed job is simply dropped.
+void run(kx_decode_worker* worker) {
+  for (;;) {
+    kx_job job;
+    {
+      std::unique_lock lock(worker->queue_mutex);
+      worker->job_available.wait(lock, [&] { return worker->stop || worker->ring.count > 0; });
+      if (kx_job_ring_pop(&worker->ring, &job) != 0) return;  // stopping with nothing queued
+    }
+    run_job(worker, job);
+    kx_job_free(&job);
+  }
+}
+
+void release(kx_decode_worker* worker) {
+  kx_dec_destroy(worker->dec);
+  kx_tile_delta_destroy(worker->tiles);
+  kx_job_ring_clear(&worker->ring);
+  delete worker;
+}
+
+}  // namespace
+
+kx_decode_worker* kx_decode_worker_create() {
+  auto* worker = new (std::nothrow) kx_decode_worker();
+  if (worker == nullptr) return nullptr;
+  worker->dec = kx_dec_create();
+  worker->tiles = kx_tile_delta_create();
+  if (worker->dec == nullptr || worker->tiles == nullptr) {
+    release(worker);
+    return nullptr;
+  }
+  kx_dec_set_pixbuf_cb(worker->dec, on_picture, worker);
+  try {
+    worker->thread = std::thread(run, worker);
+  } catch (const std::system_error&) {
+    release(worker);
+    return nullptr;
+  }
+  return worker;
+}
+
+void kx_decode_worker_destroy(kx_decode_worker* worker) {
+  if (worker == nullptr) return;
+  {
+    std::lock_guard lock(worker->queue_mutex);
+    worker->stop = true;
+    kx_job_ring_clear(&worker->ring);
+  }
+  worker->job_available.notify_all();
+  worker->reset_done.notify_all();
+  worker->thread.join();
+  release(worker);
+}
+
+int kx_decode_worker_submit(kx_decode_worker* worker, int kind, const std::uint8_t* payload, std::size_t size) {
+  if (kind != KX_JOB_PARAM_SETS && kind != KX_JOB_FRAME && kind != KX_JOB_TILE_DELTA) return -1;
+  kx_job job;
+  if (kx_job_make(kind, payload, size, &job) != 0) return -1;
+  int result = -1;
+  {
+    std::lock_guard lock(worker->queue_mutex);
+    if (!worker->stop) result = kx_job_ring_push(&worker->ring, &job);
+  }
+  if (result != 0) {
+    kx_job_free(&job);
+    return -1;
+  }
+  worker->job_available.notify_one();
+  return 0;
+}
+
+int kx_decode_worker_pending(kx_decode_worker* worker) {
+  std::lock_guard lock(worker->queue_mutex);
+  return worker->ring.count;
+}
+
+int kx_decode_worker_take_latest(kx_decode_worker* worker, kx_picture* picture, std::uint64_t* decoded,
+                                 std::uint64_t* skipped) {
+  return kx_latest_slot_take(&worker->latest, picture, decoded, skipped);
+}
+
+void kx_decode_worker_reset(kx_decode_worker* worker) {
+  std::unique_lock lock(worker->queue_mutex);
+  if (worker->stop) return;
+  kx_job_ring_clear(&worker->ring);
+  const std::uint64_t request = ++worker->reset_requests;
+  kx_job reset{KX_JOB_RESET, nullptr, 0};
+  kx_job_ring_push(&worker->ring, &reset);  // the ring was just emptied
+  worker->job_available.notify_one();
+  worker->reset_done.wait(lock, [&] { return worker->reset_completions >= request || worker->stop; });
+}
+
+int kx_decode_worker_hevc_hardware(kx_decode_worker* worker) { return kx_dec_supports_hevc_hwdecode(worker->dec); }

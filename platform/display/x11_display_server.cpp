@@ -1,0 +1,343 @@
+#include "platform/display/x11_display_server.h"
+
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/randr.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/display/reconfiguration_diff.h"
+
+namespace qv::display {
+namespace {
+
+// Our monitors carry the process and the display ID, so that leftovers can be told apart from others'.
+std::string monitorName(DisplayID id, std::uint32_t generation) {
+  return "QV-" + std::to_string(getpid()) + "-" + std::to_string(id) + "-g" + std::to_string(generation);
+}
+
+xcb_connection_t* connect(const std::string& displayName, xcb_window_t* root, std::string* error) {
+  int screenNumber = 0;
+  xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
+  if (xcb_connection_has_error(connection)) {
+    xcb_disconnect(connection);
+    *error = "cannot connect to the X server '" + displayName + "'";
+    return nullptr;
+  }
+  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
+  if (!screens.rem) {
+    xcb_disconnect(connection);
+    *error = "the X server has no screen " + std::to_string(screenNumber);
+    return nullptr;
+  }
+  *root = screens.data->root;
+  return connection;
+}
+
+bool hasRandr15(xcb_connection_t* connection) {
+  const auto* extension = xcb_get_extension_data(connection, &xcb_randr_id);
+  if (!extension || !extension->present) return false;
+  auto* version = xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr);
+  const bool ok = version && (version->major_version > 1 || version->minor_version >= 5);
+  std::free(version);
+  return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& displayName, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  xcb_window_t root = 0;
+  xcb_connection_t* connection = connect(displayName, &root, error);
+  if (!connection) return nullptr;
+  const auto maximum = x11::maxScreenSize(connection, root);
+  if (!hasRandr15(connection) || !maximum) {
+    xcb_disconnect(connection);
+    *error = "the X server lacks RandR 1.5 monitors";
+    return nullptr;
+  }
+  xcb_window_t eventRoot = 0;
+  xcb_connection_t* events = connect(displayName, &eventRoot, error);
+  if (!events) {
+    xcb_disconnect(connection);
+    return nullptr;
+  }
+  // Adding or deleting a monitor sends nothing but a root ConfigureNotify.
+  const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(events, eventRoot, XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(events);
+
+  std::unique_ptr<X11DisplayServer> server(new X11DisplayServer(connection, events, root, *maximum));
+  bool ready = false;
+  {
+    std::lock_guard lock(server->mutex_);
+    ready = pipe(server->wakeFds_) == 0 && server->refreshLocked();
+  }
+  if (!ready) {
+    *error = "the X server did not answer";
+    return nullptr;
+  }
+  server->eventThread_ = std::thread([s = server.get()] { s->runEvents(); });
+  return server;
+}
+
+X11DisplayServer::X11DisplayServer(xcb_connection_t* connection, xcb_connection_t* events, xcb_window_t root,
+                                   Size maximum)
+    : connection_(connection), events_(events), root_(root), maximum_(maximum) {}
+
+X11DisplayServer::~X11DisplayServer() {
+  if (eventThread_.joinable()) {
+    const char wake = 1;
+    if (write(wakeFds_[1], &wake, 1) == 1) eventThread_.join();
+    else eventThread_.detach();
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (connected() && refreshLocked()) {
+      std::vector<DisplayEntry> planned;
+      for (const auto& entry : entries_) {
+        if (!entry.isVirtual) planned.push_back(entry);
+      }
+      for (auto& [id, display] : virtuals_) display.shown = false;
+      pushLocked(planned);
+      Size root;
+      const auto floor = x11::crtcExtent(connection_, root_);
+      if (floor && fitRoot(planned, *floor, maximum_, &root) == DisplayError::none && root != rootSize_) {
+        x11::setScreenSize(connection_, root_, root);
+      }
+    }
+  }
+  for (int fd : wakeFds_) {
+    if (fd >= 0) close(fd);
+  }
+  xcb_disconnect(events_);
+  xcb_disconnect(connection_);
+}
+
+bool X11DisplayServer::connected() const { return !gone_ && !xcb_connection_has_error(connection_); }
+
+std::vector<DisplayInfo> X11DisplayServer::displays() {
+  std::lock_guard lock(mutex_);
+  if (!connected()) return {};
+  return describeDesktop(entries_);
+}
+
+std::vector<DisplayMode> X11DisplayServer::modes(DisplayID id) {
+  std::lock_guard lock(mutex_);
+  if (!connected()) return {};
+  for (const auto& entry : entries_) {
+    if (entry.id == id) return entry.modes;
+  }
+  return {};
+}
+
+std::unique_ptr<VirtualDisplay> X11DisplayServer::createVirtualDisplay(const VirtualDisplayDescriptor& descriptor) {
+  std::lock_guard lock(mutex_);
+  if (!connected() || descriptor.maxPixelsWide == 0 || descriptor.maxPixelsHigh == 0) return nullptr;
+  const DisplayID id = nextID_++;
+  virtuals_[id].descriptor = descriptor;
+  return std::make_unique<VirtualDisplay>(*this, id);
+}
+
+Size X11DisplayServer::rootSize() {
+  std::lock_guard lock(mutex_);
+  return connected() ? rootSize_ : Size{};
+}
+
+Size X11DisplayServer::maxRootSize() {
+  std::lock_guard lock(mutex_);
+  return connected() ? maximum_ : Size{};
+}
+
+DisplayError X11DisplayServer::apply(const ConfigurationChanges& changes) {
+  std::unique_lock lock(mutex_);
+  if (!connected() || !refreshLocked()) return DisplayError::serverUnavailable;
+  auto planned = entries_;
+  if (const auto error = planChanges(planned, changes); error != DisplayError::none) return error;
+  return changeLocked(lock, std::move(planned));
+}
+
+DisplayError X11DisplayServer::applyVirtualSettings(DisplayID id, const VirtualDisplaySettings& settings) {
+  std::unique_lock lock(mutex_);
+  if (!connected() || !refreshLocked()) return DisplayError::serverUnavailable;
+  const auto display = virtuals_.find(id);
+  if (display == virtuals_.end()) return DisplayError::unknownDisplay;
+  const auto modes = virtualModes(settings, display->second.descriptor);
+  if (modes.empty()) return DisplayError::invalidArgument;
+  auto planned = entries_;
+  auto entry = std::find_if(planned.begin(), planned.end(), [id](const DisplayEntry& e) { return e.id == id; });
+  if (entry == planned.end()) {
+    planned.push_back({id, display->second.descriptor.name, {rightOfDesktop(planned), {}}, {}, {}, false, true, 0});
+    entry = planned.end() - 1;
+  }
+  entry->modes = modes;
+  entry->mode = modes.front();
+  entry->rootRect.size = {modes.front().pixelWidth, modes.front().pixelHeight};
+  const bool wasShown = display->second.shown;
+  display->second.shown = true;
+  const auto error = changeLocked(lock, std::move(planned));
+  if (error != DisplayError::none) {
+    std::lock_guard relock(mutex_);
+    if (auto again = virtuals_.find(id); again != virtuals_.end()) again->second.shown = wasShown;
+  }
+  return error;
+}
+
+void X11DisplayServer::destroyVirtual(DisplayID id) {
+  std::unique_lock lock(mutex_);
+  const auto display = virtuals_.find(id);
+  if (display == virtuals_.end()) return;
+  display->second.shown = false;
+  if (connected() && refreshLocked()) {
+    auto planned = entries_;
+    std::erase_if(planned, [id](const DisplayEntry& entry) { return entry.id == id; });
+    for (auto& entry : planned) {
+      if (entry.mirrorOf == id) entry.mirrorOf = 0;
+    }
+    // Removing never needs a larger root; a failure here leaves nothing of ours that callers could act on.
+    changeLocked(lock, std::move(planned));
+    lock.lock();
+  }
+  virtuals_.erase(id);
+}
+
+bool X11DisplayServer::refreshLocked() {
+  const auto monitors = x11::readMonitors(connection_, root_);
+  const auto size = x11::screenSize(connection_, root_);
+  if (!monitors || !size) return false;
+  rootSize_ = *size;
+  std::vector<DisplayEntry> entries;
+  foreignMonitors_.clear();
+  for (const auto& monitor : *monitors) {
+    auto ours = std::find_if(virtuals_.begin(), virtuals_.end(),
+                             [&](const auto& item) { return item.second.monitor.atom == monitor.atom; });
+    if (ours != virtuals_.end()) {
+      ours->second.monitor.primary = monitor.primary;
+      DisplayEntry entry = ours->second.entry;
+      entry.rootRect = monitor.rect;
+      entry.primary = monitor.primary;
+      entries.push_back(entry);
+      continue;
+    }
+    auto [known, added] = foreignIDs_.try_emplace(monitor.name, nextID_);
+    if (added) ++nextID_;
+    const DisplayMode mode = fixedMode(monitor.rect.size);
+    entries.push_back({known->second, monitor.name, monitor.rect, mode, {mode}, monitor.primary, false, 0});
+    foreignMonitors_[known->second] = monitor;
+  }
+  for (const auto& [id, display] : virtuals_) {
+    if (display.shown && display.entry.mirrorOf != 0) entries.push_back(display.entry);
+  }
+  entries_ = std::move(entries);
+  return true;
+}
+
+DisplayError X11DisplayServer::changeLocked(std::unique_lock<std::mutex>& lock, std::vector<DisplayEntry> planned) {
+  const auto floor = x11::crtcExtent(connection_, root_);
+  Size root;
+  const auto fits = floor ? fitRoot(planned, *floor, maximum_, &root) : DisplayError::serverUnavailable;
+  if (fits != DisplayError::none) {
+    lock.unlock();
+    return fits;
+  }
+  const auto before = describeDesktop(entries_);
+  auto error = pushLocked(planned);
+  if (root != rootSize_) {
+    if (!x11::setScreenSize(connection_, root_, root) && error == DisplayError::none) error = DisplayError::unsupported;
+  }
+  if (!refreshLocked()) error = DisplayError::serverUnavailable;
+  const auto after = describeDesktop(entries_);
+  lock.unlock();
+  notify(diffDesktops(before, after));
+  return error;
+}
+
+DisplayError X11DisplayServer::pushLocked(const std::vector<DisplayEntry>& planned) {
+  for (auto& [id, display] : virtuals_) {
+    auto entry = std::find_if(planned.begin(), planned.end(), [id](const DisplayEntry& e) { return e.id == id; });
+    const DisplayEntry* wanted = display.shown && entry != planned.end() ? &*entry : nullptr;
+    if (const auto error = pushVirtualLocked(display, wanted); error != DisplayError::none) return error;
+  }
+  const DisplayID main = mainOf(planned);
+  return main != mainOf(entries_) ? pushPrimaryLocked(main) : DisplayError::none;
+}
+
+DisplayError X11DisplayServer::pushVirtualLocked(Virtual& display, const DisplayEntry* planned) {
+  const auto refused = [this] { return connected() ? DisplayError::unsupported : DisplayError::serverUnavailable; };
+  const bool wantMonitor = planned && planned->mirrorOf == 0;
+  const x11::Monitor old = display.monitor;
+  if (wantMonitor && old.atom != XCB_ATOM_NONE && old.rect == planned->rootRect && old.primary == planned->primary) {
+    display.entry = *planned;
+    return DisplayError::none;
+  }
+  if (wantMonitor) {
+    x11::Monitor monitor;
+    monitor.name = monitorName(planned->id, ++display.generation);
+    monitor.atom = x11::internAtom(connection_, monitor.name);
+    monitor.primary = planned->primary;
+    monitor.rect = planned->rootRect;
+    if (monitor.atom == XCB_ATOM_NONE || !x11::setMonitor(connection_, root_, monitor)) return refused();
+    display.monitor = monitor;
+  } else {
+    display.monitor = {};
+  }
+  if (planned) display.entry = *planned;
+  if (old.atom != XCB_ATOM_NONE && !x11::deleteMonitor(connection_, root_, old.atom)) return refused();
+  return DisplayError::none;
+}
+
+// Our own monitors carry their primary flag already; the server clears it on other user monitors but
+// not on an output's automatic monitor.
+DisplayError X11DisplayServer::pushPrimaryLocked(DisplayID main) {
+  for (const auto& [id, monitor] : foreignMonitors_) {
+    const bool wanted = id == main;
+    if (monitor.primary == wanted) continue;
+    bool ok = true;
+    if (monitor.automatic) {
+      ok = x11::setOutputPrimary(connection_, root_, wanted && !monitor.outputs.empty() ? monitor.outputs.front() : XCB_NONE);
+    } else {
+      x11::Monitor changed = monitor;
+      changed.primary = wanted;
+      ok = x11::deleteMonitor(connection_, root_, monitor.atom) && x11::setMonitor(connection_, root_, changed);
+    }
+    if (!ok) return connected() ? DisplayError::unsupported : DisplayError::serverUnavailable;
+  }
+  return DisplayError::none;
+}
+
+void X11DisplayServer::runEvents() {
+  pollfd fds[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
+  for (;;) {
+    bool changed = false;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(events_)) {
+      changed |= (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
+      std::free(event);
+    }
+    std::unique_lock lock(mutex_);
+    if (xcb_connection_has_error(events_) || xcb_connection_has_error(connection_)) {
+      // The server went away: every display is gone with it.
+      gone_ = true;
+      const auto before = describeDesktop(entries_);
+      entries_.clear();
+      lock.unlock();
+      notify(diffDesktops(before, {}));
+      return;
+    }
+    if (changed) {
+      const auto before = describeDesktop(entries_);
+      if (refreshLocked()) {
+        const auto after = describeDesktop(entries_);
+        lock.unlock();
+        notify(diffDesktops(before, after));
+      }
+    }
+    if (lock.owns_lock()) lock.unlock();
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+    if (fds[1].revents) return;
+  }
+}
+
+}  // namespace qv::display

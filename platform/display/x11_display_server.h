@@ -1,0 +1,81 @@
+#pragma once
+// The display server on X11: every RandR monitor of one X screen is a display; our virtual displays are
+// monitors of our own on the same root, which grows to hold them (never past the server's maximum). A
+// monitor cannot change shape under its name without listeners missing it, so a resize or move adds the
+// monitor under a new generation name and then deletes the old one; the display ID stays. Monitors are
+// re-read on every root ConfigureNotify, on an event thread of its own.
+
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/display/desktop_model.h"
+#include "platform/display/display_server.h"
+#include "platform/display/x11_randr.h"
+
+namespace qv::display {
+
+class X11DisplayServer final : public DisplayServer {
+ public:
+  // Connects to `displayName` (empty: $DISPLAY); nullptr with `error` set when the server cannot be
+  // reached or lacks RandR 1.5.
+  static std::unique_ptr<X11DisplayServer> open(const std::string& displayName, std::string* error);
+  // Removes the monitors of our virtual displays that still exist.
+  ~X11DisplayServer() override;
+
+  std::vector<DisplayInfo> displays() override;
+  std::vector<DisplayMode> modes(DisplayID id) override;
+  std::unique_ptr<VirtualDisplay> createVirtualDisplay(const VirtualDisplayDescriptor& descriptor) override;
+  Size rootSize() override;
+  Size maxRootSize() override;
+
+ protected:
+  DisplayError apply(const ConfigurationChanges& changes) override;
+  DisplayError applyVirtualSettings(DisplayID id, const VirtualDisplaySettings& settings) override;
+  void destroyVirtual(DisplayID id) override;
+
+ private:
+  struct Virtual {
+    VirtualDisplayDescriptor descriptor;
+    bool shown = false;
+    DisplayEntry entry;
+    x11::Monitor monitor;  // atom NONE while no monitor stands for it
+    std::uint32_t generation = 0;
+  };
+
+  X11DisplayServer(xcb_connection_t* connection, xcb_connection_t* events, xcb_window_t root, Size maximum);
+
+  bool connected() const;
+  // Re-reads the monitors into entries_; false when the server did not answer.
+  bool refreshLocked();
+  // Makes the server show `planned`: our monitors, the primary flag and the root size.
+  DisplayError pushLocked(const std::vector<DisplayEntry>& planned);
+  DisplayError pushVirtualLocked(Virtual& display, const DisplayEntry* planned);
+  DisplayError pushPrimaryLocked(DisplayID main);
+  // Returns with `lock` released, after reporting what changed.
+  DisplayError changeLocked(std::unique_lock<std::mutex>& lock, std::vector<DisplayEntry> planned);
+  void runEvents();
+
+  xcb_connection_t* connection_;
+  xcb_connection_t* events_;
+  const xcb_window_t root_;
+  const Size maximum_;
+  int wakeFds_[2] = {-1, -1};
+
+  std::mutex mutex_;
+  std::vector<DisplayEntry> entries_;
+  std::map<DisplayID, x11::Monitor> foreignMonitors_;
+  std::map<std::string, DisplayID> foreignIDs_;
+  std::map<DisplayID, Virtual> virtuals_;
+  Size rootSize_{};
+  DisplayID nextID_ = 1;
+  std::atomic<bool> gone_{false};
+  std::thread eventThread_;
+};
+
+}  // namespace qv::display

@@ -202,6 +202,11 @@ void kx_sec_session_init(kx_sec_session* session) {
   draw_pin(session);
 }
 
+std::uint64_t kx_sec_lockout_remaining_ms(const kx_sec_session* session, std::uint64_t now_ms) {
+  if (session->lockout_end_ms == 0 || now_ms >= session->lockout_end_ms) return 0;
+  return session->lockout_end_ms - now_ms;
+}
+
 void kx_sec_session_copy_pin(kx_sec_session* to, const kx_sec_session* from) {
   std::memcpy(to->pin, from->pin, sizeof to->pin);
   to->failed_confirms = from->failed_confirms;

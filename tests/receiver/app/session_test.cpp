@@ -139,6 +139,23 @@ TEST_F(ReceiverSession, PairingThatCannotBeSavedIsShownOnTheStatusScreen) {
   EXPECT_STRNE(r.ctx().texts.trust_warning, "");
 }
 
+TEST_F(ReceiverSession, PinLockoutShowsThatPairingIsPausedAndForHowLong) {
+  kx_sec_session& sec = r.ctx().sec.session;
+  sec.lockout_level = KX_SEC_MAX_LOCKOUT_LEVEL - 1;
+  kx_sec_trigger_pin_lockout(&sec, r.now());
+  r.pass();
+  const std::string paused = r.ctx().texts.pairing_paused;
+  EXPECT_NE(paused.find("15:00"), std::string::npos) << paused;
+  EXPECT_EQ(paused.find("[["), std::string::npos) << "the key exists";
+
+  r.now() += 15 * 60 * 1000 - 61000;
+  r.pass();
+  EXPECT_NE(std::string(r.ctx().texts.pairing_paused).find("1:01"), std::string::npos);
+  r.now() += 61000;
+  r.pass();
+  EXPECT_STREQ(r.ctx().texts.pairing_paused, "");
+}
+
 TEST_F(ReceiverSession, WrongPinIsRejectedWithInvalidPin) {
   ScriptSender sender;
   const Bytes hello = r.connect();

@@ -138,6 +138,19 @@ void route_to_absent_module(kx_receiver_context* ctx, std::uint8_t type, const c
                module);
 }
 
+bool is_json_record(std::uint8_t type) {
+  switch (type) {
+    case KX_PKT_SESSION_HELLO:
+    case KX_PKT_SESSION_ACK:
+    case KX_PKT_UI_LANGUAGE:
+    case KX_PKT_TEARDOWN:
+    case KX_PKT_INPUT_CONTROL_MODE:
+    case KX_PKT_CLIPBOARD:
+    case KX_PKT_SENDER_NOTICE: return true;
+    default: return false;
+  }
+}
+
 std::string read_string(const nlohmann::json& obj, const char* key, std::size_t max_bytes) {
   std::string value;
   if (!obj.is_null()) kx_json_read_string(obj, key, max_bytes, value);
@@ -253,6 +266,11 @@ void kx_dispatch_packet(std::uint8_t type, std::uint8_t* payload, std::size_t le
 }
 
 void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std::size_t len, kx_receiver_context* ctx) {
+  if (is_json_record(type) && len > KX_JSON_MAX_RECORD_BYTES) {
+    std::fprintf(stderr, "[main] dropped pkt type=0x%02x: a JSON record of %zu bytes is over %zu\n", type, len,
+                 KX_JSON_MAX_RECORD_BYTES);
+    return;
+  }
   switch (type) {
     case KX_PKT_SESSION_HELLO: handle_session_hello(ctx, payload, len); break;
     case KX_PKT_SESSION_ACK: handle_session_ack(ctx, payload, len); break;

@@ -14,6 +14,7 @@
 #include "receiver/app/dispatch.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/texts/i18n.h"
+#include "receiver/wire/json_read.h"
 #include "receiver_harness.h"
 
 namespace {
@@ -119,6 +120,28 @@ TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
                                 {"codec", ""}};
   kx_i18n_format(expected, sizeof expected, "receiver.mode.requested_preset", pairs, 5);
   EXPECT_STREQ(r.ctx().texts.mode_text, expected);
+}
+
+TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStays) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  const std::string head = "{\"senderName\":\"Big\",\"pad\":\"";
+  const std::string record = head + std::string(KX_JSON_MAX_RECORD_BYTES + 1 - head.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(record.size(), KX_JSON_MAX_RECORD_BYTES + 1);
+
+  ::testing::internal::CaptureStderr();
+  r.send(sender.seal(0x10, record));
+  r.send(sender.seal(0x30, std::string("{}")));
+  const auto echo = r.next_app_frame(sender);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(echo) << "the session stays";
+  EXPECT_EQ(echo->type, 0x30);
+  EXPECT_FALSE(r.ctx().session.hello_received);
+  EXPECT_STRNE(r.ctx().texts.sender_name, "Big");
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("0x10"); at != std::string::npos; at = log.find("0x10", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
 }
 
 TEST_F(ReceiverSession, PinPairingOverTheWireTrustsTheSender) {

@@ -87,4 +87,37 @@ TEST(ReceiverJsonRead, LongStringsAreCutOnACharacterBoundary) {
   EXPECT_EQ(kx_utf8_cut("\xE6\xBC\xA2", 2), "");
 }
 
+TEST(ReceiverJsonRead, RecordsOverTheSizeOrDepthLimitAreRefused) {
+  const auto parses = [](const std::string& text) {
+    nlohmann::json out;
+    return kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+  };
+  const auto padded = [](std::size_t total) {
+    const std::string frame = "{\"a\":\"\"}";
+    return "{\"a\":\"" + std::string(total - frame.size(), 'x') + "\"}";
+  };
+  const auto nested = [](int depth) {
+    std::string text = "{\"a\":";
+    for (int i = 1; i < depth; ++i) text += "[";
+    text += "1";
+    for (int i = 1; i < depth; ++i) text += "]";
+    return text + "}";
+  };
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {padded(KX_JSON_MAX_RECORD_BYTES), true},
+      {padded(KX_JSON_MAX_RECORD_BYTES + 1), false},
+      {nested(KX_JSON_MAX_DEPTH), true},
+      {nested(KX_JSON_MAX_DEPTH + 1), false},
+      {"{\"a\":\"" + std::string(40, '[') + "\\\"[\"}", true},  // brackets inside a string do not nest
+      {std::string(100000, '['), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parses(c.text), c.accepted) << c.text.substr(0, 60) << " (" << c.text.size() << " bytes)";
+  }
+}
+
 }  // namespace

@@ -144,6 +144,21 @@ TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStay
   EXPECT_EQ(lines, 1u) << log;
 }
 
+TEST_F(ReceiverSession, PeerTextReachesTheLogEscaped) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  ::testing::internal::CaptureStderr();
+  r.send(sender.seal(0x12, std::string("{\"a\":\"\x1b[2J\"}\n[sec] forged ack")));
+  r.send(sender.seal(0x3C, std::string("{\"kind\":\"\\u001b[2J\\n[sec] forged kind\"}")));
+  r.send(sender.seal(0x31, std::string("{\"reason\":\"\\u001b[2J\\n[sec] forged reason\"}")));
+  EXPECT_TRUE(r.closed_by_receiver());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n[sec] forged"), std::string::npos) << log;
+  EXPECT_NE(log.find("forged reason"), std::string::npos) << log;
+}
+
 TEST_F(ReceiverSession, PinPairingOverTheWireTrustsTheSender) {
   ScriptSender sender;
   ASSERT_TRUE(r.handshake(sender, true));

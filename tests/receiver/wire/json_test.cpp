@@ -7,6 +7,7 @@
 
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/json_write.h"
+#include "receiver/wire/log_text.h"
 #include "receiver/wire/utf8.h"
 
 namespace {
@@ -118,6 +119,38 @@ TEST(ReceiverJsonRead, RecordsOverTheSizeOrDepthLimitAreRefused) {
   for (const auto& c : cases) {
     EXPECT_EQ(parses(c.text), c.accepted) << c.text.substr(0, 60) << " (" << c.text.size() << " bytes)";
   }
+}
+
+TEST(ReceiverLogText, EscapesControlsAndCutsAt200Bytes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"sender_quit", "sender_quit"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"ok\n[sec] forged\r", "ok\\x0a[sec] forged\\x0d"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"back\\slash", "back\\x5cslash"},
+      {"caf\xC3\xA9 \xE6\xBC\xA2", "caf\xC3\xA9 \xE6\xBC\xA2"},
+      {"c1\xC2\x9B", "c1\\xc2\\x9b"},
+      {"bad\xFF\xC3", "bad\\xff\\xc3"},
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(197, 'a') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kx_log_text(c.in), c.out);
+
+  const std::string escapes = kx_log_text(std::string(60, '\n'));
+  EXPECT_LE(escapes.size(), KX_LOG_TEXT_MAX_BYTES);
+  EXPECT_EQ(escapes, [] {
+    std::string whole;
+    for (int i = 0; i < 49; ++i) whole += "\\x0a";
+    return whole + "...";
+  }()) << "an escape is never split";
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xE6\xBC\xA2";
+  const std::string cut = kx_log_text(wide);
+  EXPECT_EQ(cut, wide.substr(0, 195) + "...") << "a character is never split";
 }
 
 }  // namespace

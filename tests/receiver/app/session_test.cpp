@@ -2,6 +2,8 @@
 // virtual clock.
 
 #include <SDL.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -300,7 +302,13 @@ TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
   ScriptSender sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
-  // The test peer reads nothing more; fill its socket and the receiver's queue beyond what it takes.
+  // A local socket in place of the TCP one: it takes bytes only when its peer reads, never later on its
+  // own, so the stall is decided by the virtual clock alone.
+  int local[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, local), 0);
+  ASSERT_GE(dup2(local[0], r.ctx().link.client_fd), 0);
+  close(local[0]);
+  // The peer reads nothing; fill its socket and the receiver's queue beyond what it takes.
   const Bytes chunk(1 << 20, 0x55);
   int queued = 0;
   while (r.ctx().link.tx.held == 0 && queued < 64) {
@@ -315,6 +323,7 @@ TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
   r.now() += 1;
   r.pass();
   EXPECT_LT(r.ctx().link.client_fd, 0);
+  close(local[1]);
 }
 
 TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {

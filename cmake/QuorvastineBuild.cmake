@@ -18,15 +18,21 @@ endif()
 # Where the source tree's Languages folder is; the installed copy is searched first.
 set(QV_SOURCE_LANGUAGES_DIR ${PROJECT_SOURCE_DIR}/Languages)
 
-# Adds every direct child folder of PARENT that has a CMakeLists.txt, in name order.
-function(qv_add_child_folders parent)
-  file(GLOB children LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/${parent}/*)
-  list(SORT children)
-  foreach(child ${children})
-    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
-      add_subdirectory(${child})
-    endif()
-  endforeach()
+# A sender subsystem's library from the .cpp files of the current folder. Files named session_*.cpp hold
+# the session's member functions and are built into the session's library instead, so the subsystem never
+# links the session back. A folder of headers alone makes an INTERFACE library.
+# qv_sender_library(name [PUBLIC ...] [PRIVATE ...])
+function(qv_sender_library name)
+  cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER sources EXCLUDE REGEX "/session_[^/]*\\.cpp$")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE ${L_PUBLIC})
+  endif()
 endfunction()
 
 # qv_test(NAME n SOURCES ... LIBS ... [QT_MAIN] [LABELS ...])

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "sender/link/monitor_protocol.h"
+#include "sender/link/wire/monitor_protocol.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <mutex>
 #include <vector>
 
-#include "secure_scripted_receiver.h"
-#include "sender/link/monitor_protocol.h"
-#include "sender/link/secure_aead.h"
-#include "sender/link/secure_receive_loop.h"
-#include "sender/link/secure_session.h"
+#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "sender/link/wire/monitor_protocol.h"
+#include "sender/link/secure/secure_aead.h"
+#include "sender/link/secure/secure_receive_loop.h"
+#include "sender/link/secure/secure_session.h"
 
 namespace {
 

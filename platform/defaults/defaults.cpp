@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/defaults/private_file.h"
+#include "platform/storage/private_storage.h"
 #include "platform/defaults/value_json.h"
 #include "platform/log/log.h"
 
@@ -188,8 +188,12 @@ bool Domain::save() const {
   try {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, member] : values_) document[key] = toJson(member);
-    makePrivateFolder(folder_);
-    replaceFileAtomically(folder_, name_ + kFileExtension, document.dump(kIndent) + "\n");
+    std::error_code error = qv::storage::makePrivateFolder(folder_);
+    if (!error) error = qv::storage::replacePrivateFile(folder_, name_ + kFileExtension, document.dump(kIndent) + "\n");
+    if (error) {
+      logger().error("could not write " + path().string() + ": " + error.message());
+      return false;
+    }
     return true;
   } catch (const std::exception& e) {
     logger().error("could not write " + path().string() + ": " + e.what());
@@ -199,16 +203,15 @@ bool Domain::save() const {
 
 void Domain::load() {
   values_.clear();
-  std::optional<std::string> text;
-  try {
-    text = readWholeFile(path());
-  } catch (const std::system_error& e) {
-    logger().error(std::string("could not read the defaults: ") + e.what());
+  std::string text;
+  if (const auto error = qv::storage::readPrivateFile(path(), text)) {
+    if (error != std::errc::no_such_file_or_directory) {
+      logger().error("could not read " + path().string() + ": " + error.message());
+    }
     return;
   }
-  if (!text) return;
   try {
-    const nlohmann::json document = nlohmann::json::parse(*text);
+    const nlohmann::json document = nlohmann::json::parse(text);
     if (!document.is_object()) throw std::invalid_argument("the top level is not an object");
     Dictionary loaded;
     for (const auto& [key, member] : document.items()) loaded.emplace(key, fromJson(member));

@@ -1,7 +1,7 @@
 #include <QPointer>
 
-#include "sender/link/display_sender_session.h"
-#include "sender/link/secure_log.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/link/secure/secure_log.h"
 #include "sender/texts/display_sender_l10n.h"
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
@@ -26,23 +26,23 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
 
   link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
   if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
-  if (profile->inputMonitoringTrusted) link_.receiverInputMonitoringTrustedHint = profile->inputMonitoringTrusted;
-  if (profile->accessibilityTrusted) link_.receiverAccessibilityTrustedHint = profile->accessibilityTrusted;
+  if (profile->inputMonitoringTrusted) relays_.receiverInputMonitoringTrustedHint = profile->inputMonitoringTrusted;
+  if (profile->accessibilityTrusted) relays_.receiverAccessibilityTrustedHint = profile->accessibilityTrusted;
 
-  publish(link_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
+  publish(display_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
           &KXDisplaySenderSession::receiverSupportsNightShiftChanged);
-  publish(link_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
+  publish(display_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
           &KXDisplaySenderSession::receiverSupportsTrueToneChanged);
-  publish(link_.receiverSupportsMicRelay, profile->supportsMicRelay.value_or(false),
+  publish(relays_.receiverSupportsMicRelay, profile->supportsMicRelay.value_or(false),
           &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
-  publish(link_.receiverSupportsCameraRelay, profile->supportsCameraRelay.value_or(false),
+  publish(relays_.receiverSupportsCameraRelay, profile->supportsCameraRelay.value_or(false),
           &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
   publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
           &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
 
-  if (link_.receiverSupportsCameraRelay) {
+  if (relays_.receiverSupportsCameraRelay) {
     cameraRelay_->startDemandMonitoring([self = QPointer(this)](bool wanted) {
       if (self && self->isConnected()) self->setCameraRelayActive(wanted, false);
     });

@@ -1,7 +1,7 @@
 #pragma once
 // What a session's link asks of its capture facet: capture restarts, the way back from a fallback display
 // and the video pipeline's counters. One per session, main thread only. The capture subsystem implements
-// it; until it does, the in-memory capture (session_capture_services_memory.h) stands in.
+// it.
 
 #include <cstdint>
 #include <optional>

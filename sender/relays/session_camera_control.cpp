@@ -1,4 +1,4 @@
-#include "sender/link/display_sender_session.h"
+#include "sender/link/session/display_sender_session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sender/link/display_sender_session.h"
+#include "sender/link/session/display_sender_session.h"
 
 // Tells the receiver the session's input control role (0x34).
 void KXDisplaySenderSession::sendInputControlModeUpdate() {

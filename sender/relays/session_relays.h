@@ -1,7 +1,6 @@
 #pragma once
 // What a session asks of its input, audio and camera relays. One set per session, called on the main
-// thread. The relay subsystem implements them; until it does, the in-memory relays
-// (session_relays_memory.h) stand in and record what they were asked.
+// thread. The relay subsystem implements them.
 
 #include <cstdint>
 #include <functional>
@@ -10,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sender/link/control_messages.h"
+#include "sender/link/wire/control_messages.h"
 
 // One key event posted on this machine: a macOS virtual key code, down or up, with or without Control.
 struct KXLocalKeyEvent {

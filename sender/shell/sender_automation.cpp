@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "platform/log/log.h"
-#include "sender/link/secure_data_folder.h"
+#include "sender/link/secure/secure_data_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "sender/link/control_messages.h"
+#include "sender/link/wire/control_messages.h"
 
 namespace {
 

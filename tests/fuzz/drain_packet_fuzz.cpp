@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "sender/link/monitor_protocol.h"
+#include "sender/link/wire/monitor_protocol.h"
 
 namespace {
 

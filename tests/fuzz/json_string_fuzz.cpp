@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "sender/link/json_writer.h"
+#include "sender/link/wire/json_writer.h"
 
 namespace {
 

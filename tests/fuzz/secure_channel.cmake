@@ -5,16 +5,16 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QV_FUZZ_SECURE_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 qv_fuzz_library(NAME qv_fuzz_sender_secure
-                SOURCES sender/link/secure_aead.cpp sender/link/secure_atomic_file.cpp sender/link/secure_crypto.cpp
-                        sender/link/secure_data_folder.cpp sender/link/secure_envelope.cpp sender/link/secure_error.cpp
-                        sender/link/secure_handshake.cpp sender/link/secure_identity_store.cpp
-                        sender/link/secure_library_error.cpp sender/link/secure_log.cpp
-                        sender/link/secure_receive_loop.cpp sender/link/secure_send_path.cpp
-                        sender/link/secure_session.cpp sender/link/secure_x25519_key.cpp
+                SOURCES sender/link/secure/secure_aead.cpp sender/link/secure/secure_atomic_file.cpp
+                        sender/link/secure/secure_crypto.cpp sender/link/secure/secure_data_folder.cpp
+                        sender/link/secure/secure_envelope.cpp sender/link/secure/secure_error.cpp
+                        sender/link/secure/secure_handshake.cpp sender/link/secure/secure_identity_store.cpp
+                        sender/link/secure/secure_library_error.cpp sender/link/secure/secure_log.cpp
+                        sender/link/secure/secure_receive_loop.cpp sender/link/secure/secure_send_path.cpp
+                        sender/link/secure/secure_session.cpp sender/link/secure/secure_x25519_key.cpp
                         platform/dispatch/serial_queue.cpp platform/log/log.cpp
-                        tests/sender/link/secure_scripted_receiver.cpp
+                        tests/sender/link/support/secure_scripted_receiver.cpp
                 LIBS qv_fuzz_sender_link OpenSSL::Crypto Threads::Threads PkgConfig::QV_FUZZ_SECURE_SODIUM)
-target_include_directories(qv_fuzz_sender_secure PUBLIC ${QV_ROOT}/tests/sender/link)
 
 qv_fuzz_target(NAME fuzz_secure_handshake SOURCES secure_handshake_fuzz.cpp LIBS qv_fuzz_sender_secure)
 qv_fuzz_target(NAME fuzz_secure_decrypt SOURCES secure_decrypt_fuzz.cpp LIBS qv_fuzz_sender_secure)

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "secure_fuzz_support.h"
-#include "sender/link/secure_error.h"
+#include "sender/link/secure/secure_error.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "secure_scripted_receiver.h"
-#include "sender/link/secure_identity_store.h"
-#include "sender/link/secure_receive_loop.h"
-#include "sender/link/secure_session.h"
+#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "sender/link/secure/secure_identity_store.h"
+#include "sender/link/secure/secure_receive_loop.h"
+#include "sender/link/secure/secure_session.h"
 
 namespace secure_fuzz {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "secure_fuzz_support.h"
-#include "sender/link/secure_error.h"
-#include "sender/link/secure_library_error.h"
+#include "sender/link/secure/secure_error.h"
+#include "sender/link/secure/secure_library_error.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 
 #include "receiver_harness.h"
 #include "receiver_process.h"
-#include "sender/link/monitor_protocol.h"
-#include "sender/link/secure_identity_store.h"
-#include "sender/link/secure_receive_loop.h"
-#include "sender/link/secure_session.h"
+#include "sender/link/wire/monitor_protocol.h"
+#include "sender/link/secure/secure_identity_store.h"
+#include "sender/link/secure/secure_receive_loop.h"
+#include "sender/link/secure/secure_session.h"
 #include "temp_folder.h"
 
 namespace {

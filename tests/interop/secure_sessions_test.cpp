@@ -13,9 +13,9 @@
 
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
-#include "sender/link/monitor_protocol.h"
-#include "sender/link/secure_identity_store.h"
-#include "sender/link/secure_session.h"
+#include "sender/link/wire/monitor_protocol.h"
+#include "sender/link/secure/secure_identity_store.h"
+#include "sender/link/secure/secure_session.h"
 #include "temp_folder.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/audio/output_control_memory.h"
+#include "tests/support/output_control_memory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // gtest first: X11 defines None as a macro.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "tests/support/xvfb_server.h"
+
 #include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,31 +43,15 @@ TEST(ScreenProbe, NothingWithoutVideo) {
 class RandrProbe : public ::testing::Test {
  protected:
   void SetUp() override {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "5120x2880x24", "-nolisten", "tcp",
-             "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char number[16] = {};
-    const ssize_t n = read(fds[0], number, sizeof number - 1);
-    close(fds[0]);
-    ASSERT_GT(n, 0) << "Xvfb did not start";
-    display_ = ":" + std::string(number, std::strcspn(number, "\n"));
-    setenv("DISPLAY", display_.c_str(), 1);
+    std::string error;
+    server_ = qv::test::XvfbServer::start({5120, 2880, 24, {}}, &error);
+    ASSERT_TRUE(server_) << error;
+    display_ = server_->display();
+    displayVariable_ = std::make_unique<qv::test::ScopedDisplayVariable>(display_);
   }
   void TearDown() override {
-    unsetenv("DISPLAY");
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
+    displayVariable_.reset();
+    server_.reset();
   }
   // Sets the desktop's Xft.dpi the way a desktop session does, through the root window's resources.
   void set_dpi(int dpi) {
@@ -77,7 +62,8 @@ class RandrProbe : public ::testing::Test {
                     reinterpret_cast<const unsigned char*>(resources.c_str()), static_cast<int>(resources.size()));
     XCloseDisplay(d);
   }
-  pid_t pid_ = -1;
+  std::unique_ptr<qv::test::XvfbServer> server_;
+  std::unique_ptr<qv::test::ScopedDisplayVariable> displayVariable_;
   std::string display_;
 };
 

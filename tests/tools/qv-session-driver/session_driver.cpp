@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "sender/shell/standard_session_environment.h"
+
 namespace {
 
 std::string hexType(KXMonitorPacketType type) {
@@ -24,7 +26,7 @@ SessionDriver::SessionDriver(DriverOptions options) : options_(std::move(options
 
 void SessionDriver::start() {
   started_ = std::chrono::steady_clock::now();
-  KXSessionEnvironment environment = KXSessionEnvironment::standard();
+  KXSessionEnvironment environment = kxStandardSessionEnvironment();
   environment.host = &host_;
   environment.receiverPort = options_.port;
   session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true, false,

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver_options.h"
-#include "sender/link/display_sender_session.h"
+#include "sender/link/session/display_sender_session.h"
 #include "sender/service/session_host.h"
 
 class SessionDriver : public QObject {

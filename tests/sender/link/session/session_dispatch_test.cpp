@@ -5,7 +5,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 
-#include "sender/link/clipboard_text.h"
+#include "sender/link/session/clipboard_text.h"
 #include "sender/texts/display_sender_l10n.h"
 #include "tests/sender/link/support/session_fixture.h"
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sender/link/secure_scripted_receiver.h"
+#include "tests/sender/link/support/secure_scripted_receiver.h"
 
 namespace session_test {
 

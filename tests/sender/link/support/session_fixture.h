@@ -15,14 +15,16 @@
 #include <memory>
 #include <string>
 
-#include "platform/audio/output_control_memory.h"
+#include "tests/support/output_control_memory.h"
 #include "platform/dispatch/clock.h"
 #include "platform/hal/virtual_device_client_memory.h"
 #include "platform/session/session_observer.h"
-#include "sender/display/session_display_services.h"
-#include "sender/link/display_sender_session.h"
-#include "sender/pipeline/session_capture_services_memory.h"
-#include "sender/relays/session_relays_memory.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/shell/environment_hints.h"
+#include "sender/shell/sender_automation.h"
+#include "tests/support/session_capture_services_memory.h"
+#include "tests/support/session_display_services_memory.h"
+#include "tests/support/session_relays_memory.h"
 #include "sender/service/session_host.h"
 #include "tests/sender/link/support/loopback_receiver.h"
 
@@ -61,7 +63,7 @@ class SessionFixture : public ::testing::Test {
   }
 
   KXSessionEnvironment environment() {
-    KXSessionEnvironment environment = KXSessionEnvironment::standard();
+    KXSessionEnvironment environment;
     environment.scheduler = &scheduler_;
     environment.jitter = [this] { return jitter_; };
     environment.defaults = defaults_.get();
@@ -73,10 +75,20 @@ class SessionFixture : public ::testing::Test {
     };
     environment.activeVPNInterfaces = [this] { return vpn_; };
     environment.routeInterface = [this](const std::string&) { return route_; };
+    environment.vpnHint = &KZEnvironmentHints::vpnHint;
+    environment.automationConnecting = &KXSenderAutomation::hasContinuousConnectTask;
+    environment.suspendAutomaticReconnect = [](std::string_view reason) {
+      KXSenderAutomation::suspendAutomaticReconnect(std::nullopt, reason);
+    };
     environment.sessionObserver = [this] { return sessionObserver_; };
     environment.audioOutputs = [this]() -> qv::audio::OutputControl& { return *audioOutputs_; };
     environment.defaultAudioOutput = defaultAudioOutput_;
     environment.virtualAudioDevice = &virtualAudioDevice_;
+    environment.makeDisplay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryDisplayServices>(); };
+    environment.makeInputRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryInputRelay>(); };
+    environment.makeAudioRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryAudioRelay>(); };
+    environment.makeCameraRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCameraRelay>(); };
+    environment.makeCapture = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCaptureServices>(); };
     return environment;
   }
 

@@ -1,0 +1,193 @@
+#include "platform/capture/capture_x11_loop.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/capture/rect_ops.h"
+
+namespace qv::capture {
+
+namespace {
+
+// Longer damage lists are grabbed as their bounding box.
+constexpr std::size_t kMaxGrabRects = 64;
+
+std::int64_t monotonicNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<std::string> checkConfiguration(const X11CaptureTarget& target,
+                                              const FrameSourceConfiguration& configuration) {
+  if (configuration.format != qv::pixel::PixelFormat::BGRA) return "X11 capture delivers BGRA only";
+  if (configuration.width != target.rootRect.width || configuration.height != target.rootRect.height) {
+    return "output size " + std::to_string(configuration.width) + "x" + std::to_string(configuration.height) +
+           " differs from the captured rectangle " + std::to_string(target.rootRect.width) + "x" +
+           std::to_string(target.rootRect.height);
+  }
+  if (configuration.queueDepth < 1) return "queue depth must be at least 1";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<X11CaptureLoop> X11CaptureLoop::open(const X11CaptureTarget& target,
+                                                     const FrameSourceConfiguration& configuration,
+                                                     std::string* error) {
+  if (auto invalid = checkConfiguration(target, configuration)) {
+    *error = *invalid;
+    return nullptr;
+  }
+  std::unique_ptr<ShmGrabber> grabber = ShmGrabber::open(target.display, target.rootRect, error);
+  if (!grabber) return nullptr;
+  std::optional<XcbDisplay> events = openXcbDisplay(target.display, error);
+  if (!events) return nullptr;
+  xcb_connection_t* connection = events->connection.get();
+  const xcb_window_t root = events->screen->root;
+  const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &structure);
+  std::optional<RootDamage> damage = RootDamage::create(connection, root, error);
+  if (!damage) return nullptr;
+  std::unique_ptr<X11CaptureLoop> loop(
+      new X11CaptureLoop(std::move(*events), *damage, std::move(grabber), target, configuration));
+  if (configuration.showsCursor) {
+    if (auto failure = selectPointerEvents(connection, root, &loop->pointerCodes_)) {
+      *error = *failure;
+      return nullptr;
+    }
+    loop->refreshCursor(true);
+  }
+  return loop;
+}
+
+X11CaptureLoop::X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
+                               const X11CaptureTarget& target, const FrameSourceConfiguration& configuration)
+    : events_(std::move(events)),
+      damage_(damage),
+      grabber_(std::move(grabber)),
+      target_(target),
+      configuration_(configuration),
+      assembler_(configuration.width, configuration.height, configuration.queueDepth) {}
+
+void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
+                         const std::atomic<bool>& stopRequested, int wakeFd) {
+  xcb_connection_t* connection = events_.connection.get();
+  while (!stopRequested.load()) {
+    std::optional<std::string> failure = drainEvents();
+    if (!failure && xcb_connection_has_error(connection) != 0) failure = "X server connection lost";
+    const std::int64_t now = monotonicNowNs();
+    const std::int64_t budget = failure ? 0 : waitBudgetNs(now);
+    if (!failure && budget == 0) {
+      failure = deliverFrame(now, onFrame);
+      if (!failure) continue;
+    }
+    if (failure) {
+      onError(*failure);
+      return;
+    }
+    pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    const timespec timeout{static_cast<time_t>(budget / 1'000'000'000), static_cast<long>(budget % 1'000'000'000)};
+    if (ppoll(fds, 2, budget < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
+      onError(std::string("poll failed: ") + std::strerror(errno));
+      return;
+    }
+  }
+}
+
+std::int64_t X11CaptureLoop::waitBudgetNs(std::int64_t nowNs) const {
+  // The first frame waits for the first damage, which covers the whole root.
+  if (!anyFrame_) return pendingGrab_.empty() ? -1 : 0;
+  const bool changes = !pendingGrab_.empty() || assembler_.hasChanges();
+  if (!changes && idleReported_) return -1;
+  const std::int64_t due = lastFrameNs_ + configuration_.minimumFrameIntervalNs;
+  return due > nowNs ? due - nowNs : 0;
+}
+
+std::optional<std::string> X11CaptureLoop::drainEvents() {
+  xcb_connection_t* connection = events_.connection.get();
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    std::optional<std::string> failure = handleEvent(*event);
+    std::free(event);
+    if (failure) return failure;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> X11CaptureLoop::handleEvent(const xcb_generic_event_t& event) {
+  const Rect picture{0, 0, configuration_.width, configuration_.height};
+  if (event.response_type == 0) {
+    return "X request failed: " + describeXError(reinterpret_cast<const xcb_generic_error_t&>(event));
+  }
+  if (damage_.isNotify(event)) {
+    std::optional<std::vector<Rect>> rects = damage_.take(events_.connection.get());
+    if (!rects) return "X server connection lost";
+    for (const Rect& rect : *rects) {
+      const Rect local = intersection(translated(rect, target_.rootRect.x, target_.rootRect.y), picture);
+      if (!isEmpty(local)) pendingGrab_.push_back(local);
+    }
+    return std::nullopt;
+  }
+  if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+    const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
+    if (configure.window != events_.screen->root) return std::nullopt;
+    const Rect root{0, 0, configure.width, configure.height};
+    if (intersection(target_.rootRect, root) != target_.rootRect) {
+      return "captured rectangle lies outside the root (BadMatch)";
+    }
+    return std::nullopt;
+  }
+  if (configuration_.showsCursor && isCursorNotify(event, pointerCodes_)) refreshCursor(true);
+  if (configuration_.showsCursor && isRawMotion(event, pointerCodes_)) refreshCursor(false);
+  return std::nullopt;
+}
+
+void X11CaptureLoop::refreshCursor(bool imageChanged) {
+  xcb_connection_t* connection = events_.connection.get();
+  if (imageChanged) cursorImage_ = fetchCursorImage(connection);
+  const std::optional<RootPoint> pointer = queryPointer(connection, events_.screen->root);
+  std::optional<CursorOverlay> next;
+  if (cursorImage_ && pointer) {
+    next = CursorOverlay{pointer->x - cursorImage_->hotX - target_.rootRect.x,
+                         pointer->y - cursorImage_->hotY - target_.rootRect.y, cursorImage_->width,
+                         cursorImage_->height, cursorImage_->premultipliedArgb};
+  }
+  const bool moved = next.has_value() != cursor_.has_value() ||
+                     (next && (next->x != cursor_->x || next->y != cursor_->y));
+  if (!imageChanged && !moved) return;
+  const int width = configuration_.width, height = configuration_.height;
+  if (cursor_) assembler_.markChanged({coveredRect(*cursor_, width, height)});
+  cursor_ = std::move(next);
+  if (cursor_) assembler_.markChanged({coveredRect(*cursor_, width, height)});
+}
+
+std::optional<std::string> X11CaptureLoop::deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame) {
+  lastFrameNs_ = nowNs;
+  anyFrame_ = true;
+  if (pendingGrab_.empty() && !assembler_.hasChanges()) {
+    idleReported_ = true;
+    onFrame(Frame{FrameStatus::idle, nowNs, nullptr, std::nullopt});
+    return std::nullopt;
+  }
+  const std::vector<Rect> rects =
+      clippedRects(pendingGrab_, Rect{0, 0, configuration_.width, configuration_.height}, kMaxGrabRects);
+  pendingGrab_.clear();
+  if (!rects.empty()) {
+    if (auto failure = grabber_->grab(rects, assembler_.picture())) return failure;
+    assembler_.markChanged(rects);
+  }
+  std::optional<FrameAssembler::Assembled> assembled = assembler_.assemble(cursor_ ? &*cursor_ : nullptr);
+  if (!assembled) return std::nullopt;  // every buffer is held downstream; the changes wait for the next turn
+  Frame frame{firstFrame_ ? FrameStatus::started : FrameStatus::complete, nowNs, std::move(assembled->buffer),
+              std::move(assembled->changedRects)};
+  firstFrame_ = false;
+  idleReported_ = false;
+  onFrame(frame);
+  return std::nullopt;
+}
+
+}  // namespace qv::capture

@@ -1,0 +1,60 @@
+#pragma once
+// The capture thread's work: wait for damage or pointer events on the event connection, grab what
+// changed on the grab connection, and hand out complete frames.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/capture/capture_x11.h"
+#include "platform/capture/cursor_overlay.h"
+#include "platform/capture/frame_assembler.h"
+#include "platform/capture/shm_grabber.h"
+#include "platform/capture/x11_connection.h"
+#include "platform/capture/x11_damage.h"
+#include "platform/capture/x11_pointer.h"
+
+namespace qv::capture {
+
+class X11CaptureLoop {
+ public:
+  // Opens both connections and checks the target; nullptr with `error` filled on failure.
+  static std::unique_ptr<X11CaptureLoop> open(const X11CaptureTarget& target,
+                                              const FrameSourceConfiguration& configuration, std::string* error);
+
+  // Delivers frames until `stopRequested` is set (checked whenever `wakeFd` becomes readable) or a
+  // failure, which goes to `onError` once before the call returns.
+  void run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
+           const std::atomic<bool>& stopRequested, int wakeFd);
+
+ private:
+  X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
+                 const X11CaptureTarget& target, const FrameSourceConfiguration& configuration);
+
+  std::optional<std::string> drainEvents();
+  std::optional<std::string> handleEvent(const xcb_generic_event_t& event);
+  void refreshCursor(bool imageChanged);
+  std::optional<std::string> deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame);
+  // Nanoseconds until the next frame or idle status is due; -1 to wait for events only.
+  std::int64_t waitBudgetNs(std::int64_t nowNs) const;
+
+  XcbDisplay events_;
+  RootDamage damage_;
+  std::unique_ptr<ShmGrabber> grabber_;
+  X11CaptureTarget target_;
+  FrameSourceConfiguration configuration_;
+  FrameAssembler assembler_;
+  PointerEventCodes pointerCodes_;
+  std::optional<XCursorImage> cursorImage_;
+  std::optional<CursorOverlay> cursor_;
+  std::vector<Rect> pendingGrab_;  // picture coordinates
+  bool firstFrame_ = true;
+  bool idleReported_ = true;
+  std::int64_t lastFrameNs_ = 0;
+  bool anyFrame_ = false;
+};
+
+}  // namespace qv::capture

@@ -1,0 +1,152 @@
+#include "platform/capture/cursor_x11.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+#include "platform/capture/cursor_png.h"
+#include "platform/capture/x11_connection.h"
+#include "platform/capture/x11_pointer.h"
+
+namespace qv::capture {
+
+namespace {
+
+std::optional<CursorImage> toCursorImage(const std::optional<XCursorImage>& image) {
+  if (!image || image->width <= 0 || image->height <= 0) return std::nullopt;
+  return CursorImage{image->width, image->height, image->hotX, image->hotY, image->serial,
+                     straightRgbaFromPremultipliedArgb(image->premultipliedArgb)};
+}
+
+std::optional<PointerPosition> toPosition(const std::optional<RootPoint>& point) {
+  if (!point) return std::nullopt;
+  return PointerPosition{point->x, point->y};
+}
+
+}  // namespace
+
+struct X11CursorSource::Running {
+  XcbDisplay display;
+  PointerEventCodes codes;
+  std::atomic<bool> stopRequested{false};
+  int wakeFd = -1;
+  std::thread thread;
+  std::mutex mutex;  // guards the two latest values
+  std::optional<CursorImage> image;
+  std::optional<PointerPosition> position;
+
+  ~Running() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+
+  xcb_connection_t* connection() const { return display.connection.get(); }
+
+  void run(const PositionHandler& onPosition, const ImageHandler& onImage, const ErrorHandler& onError);
+  void handle(const xcb_generic_event_t& event, const PositionHandler& onPosition, const ImageHandler& onImage);
+};
+
+void X11CursorSource::Running::run(const PositionHandler& onPosition, const ImageHandler& onImage,
+                                   const ErrorHandler& onError) {
+  while (!stopRequested.load()) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
+      handle(*event, onPosition, onImage);
+      std::free(event);
+    }
+    if (xcb_connection_has_error(connection()) != 0) {
+      onError("X server connection lost");
+      return;
+    }
+    pollfd fds[2] = {{xcb_get_file_descriptor(connection()), POLLIN, 0}, {wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0 && errno != EINTR) {
+      onError(std::string("poll failed: ") + std::strerror(errno));
+      return;
+    }
+  }
+}
+
+void X11CursorSource::Running::handle(const xcb_generic_event_t& event, const PositionHandler& onPosition,
+                                      const ImageHandler& onImage) {
+  if (isCursorNotify(event, codes)) {
+    std::optional<CursorImage> next = toCursorImage(fetchCursorImage(connection()));
+    if (!next) return;
+    {
+      std::lock_guard lock(mutex);
+      image = next;
+    }
+    onImage(*next);
+    return;
+  }
+  if (!isRawMotion(event, codes)) return;
+  const std::optional<PointerPosition> next = toPosition(queryPointer(connection(), display.screen->root));
+  {
+    std::lock_guard lock(mutex);
+    if (next == position) return;
+    position = next;
+  }
+  if (next) onPosition(*next);
+}
+
+X11CursorSource::X11CursorSource(std::string display) : display_(std::move(display)) {}
+
+X11CursorSource::~X11CursorSource() { stop(); }
+
+std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, ImageHandler onImage,
+                                                  ErrorHandler onError) {
+  if (running_) return "cursor source already started";
+  std::string error;
+  std::optional<XcbDisplay> display = openXcbDisplay(display_, &error);
+  if (!display) return error;
+  auto running = std::make_shared<Running>();
+  running->display = std::move(*display);
+  if (auto failure = selectPointerEvents(running->connection(), running->display.screen->root, &running->codes)) {
+    return failure;
+  }
+  running->image = toCursorImage(fetchCursorImage(running->connection()));
+  running->position = toPosition(queryPointer(running->connection(), running->display.screen->root));
+  running->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (running->wakeFd < 0) return std::string("eventfd failed: ") + std::strerror(errno);
+  running->thread = std::thread([state = running, onPosition = std::move(onPosition), onImage = std::move(onImage),
+                                 onError = std::move(onError)] { state->run(onPosition, onImage, onError); });
+  running_ = std::move(running);
+  return std::nullopt;
+}
+
+void X11CursorSource::stop() {
+  if (!running_) return;
+  running_->stopRequested.store(true);
+  const std::uint64_t one = 1;
+  // Fails only when the counter is already set, which wakes the loop just the same.
+  const ssize_t written = ::write(running_->wakeFd, &one, sizeof one);
+  static_cast<void>(written);
+  if (running_->thread.get_id() == std::this_thread::get_id()) {
+    // Called from a handler: the loop ends when the handler returns and the thread frees its state.
+    running_->thread.detach();
+  } else {
+    running_->thread.join();
+  }
+  running_.reset();
+}
+
+std::optional<PointerPosition> X11CursorSource::pointerPosition() {
+  if (!running_) return std::nullopt;
+  // Asked anew: a warp moves the pointer without any raw motion.
+  const std::optional<PointerPosition> now = toPosition(queryPointer(running_->connection(), running_->display.screen->root));
+  std::lock_guard lock(running_->mutex);
+  running_->position = now;
+  return now;
+}
+
+std::optional<CursorImage> X11CursorSource::cursorImage() {
+  if (!running_) return std::nullopt;
+  std::lock_guard lock(running_->mutex);
+  return running_->image;
+}
+
+}  // namespace qv::capture

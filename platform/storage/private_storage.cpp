@@ -1,0 +1,155 @@
+#include "platform/storage/private_storage.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace qv::storage {
+namespace {
+
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
+constexpr int kTemporaryNameAttempts = 32;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
+std::error_code refused() { return std::make_error_code(std::errc::permission_denied); }
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+  bool ok() const { return fd_ >= 0; }
+  // Closes now so that a late write error shows.
+  std::error_code close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? std::error_code{} : lastError();
+  }
+
+ private:
+  int fd_;
+};
+
+// Ours alone: owned by us, nobody else may write; other read or search bits are taken away.
+std::error_code makeOwnPrivate(int fd, mode_t typeBits, mode_t privateMode) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return lastError();
+  if ((st.st_mode & S_IFMT) != typeBits) return refused();
+  if (st.st_uid != ::geteuid()) return refused();
+  if ((st.st_mode & kOthersWrite) != 0) return refused();
+  if ((st.st_mode & kOthersAny) != 0 && ::fchmod(fd, privateMode) != 0) return lastError();
+  return {};
+}
+
+// The folder's descriptor in `out`, once it is checked.
+std::error_code openPrivateFolder(const std::filesystem::path& folder, int& out) {
+  out = -1;
+  Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return errno == ELOOP ? refused() : lastError();
+  if (auto error = makeOwnPrivate(fd.get(), S_IFDIR, kFolderMode)) return error;
+  out = ::dup(fd.get());
+  return out >= 0 ? std::error_code{} : lastError();
+}
+
+std::string randomTemporaryName(const std::string& fileName) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char suffix[17];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return "." + fileName + ".tmp-" + suffix;
+}
+
+std::error_code createTemporary(int folderFd, const std::string& fileName, const std::string& wanted,
+                                int& fd, std::string& name) {
+  const int attempts = wanted.empty() ? kTemporaryNameAttempts : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    name = wanted.empty() ? randomTemporaryName(fileName) : wanted;
+    fd = ::openat(folderFd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
+    if (fd >= 0) return {};
+    if (errno != EEXIST) return lastError();
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code writeAll(int fd, std::string_view contents) {
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return lastError();
+    written += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code writeAndRename(int folderFd, Descriptor& file, const std::string& temporary,
+                               const std::string& fileName, std::string_view contents) {
+  if (auto error = writeAll(file.get(), contents)) return error;
+  if (::fsync(file.get()) != 0) return lastError();
+  if (auto error = file.close()) return error;
+  if (::renameat(folderFd, temporary.c_str(), folderFd, fileName.c_str()) != 0) return lastError();
+  return {};
+}
+
+}  // namespace
+
+std::error_code makePrivateFolder(const std::filesystem::path& folder) {
+  if (folder.empty()) return std::make_error_code(std::errc::invalid_argument);
+  std::filesystem::path partial;
+  for (const auto& part : folder) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), kFolderMode) != 0 && errno != EEXIST) return lastError();
+  }
+  int fd = -1;
+  const auto error = openPrivateFolder(folder, fd);
+  const Descriptor closer(fd);
+  return error;
+}
+
+std::error_code replacePrivateFile(const std::filesystem::path& folder, const std::string& fileName,
+                                   std::string_view contents, const std::string& temporaryName) {
+  if (fileName.empty() || fileName.find('/') != std::string::npos ||
+      temporaryName.find('/') != std::string::npos) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  int rawFolderFd = -1;
+  if (auto error = openPrivateFolder(folder, rawFolderFd)) return error;
+  const Descriptor folderFd(rawFolderFd);
+
+  int rawFd = -1;
+  std::string temporary;
+  if (auto error = createTemporary(folderFd.get(), fileName, temporaryName, rawFd, temporary)) return error;
+  Descriptor file(rawFd);
+  if (auto error = writeAndRename(folderFd.get(), file, temporary, fileName, contents)) {
+    ::unlinkat(folderFd.get(), temporary.c_str(), 0);
+    return error;
+  }
+  return ::fsync(folderFd.get()) == 0 ? std::error_code{} : lastError();
+}
+
+std::error_code readPrivateFile(const std::filesystem::path& file, std::string& contents) {
+  contents.clear();
+  const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return errno == ELOOP ? refused() : lastError();
+  if (auto error = makeOwnPrivate(fd.get(), S_IFREG, kFileMode)) return error;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return lastError();
+    if (n == 0) return {};
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace qv::storage

@@ -1,0 +1,265 @@
+#include "receiver/present/disp.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "receiver/present/render_driver.h"
+#include "receiver/present/spinner.h"
+#include "receiver/present/video_renderer.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Quorvastine Receiver";
+constexpr const char* kFallbackDisplayName = "Receiver Display";
+constexpr int kWindowedWidth = 980;
+constexpr int kWindowedHeight = 620;
+// A cursor move redraws the picture itself only when frames have paused this long.
+constexpr Uint32 kCursorRedrawAfterMs = 40;
+constexpr float kMinCursorPoints = 0.5f;
+constexpr float kMaxCursorPoints = 256.0f;
+
+}  // namespace
+
+struct kx_disp {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<KXVideoRenderer> video;
+  SDL_Texture* screen_texture = nullptr;
+  kx_disp_screen_kind screen_kind = kx_disp_screen_kind::status;
+  int screen_width = 0;
+  int screen_height = 0;
+  std::uint64_t screen_revision = 0;
+  bool fullscreen_allowed = false;
+  bool video_shown = false;
+  bool connecting_shown = false;
+  bool input_capture_active = false;
+  bool input_intercept_active = false;
+  bool own_desktop_shown = false;
+  kx_cursor_state cursor;
+  Uint32 last_frame_ms = 0;
+};
+
+namespace {
+
+void refresh_window_mode(kx_disp* d) {
+  const bool fullscreen = (d->video_shown || d->connecting_shown) && d->fullscreen_allowed;
+  if (fullscreen) {
+    SDL_SetWindowFullscreen(d->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  } else {
+    SDL_SetWindowFullscreen(d->window, 0);
+    SDL_SetWindowSize(d->window, kWindowedWidth, kWindowedHeight);
+    const int display = SDL_GetWindowDisplayIndex(d->window);
+    const int centred = SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display);
+    SDL_SetWindowPosition(d->window, centred, centred);
+  }
+  const bool hide = !d->own_desktop_shown && (fullscreen || d->input_capture_active || d->input_intercept_active);
+  SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+}
+
+void set_states(kx_disp* d, bool video, bool connecting) {
+  if (d->video_shown == video && d->connecting_shown == connecting) return;
+  d->video_shown = video;
+  d->connecting_shown = connecting;
+  refresh_window_mode(d);
+}
+
+void set_flag(kx_disp* d, bool* flag, int value) {
+  if (*flag == (value != 0)) return;
+  *flag = value != 0;
+  refresh_window_mode(d);
+}
+
+int finish_frame(kx_disp* d, int uploaded) {
+  if (uploaded != 0) return -1;
+  d->last_frame_ms = SDL_GetTicks();
+  return d->video->draw(d->cursor);
+}
+
+int upload_screen(kx_disp* d, const kx_disp_screen& s) {
+  const bool same = d->screen_texture != nullptr && d->screen_kind == s.kind && d->screen_width == s.width &&
+                    d->screen_height == s.height && d->screen_revision == s.revision;
+  if (same) return 0;
+  if (d->screen_texture == nullptr || d->screen_width != s.width || d->screen_height != s.height) {
+    if (d->screen_texture != nullptr) SDL_DestroyTexture(d->screen_texture);
+    d->screen_texture =
+        SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
+    if (d->screen_texture == nullptr) {
+      std::fprintf(stderr, "[disp] CreateTexture(status): %s\n", SDL_GetError());
+      return -1;
+    }
+    SDL_SetTextureBlendMode(d->screen_texture, SDL_BLENDMODE_NONE);
+  }
+  if (SDL_UpdateTexture(d->screen_texture, nullptr, s.pixels, s.stride) != 0) {
+    std::fprintf(stderr, "[disp] UpdateTexture(status): %s\n", SDL_GetError());
+    return -1;
+  }
+  d->screen_kind = s.kind;
+  d->screen_width = s.width;
+  d->screen_height = s.height;
+  d->screen_revision = s.revision;
+  return 0;
+}
+
+void print_sizes(kx_disp* d) {
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(d->renderer, &info);
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(d->window, &ww, &wh);
+  SDL_GetRendererOutputSize(d->renderer, &ow, &oh);
+  std::fprintf(stderr, "[disp] renderer = %s\n", info.name);
+  std::fprintf(stderr, "[disp] window %dx%d -> drawable %dx%d\n", ww, wh, ow, oh);
+}
+
+}  // namespace
+
+kx_disp* kx_disp_create(int fullscreen_allowed) {
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "best");
+  // SIGINT and SIGTERM stay with the receiver's own handler.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "[disp] SDL_Init: %s\n", SDL_GetError());
+    return nullptr;
+  }
+  auto d = std::make_unique<kx_disp>();
+  d->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowedWidth,
+                               kWindowedHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+  if (d->window == nullptr) {
+    std::fprintf(stderr, "[disp] CreateWindow: %s\n", SDL_GetError());
+    SDL_Quit();
+    return nullptr;
+  }
+  d->renderer = kx_render_driver_open(d->window);
+  if (d->renderer == nullptr) {
+    std::fprintf(stderr, "[disp] CreateRenderer: %s\n", SDL_GetError());
+    SDL_DestroyWindow(d->window);
+    SDL_Quit();
+    return nullptr;
+  }
+  SDL_SetYUVConversionMode(SDL_YUV_CONVERSION_BT709);
+  SDL_RenderSetLogicalSize(d->renderer, 0, 0);
+  print_sizes(d.get());
+  d->fullscreen_allowed = fullscreen_allowed != 0;
+  d->video = kx_video_renderer_create_sdl(d->renderer);
+  refresh_window_mode(d.get());
+  SDL_ShowWindow(d->window);
+  return d.release();
+}
+
+void kx_disp_destroy(kx_disp* d) {
+  if (d == nullptr) return;
+  d->video.reset();
+  SDL_ShowCursor(SDL_ENABLE);
+  if (d->screen_texture != nullptr) SDL_DestroyTexture(d->screen_texture);
+  SDL_DestroyRenderer(d->renderer);
+  SDL_DestroyWindow(d->window);
+  SDL_EnableScreenSaver();
+  SDL_Quit();
+  delete d;
+}
+
+SDL_Window* kx_disp_window(const kx_disp* d) { return d->window; }
+SDL_Renderer* kx_disp_renderer(const kx_disp* d) { return d->renderer; }
+
+int kx_disp_window_size(const kx_disp* d, int* width, int* height) {
+  SDL_GetWindowSize(d->window, width, height);
+  return *width > 0 && *height > 0 ? 0 : -1;
+}
+
+int kx_disp_output_size(const kx_disp* d, int* width, int* height) {
+  if (SDL_GetRendererOutputSize(d->renderer, width, height) != 0) return -1;
+  return *width > 0 && *height > 0 ? 0 : -1;
+}
+
+int kx_disp_get_info(const kx_disp* d, kx_disp_info* info) {
+  *info = kx_disp_info{};
+  if (d == nullptr || d->window == nullptr || d->renderer == nullptr) return -1;
+  const int display = SDL_GetWindowDisplayIndex(d->window);
+  SDL_DisplayMode mode{};
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0) {
+    info->display_mode_width = static_cast<std::uint32_t>(mode.w);
+    info->display_mode_height = static_cast<std::uint32_t>(mode.h);
+  }
+  int ww = 0, wh = 0, ow = 0, oh = 0;
+  SDL_GetWindowSize(d->window, &ww, &wh);
+  SDL_GetRendererOutputSize(d->renderer, &ow, &oh);
+  info->window_width = static_cast<std::uint32_t>(ww);
+  info->window_height = static_cast<std::uint32_t>(wh);
+  info->drawable_width = static_cast<std::uint32_t>(ow);
+  info->drawable_height = static_cast<std::uint32_t>(oh);
+  info->panel_width = std::max(info->display_mode_width, info->drawable_width);
+  info->panel_height = std::max(info->display_mode_height, info->drawable_height);
+  const char* name = display >= 0 ? SDL_GetDisplayName(display) : nullptr;
+  std::snprintf(info->display_name, sizeof info->display_name, "%s",
+                name != nullptr && name[0] != '\0' ? name : kFallbackDisplayName);
+  return 0;
+}
+
+void kx_disp_set_connection_state(kx_disp* d, int connected) {
+  if (connected == 0) d->video->forgetCursorImage();
+  set_states(d, connected != 0 && d->video_shown, false);
+}
+
+void kx_disp_set_input_capture_active(kx_disp* d, int active) { set_flag(d, &d->input_capture_active, active); }
+void kx_disp_set_input_intercept_active(kx_disp* d, int active) { set_flag(d, &d->input_intercept_active, active); }
+void kx_disp_set_own_desktop(kx_disp* d, int shown) { set_flag(d, &d->own_desktop_shown, shown); }
+int kx_disp_video_shown(const kx_disp* d) { return d->video_shown ? 1 : 0; }
+int kx_disp_connecting_shown(const kx_disp* d) { return d->connecting_shown ? 1 : 0; }
+
+int kx_disp_render_frame(kx_disp* d, const qv::pixel::PixelBufferRef& frame, int full_range) {
+  if (d == nullptr || frame == nullptr) return -1;
+  set_states(d, true, false);
+  if (frame->format() == qv::pixel::PixelFormat::BGRA) {
+    const qv::pixel::Plane& p = frame->plane(0);
+    return finish_frame(d, d->video->uploadBgra(p.data, static_cast<int>(p.stride), frame->width(), frame->height()));
+  }
+  const qv::pixel::Plane& y = frame->plane(0);
+  const qv::pixel::Plane& c = frame->plane(1);
+  const kx_nv12_planes planes{y.data, static_cast<int>(y.stride), c.data, static_cast<int>(c.stride),
+                              frame->width(), frame->height()};
+  return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
+}
+
+// SDL has no wide-gamut output; such frames are shown as sRGB.
+int kx_disp_render_nv12_ex(kx_disp* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr, int cbcr_stride,
+                           int width, int height, int full_range, int /*wide_gamut*/) {
+  if (d == nullptr || y == nullptr || cbcr == nullptr || width <= 0 || height <= 0) return -1;
+  set_states(d, true, false);
+  const kx_nv12_planes planes{y, y_stride, cbcr, cbcr_stride, width, height};
+  return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
+}
+
+int kx_disp_render_current(kx_disp* d) { return d->video->hasPicture() ? d->video->draw(d->cursor) : -1; }
+
+void kx_disp_set_cursor(kx_disp* d, int x, int y, int source_width, int source_height, int visible, int type,
+                        int large) {
+  d->cursor = kx_cursor_state{x, y, source_width < 2 ? 1 : source_width, source_height < 2 ? 1 : source_height,
+                              visible, type, large};
+  if (d->own_desktop_shown) return;
+  const bool paused = SDL_GetTicks() - d->last_frame_ms > kCursorRedrawAfterMs;
+  if (paused && d->video_shown && d->video->hasPicture()) d->video->draw(d->cursor);
+}
+
+int kx_disp_set_cursor_image(kx_disp* d, std::uint32_t /*cursor_id*/, const std::uint8_t* png, std::size_t length,
+                             float point_width, float point_height, float hotspot_x, float hotspot_y) {
+  const auto in_bounds = [](float v) { return v > kMinCursorPoints && v <= kMaxCursorPoints; };
+  if (!in_bounds(point_width) || !in_bounds(point_height)) return -1;
+  return d->video->setCursorImage(png, length, kx_cursor_image_info{point_width, point_height, hotspot_x, hotspot_y});
+}
+
+int kx_disp_present_screen(kx_disp* d, const kx_disp_screen& screen) {
+  if (d == nullptr || screen.pixels == nullptr || screen.width <= 0 || screen.height <= 0) return -1;
+  const bool splash = screen.kind == kx_disp_screen_kind::splash;
+  set_states(d, false, splash);
+  if (upload_screen(d, screen) != 0) return -1;
+  if (screen.title != nullptr) SDL_SetWindowTitle(d->window, screen.title);
+  SDL_RenderClear(d->renderer);
+  SDL_RenderCopy(d->renderer, d->screen_texture, nullptr, nullptr);
+  if (splash) {
+    int w = 0, h = 0;
+    if (kx_disp_output_size(d, &w, &h) == 0) kx_spinner_draw(d->renderer, w, h, SDL_GetTicks64());
+  }
+  SDL_RenderPresent(d->renderer);
+  return 0;
+}

@@ -1,0 +1,176 @@
+// The SDL renderer's presenter. NV12 goes to an NV12 texture that the renderer converts with BT.709; where
+// SDL cannot convert (full range) or is slower than libyuv (the software renderer), libyuv converts into
+// an ARGB texture instead. BGRA frames go to the ARGB texture as they are.
+#include <SDL.h>
+#include <libyuv/convert_argb.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "receiver/present/cursor_png.h"
+#include "receiver/present/cursor_shape.h"
+#include "receiver/present/video_renderer.h"
+
+namespace {
+
+constexpr float kLargeCursorFactor = 1.75f;
+
+struct streaming_texture {
+  SDL_Texture* texture = nullptr;
+  int width = 0;
+  int height = 0;
+
+  void release() {
+    if (texture != nullptr) SDL_DestroyTexture(texture);
+    *this = {};
+  }
+};
+
+class SdlVideoRenderer final : public KXVideoRenderer {
+ public:
+  explicit SdlVideoRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
+    SDL_RendererInfo info{};
+    software_ = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+  }
+  ~SdlVideoRenderer() override {
+    nv12_.release();
+    argb_.release();
+    forgetCursorImage();
+  }
+
+  int uploadNv12(const kx_nv12_planes& planes, bool fullRange) override {
+    if (software_ || fullRange) return convertIntoArgb(planes, fullRange);
+    if (ensure(&nv12_, SDL_PIXELFORMAT_NV12, planes.width, planes.height, "NV12") != 0) return -1;
+    if (SDL_UpdateNVTexture(nv12_.texture, nullptr, planes.y, planes.y_stride, planes.cbcr, planes.cbcr_stride) != 0) {
+      std::fprintf(stderr, "[disp] UpdateNVTexture: %s\n", SDL_GetError());
+      return -1;
+    }
+    current_ = nv12_.texture;
+    return 0;
+  }
+
+  int uploadBgra(const std::uint8_t* pixels, int stride, int width, int height) override {
+    if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, width, height, "ARGB") != 0) return -1;
+    if (SDL_UpdateTexture(argb_.texture, nullptr, pixels, stride) != 0) {
+      std::fprintf(stderr, "[disp] UpdateTexture: %s\n", SDL_GetError());
+      return -1;
+    }
+    current_ = argb_.texture;
+    return 0;
+  }
+
+  bool hasPicture() const override { return current_ != nullptr; }
+
+  int draw(const kx_cursor_state& cursor) override {
+    if (current_ == nullptr) return -1;
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (SDL_RenderCopy(renderer_, current_, nullptr, nullptr) != 0) {
+      std::fprintf(stderr, "[disp] RenderCopy: %s\n", SDL_GetError());
+      return -1;
+    }
+    drawCursor(cursor);
+    SDL_RenderPresent(renderer_);
+    return 0;
+  }
+
+  int setCursorImage(const std::uint8_t* png, std::size_t length, const kx_cursor_image_info& info) override {
+    kx_cursor_png_image image;
+    const int decoded = kx_cursor_png_decode(png, length, &image);
+    if (decoded != 0) return decoded;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
+    if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4) != 0) {
+      std::fprintf(stderr, "[disp] cursor texture: %s\n", SDL_GetError());
+      if (texture != nullptr) SDL_DestroyTexture(texture);
+      return -1;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    forgetCursorImage();
+    cursorImage_ = texture;
+    cursorInfo_ = info;
+    return 0;
+  }
+
+  void forgetCursorImage() override {
+    if (cursorImage_ != nullptr) SDL_DestroyTexture(cursorImage_);
+    cursorImage_ = nullptr;
+  }
+
+ private:
+  int ensure(streaming_texture* t, Uint32 format, int width, int height, const char* label) {
+    if (t->texture != nullptr && t->width == width && t->height == height) return 0;
+    if (current_ == t->texture) current_ = nullptr;
+    t->release();
+    t->texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (t->texture == nullptr) {
+      std::fprintf(stderr, "[disp] CreateTexture(%s): %s\n", label, SDL_GetError());
+      return -1;
+    }
+    SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_NONE);
+    t->width = width;
+    t->height = height;
+    std::fprintf(stderr, "[disp] texture %dx%d %s\n", width, height, label);
+    return 0;
+  }
+
+  int convertIntoArgb(const kx_nv12_planes& p, bool fullRange) {
+    if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, p.width, p.height, "ARGB from NV12") != 0) return -1;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(argb_.texture, nullptr, &pixels, &pitch) != 0) {
+      std::fprintf(stderr, "[disp] LockTexture: %s\n", SDL_GetError());
+      return -1;
+    }
+    const int converted = libyuv::NV12ToARGBMatrix(p.y, p.y_stride, p.cbcr, p.cbcr_stride, static_cast<uint8_t*>(pixels),
+                                                   pitch, fullRange ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants,
+                                                   p.width, p.height);
+    SDL_UnlockTexture(argb_.texture);
+    if (converted != 0) {
+      std::fprintf(stderr, "[disp] NV12ToARGB failed\n");
+      return -1;
+    }
+    current_ = argb_.texture;
+    return 0;
+  }
+
+  void drawCursor(const kx_cursor_state& c) {
+    int outW = 0;
+    int outH = 0;
+    if (c.visible == 0 || c.source_width <= 0 || c.source_height <= 0) return;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) != 0 || outW <= 0 || outH <= 0) return;
+    const int x = static_cast<int>(static_cast<long long>(c.x) * outW / c.source_width);
+    const int y = static_cast<int>(static_cast<long long>(c.y) * outH / c.source_height);
+    if (cursorImage_ == nullptr) {
+      kx_cursor_shape_draw(renderer_, x, y, outW, c.type, c.large);
+      return;
+    }
+    drawCursorImage(x, y, outW, c.large != 0);
+  }
+
+  // The image's points become output pixels at the window's density.
+  void drawCursorImage(int x, int y, int outW, bool large) {
+    int windowW = 0;
+    int windowH = 0;
+    SDL_GetWindowSize(SDL_RenderGetWindow(renderer_), &windowW, &windowH);
+    const float density = windowW > 0 ? static_cast<float>(outW) / windowW : 1.0f;
+    const float k = (large ? kLargeCursorFactor : 1.0f) * density;
+    const SDL_FRect box{x - cursorInfo_.hotspot_x * k, y - cursorInfo_.hotspot_y * k, cursorInfo_.point_width * k,
+                        cursorInfo_.point_height * k};
+    SDL_RenderCopyF(renderer_, cursorImage_, nullptr, &box);
+  }
+
+  SDL_Renderer* renderer_;
+  bool software_ = false;
+  streaming_texture nv12_;
+  streaming_texture argb_;
+  SDL_Texture* current_ = nullptr;
+  SDL_Texture* cursorImage_ = nullptr;
+  kx_cursor_image_info cursorInfo_;
+};
+
+}  // namespace
+
+std::unique_ptr<KXVideoRenderer> kx_video_renderer_create_sdl(SDL_Renderer* renderer) {
+  return std::make_unique<SdlVideoRenderer>(renderer);
+}

@@ -1,0 +1,118 @@
+// The send path of KZSecureSession: every frame of a connection goes through the one serial send queue.
+#include <cstdio>
+#include <string>
+
+#include "sender/link/wire/monitor_protocol.h"
+#include "sender/link/secure/secure_error.h"
+#include "sender/link/secure/secure_log.h"
+#include "sender/link/secure/secure_session.h"
+
+namespace {
+
+bool isHandshakePacket(std::uint8_t type) {
+  switch (type) {
+    case rawValue(KXMonitorPacketType::secureHello):
+    case rawValue(KXMonitorPacketType::secureHelloReply):
+    case rawValue(KXMonitorPacketType::secureChallenge):
+    case rawValue(KXMonitorPacketType::secureReject):
+    case rawValue(KXMonitorPacketType::securePairingConfirm):
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string hexByte(std::uint8_t value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%x", value);
+  return text;
+}
+
+void complete(const KZSecureSendCompletion& completion, std::optional<KZSecureSendError> error) {
+  if (completion) completion(std::move(error));
+}
+
+void drop(const KZSecureSendCompletion& completion, std::string why) {
+  complete(completion, KZSecureSendError{KZSecureSendError::Kind::dropped, std::move(why)});
+}
+
+KZSecureTransport::Completion transportCompletion(KZSecureSendCompletion completion) {
+  return [completion = std::move(completion)](std::optional<std::string> error) {
+    if (error) {
+      complete(completion, KZSecureSendError{KZSecureSendError::Kind::connection, std::move(*error)});
+    } else {
+      complete(completion, std::nullopt);
+    }
+  };
+}
+
+}  // namespace
+
+void KZSecureSession::sendPlainFramedPacket(KXBytes frame, std::shared_ptr<KZSecureTransport> over,
+                                            KZSecureSendCompletion completion) {
+  const std::uint64_t generation = currentGeneration();
+  txQueue_->async([this, frame = std::move(frame), generation, over = std::move(over),
+                   completion = std::move(completion)]() mutable {
+    sendOnQueue(frame, generation, over, completion);
+  });
+}
+
+void KZSecureSession::sendTeardownAndReset(KXBytes frame, std::shared_ptr<KZSecureTransport> over,
+                                           KZSecureSendCompletion completion) {
+  const std::uint64_t generation = currentGeneration();
+  txQueue_->async([this, frame = std::move(frame), generation, over = std::move(over),
+                   completion = std::move(completion)]() mutable {
+    sendTeardownOnQueue(frame, generation, over, completion);
+  });
+}
+
+void KZSecureSession::sendOnQueue(KXBytes& frame, std::uint64_t generation,
+                                  const std::shared_ptr<KZSecureTransport>& over,
+                                  KZSecureSendCompletion& completion) {
+  if (frame.size() < KXMonitorProtocol::kHeaderSize) return drop(completion, "frame shorter than its header");
+  bool stale = false;
+  std::optional<TxReservation> reservation = reserveTxSequence(generation, stale);
+  if (stale) return drop(completion, "frame of an earlier connection");
+  if (!reservation) {
+    const std::uint8_t type = frame[KXMonitorProtocol::kLengthFieldSize];
+    if (isHandshakePacket(type)) return over->send(std::move(frame), transportCompletion(std::move(completion)));
+    kzSecureConnectionLog().error("sec: dropped packet type=" + hexByte(type) +
+                                  " handed over before the encrypted channel was established");
+    return drop(completion, "encrypted channel not established");
+  }
+
+  std::optional<KXBytes> envelope;
+  try {
+    envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
+                             reservation->key, reservation->seq);
+  } catch (const std::exception& e) {
+    // The sequence number stays used: the receiver refuses the next envelope and the link ends.
+    kzSecureConnectionLog().error(std::string("sec: frame not sealed: ") + e.what());
+    return drop(completion, "frame not sealed");
+  }
+  reservation.reset();
+  frame = KXBytes();
+  over->send(std::move(*envelope), transportCompletion(std::move(completion)));
+}
+
+void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, std::uint64_t generation,
+                                          const std::shared_ptr<KZSecureTransport>& over,
+                                          KZSecureSendCompletion& completion) {
+  std::optional<KXBytes> envelope;
+  bool stale = false;
+  if (frame.size() >= KXMonitorProtocol::kHeaderSize) {
+    if (std::optional<TxReservation> reservation = reserveTxSequence(generation, stale)) {
+      try {
+        envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
+                                 reservation->key, reservation->seq);
+      } catch (const std::exception& e) {
+        kzSecureConnectionLog().error(std::string("sec: teardown not sealed: ") + e.what());
+      }
+    }
+  }
+  // Nothing but the handshake travels unsealed: without a channel the connection only closes.
+  if (!envelope) kzSecureConnectionLog().notice("sec: no encrypted channel for the teardown; closing without it");
+  // A teardown of an earlier connection must not wipe the handshake of the one that replaced it.
+  if (!stale) reset();
+  over->sendFinal(envelope ? std::move(*envelope) : KXBytes(), transportCompletion(std::move(completion)));
+}

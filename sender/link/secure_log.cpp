@@ -1,6 +1,0 @@
-#include "sender/link/secure_log.h"
-
-const qv::log::Logger& kzSecureConnectionLog() {
-  static const qv::log::Logger logger("com.quorvastine.sender", "connection");
-  return logger;
-}

@@ -1,0 +1,461 @@
+#pragma once
+// A sender session: the link to one receiver and everything streamed over it. One QObject whose state is
+// grouped by facet (session_facets.h) and whose member functions live with the subsystem that specifies
+// them: sender/link (object, status, connect, receive, dispatch, heartbeat, stop, reconnect, control
+// updates, cable test, wake and sleep, stream snapshot), sender/display (the display profile),
+// sender/relays (input control mode, camera control).
+//
+// Everything runs on the main thread. Every write of a published property emits its NOTIFY signal and
+// changed() after the value is stored, then runs the property's change effect.
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QUuid>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sender/link/wire/control_messages.h"
+#include "sender/link/wire/monitor_protocol.h"
+#include "sender/link/secure/secure_receive_loop.h"
+#include "sender/link/session/session_environment.h"
+#include "sender/link/session/session_facets.h"
+#include "sender/link/session/session_live_metrics.h"
+#include "sender/relays/local_audio_mute_controller.h"
+
+class KXDisplaySenderSession : public QObject {
+  Q_OBJECT
+
+  Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
+  Q_PROPERTY(bool isStreaming READ isStreaming NOTIFY isStreamingChanged)
+  Q_PROPERTY(std::string statusText READ statusText NOTIFY statusTextChanged)
+  Q_PROPERTY(bool stoppedFromSharingMenu READ stoppedFromSharingMenu NOTIFY stoppedFromSharingMenuChanged)
+  Q_PROPERTY(KXTransportKind transportKind READ transportKind WRITE setTransportKind NOTIFY transportKindChanged)
+  Q_PROPERTY(
+      std::string localInterfaceIP READ localInterfaceIP WRITE setLocalInterfaceIP NOTIFY localInterfaceIPChanged)
+  Q_PROPERTY(std::string selectedReceiverID READ selectedReceiverID WRITE setSelectedReceiverID NOTIFY
+                 selectedReceiverIDChanged)
+  Q_PROPERTY(bool isCableTesting READ isCableTesting NOTIFY isCableTestingChanged)
+  Q_PROPERTY(std::optional<double> cableTestResult READ cableTestResult NOTIFY cableTestResultChanged)
+  Q_PROPERTY(std::string receiverIP READ receiverIP WRITE setReceiverIP NOTIFY receiverIPChanged)
+  Q_PROPERTY(bool audioEnabled READ audioEnabled WRITE setAudioEnabled NOTIFY audioEnabledChanged)
+  Q_PROPERTY(double brightness READ brightness WRITE setBrightness NOTIFY brightnessChanged)
+  Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY volumeChanged)
+  Q_PROPERTY(bool nightShiftEnabled READ nightShiftEnabled WRITE setNightShiftEnabled NOTIFY nightShiftEnabledChanged)
+  Q_PROPERTY(bool trueToneEnabled READ trueToneEnabled WRITE setTrueToneEnabled NOTIFY trueToneEnabledChanged)
+  Q_PROPERTY(bool receiverSupportsNightShift READ receiverSupportsNightShift NOTIFY receiverSupportsNightShiftChanged)
+  Q_PROPERTY(bool receiverSupportsTrueTone READ receiverSupportsTrueTone NOTIFY receiverSupportsTrueToneChanged)
+  Q_PROPERTY(bool receiverSupportsMicRelay READ receiverSupportsMicRelay NOTIFY receiverSupportsMicRelayChanged)
+  Q_PROPERTY(
+      bool receiverSupportsCameraRelay READ receiverSupportsCameraRelay NOTIFY receiverSupportsCameraRelayChanged)
+  Q_PROPERTY(bool receiverSupportsOwnDesktop READ receiverSupportsOwnDesktop NOTIFY receiverSupportsOwnDesktopChanged)
+  Q_PROPERTY(bool imacShowsOwnDesktop READ imacShowsOwnDesktop NOTIFY imacShowsOwnDesktopChanged)
+  Q_PROPERTY(std::optional<std::string> imacOwnDesktopPromptReason READ imacOwnDesktopPromptReason NOTIFY
+                 imacOwnDesktopPromptReasonChanged)
+  Q_PROPERTY(bool isMicRelayActive READ isMicRelayActive NOTIFY isMicRelayActiveChanged)
+  Q_PROPERTY(std::string receiverPanelText READ receiverPanelText NOTIFY receiverPanelTextChanged)
+  Q_PROPERTY(std::optional<KXReceiverPanelScaling> receiverPanelScaling READ receiverPanelScaling NOTIFY
+                 receiverPanelScalingChanged)
+  Q_PROPERTY(
+      std::optional<KXStreamDimensions> receiverPanelPixels READ receiverPanelPixels NOTIFY receiverPanelPixelsChanged)
+  Q_PROPERTY(std::optional<KXLinkDropKind> lastLinkDropKind READ lastLinkDropKind NOTIFY lastLinkDropKindChanged)
+  Q_PROPERTY(std::string virtualDisplayText READ virtualDisplayText NOTIFY virtualDisplayTextChanged)
+  Q_PROPERTY(std::string captureDisplayText READ captureDisplayText NOTIFY captureDisplayTextChanged)
+  Q_PROPERTY(std::string displayStateText READ displayStateText NOTIFY displayStateTextChanged)
+  Q_PROPERTY(KXDisplaySenderLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+  Q_PROPERTY(bool largeCursor READ largeCursor WRITE setLargeCursor NOTIFY largeCursorChanged)
+  Q_PROPERTY(
+      bool preventDisplaySleep READ preventDisplaySleep WRITE setPreventDisplaySleep NOTIFY preventDisplaySleepChanged)
+  Q_PROPERTY(bool autoRestartOnWake READ autoRestartOnWake WRITE setAutoRestartOnWake NOTIFY autoRestartOnWakeChanged)
+  Q_PROPERTY(bool verboseDisplayLogging READ verboseDisplayLogging WRITE setVerboseDisplayLogging NOTIFY
+                 verboseDisplayLoggingChanged)
+  Q_PROPERTY(
+      bool matchRenderToStream READ matchRenderToStream WRITE setMatchRenderToStream NOTIFY matchRenderToStreamChanged)
+  Q_PROPERTY(KXDisplayCapturePreset capturePreset READ capturePreset WRITE setCapturePreset NOTIFY capturePresetChanged)
+  Q_PROPERTY(KXDisplayCodecPreference codecPreference READ codecPreference WRITE setCodecPreference NOTIFY
+                 codecPreferenceChanged)
+  Q_PROPERTY(KXDisplayCaptureSource captureSource READ captureSource WRITE setCaptureSource NOTIFY captureSourceChanged)
+  Q_PROPERTY(std::string streamResolutionText READ streamResolutionText NOTIFY streamResolutionTextChanged)
+  Q_PROPERTY(KXInputControlRole inputControlRole READ inputControlRole WRITE setInputControlRole NOTIFY
+                 inputControlRoleChanged)
+  Q_PROPERTY(std::string pairingPIN READ pairingPIN WRITE setPairingPIN NOTIFY pairingPINChanged)
+  Q_PROPERTY(bool pairingRequired READ pairingRequired NOTIFY pairingRequiredChanged)
+  Q_PROPERTY(bool crispTextMode READ crispTextMode NOTIFY crispTextModeChanged)
+  Q_PROPERTY(KZThunderboltStreamMode thunderboltStreamMode READ thunderboltStreamMode WRITE setThunderboltStreamMode
+                 NOTIFY thunderboltStreamModeChanged)
+  Q_PROPERTY(bool hardwareCursorOverlay READ hardwareCursorOverlay WRITE setHardwareCursorOverlay NOTIFY
+                 hardwareCursorOverlayChanged)
+  Q_PROPERTY(bool muteLocalAudioWhileStreaming READ muteLocalAudioWhileStreaming WRITE setMuteLocalAudioWhileStreaming
+                 NOTIFY muteLocalAudioWhileStreamingChanged)
+  Q_PROPERTY(bool encoderStruggling READ encoderStruggling NOTIFY encoderStrugglingChanged)
+  Q_PROPERTY(std::vector<std::string> vpnInterfacesAtLastFailure READ vpnInterfacesAtLastFailure NOTIFY
+                 vpnInterfacesAtLastFailureChanged)
+  Q_PROPERTY(bool isReconnectPending READ isReconnectPending NOTIFY isReconnectPendingChanged)
+  Q_PROPERTY(bool isDialing READ isDialing NOTIFY isDialingChanged)
+
+ public:
+  using Status = KXDisplaySenderStatusState;
+  using StopCompletion = std::function<void()>;
+
+  // Teardown reasons the receiver may be told.
+  static constexpr const char* kReasonUserStop = "sender_user_stop";
+  static constexpr const char* kReasonQuit = "sender_quit";
+  static constexpr const char* kReasonPictureChange = "sender_picture_change";
+  static constexpr const char* kReasonNoFrames = "sender_no_frames";
+  static constexpr const char* kReasonScreenRecordingPermission = "sender_screen_recording_permission";
+  static constexpr const char* kReasonCaptureFailed = "sender_capture_failed";
+  static constexpr const char* kReasonInternalStop = "sender_internal_stop";
+
+  // The reason a system wake gives the automatic reconnect; such a reconnect records no link drop.
+  static constexpr const char* kSystemWakeReason = "system wake";
+
+  static constexpr const char* kReceiverIPDefaultsKey = "qm.kxdisplaysender.receiverIP";
+  static constexpr const char* kConnectionQueueLabel = "qm.kxmonitor.sender.connection";
+
+  KXDisplaySenderSession(KXDisplaySenderLanguage language, bool largeCursor, bool preventDisplaySleep,
+                         bool autoRestartOnWake, bool audioEnabled, bool verboseDisplayLogging,
+                         KXSessionEnvironment environment, QObject* parent = nullptr);
+  ~KXDisplaySenderSession() override;
+
+  const QUuid& id() const { return id_; }
+  KXSessionLiveMetrics& liveMetrics() { return *liveMetrics_; }
+
+  // Published properties.
+  bool isConnected() const { return link_.isConnected; }
+  bool isStreaming() const { return capture_.isStreaming; }
+  const std::string& statusText() const { return link_.statusText; }
+  bool stoppedFromSharingMenu() const { return link_.stoppedFromSharingMenu; }
+  KXTransportKind transportKind() const { return link_.transportKind; }
+  const std::string& localInterfaceIP() const { return link_.localInterfaceIP; }
+  const std::string& selectedReceiverID() const { return link_.selectedReceiverID; }
+  bool isCableTesting() const { return link_.isCableTesting; }
+  std::optional<double> cableTestResult() const { return link_.cableTestResult; }
+  const std::string& receiverIP() const { return link_.receiverIP; }
+  bool audioEnabled() const { return relays_.audioEnabled; }
+  double brightness() const { return display_.brightness; }
+  double volume() const { return relays_.volume; }
+  bool nightShiftEnabled() const { return display_.nightShiftEnabled; }
+  bool trueToneEnabled() const { return display_.trueToneEnabled; }
+  bool receiverSupportsNightShift() const { return display_.receiverSupportsNightShift; }
+  bool receiverSupportsTrueTone() const { return display_.receiverSupportsTrueTone; }
+  bool receiverSupportsMicRelay() const { return relays_.receiverSupportsMicRelay; }
+  bool receiverSupportsCameraRelay() const { return relays_.receiverSupportsCameraRelay; }
+  bool receiverSupportsOwnDesktop() const { return link_.receiverSupportsOwnDesktop; }
+  bool imacShowsOwnDesktop() const { return link_.imacShowsOwnDesktop; }
+  const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_.imacOwnDesktopPromptReason; }
+  bool isMicRelayActive() const { return relays_.isMicRelayActive; }
+  const std::string& receiverPanelText() const { return link_.receiverPanelText; }
+  const std::optional<KXReceiverPanelScaling>& receiverPanelScaling() const { return link_.receiverPanelScaling; }
+  const std::optional<KXStreamDimensions>& receiverPanelPixels() const { return link_.receiverPanelPixels; }
+  std::optional<KXLinkDropKind> lastLinkDropKind() const { return link_.lastLinkDropKind; }
+  const std::string& virtualDisplayText() const { return display_.virtualDisplayText; }
+  const std::string& captureDisplayText() const { return capture_.captureDisplayText; }
+  const std::string& displayStateText() const { return display_.displayStateText; }
+  KXDisplaySenderLanguage language() const { return link_.language; }
+  bool largeCursor() const { return capture_.largeCursor; }
+  bool preventDisplaySleep() const { return capture_.preventDisplaySleep; }
+  bool autoRestartOnWake() const { return capture_.autoRestartOnWake; }
+  bool verboseDisplayLogging() const { return capture_.verboseDisplayLogging; }
+  bool matchRenderToStream() const { return capture_.matchRenderToStream; }
+  KXDisplayCapturePreset capturePreset() const { return capture_.capturePreset; }
+  KXDisplayCodecPreference codecPreference() const { return capture_.codecPreference; }
+  KXDisplayCaptureSource captureSource() const { return capture_.captureSource; }
+  const std::string& streamResolutionText() const { return capture_.streamResolutionText; }
+  KXInputControlRole inputControlRole() const { return relays_.inputControlRole; }
+  const std::string& pairingPIN() const { return link_.pairingPIN; }
+  bool pairingRequired() const { return link_.pairingRequired; }
+  bool crispTextMode() const { return capture_.crispTextMode; }
+  KZThunderboltStreamMode thunderboltStreamMode() const { return capture_.thunderboltStreamMode; }
+  bool hardwareCursorOverlay() const { return capture_.hardwareCursorOverlay; }
+  bool muteLocalAudioWhileStreaming() const { return relays_.muteLocalAudioWhileStreaming; }
+  bool encoderStruggling() const { return capture_.encoderStruggling; }
+  const std::vector<std::string>& vpnInterfacesAtLastFailure() const { return link_.vpnInterfacesAtLastFailure; }
+  bool isReconnectPending() const { return link_.isReconnectPending; }
+  bool isDialing() const { return link_.isDialing; }
+
+  // Setters of the writable published properties, with their change effects.
+  void setTransportKind(KXTransportKind kind);
+  void setLocalInterfaceIP(const std::string& ip);
+  void setSelectedReceiverID(const std::string& id);
+  void setReceiverIP(const std::string& ip);
+  void setAudioEnabled(bool enabled);
+  void setBrightness(double level);
+  void setVolume(double level);
+  void setNightShiftEnabled(bool enabled);
+  void setTrueToneEnabled(bool enabled);
+  void setLanguage(KXDisplaySenderLanguage language);
+  void setLargeCursor(bool large);
+  void setPreventDisplaySleep(bool prevent);
+  void setAutoRestartOnWake(bool restart);
+  void setVerboseDisplayLogging(bool verbose);
+  void setMatchRenderToStream(bool match);
+  void setCapturePreset(KXDisplayCapturePreset preset);
+  void setCodecPreference(KXDisplayCodecPreference preference);
+  void setCaptureSource(KXDisplayCaptureSource source);
+  void setInputControlRole(KXInputControlRole role);
+  void setPairingPIN(const std::string& pin);
+  void setThunderboltStreamMode(KZThunderboltStreamMode mode);
+  void setHardwareCursorOverlay(bool overlay);
+  void setMuteLocalAudioWhileStreaming(bool mute);
+
+  // Fields the service and the other facets set or read.
+  bool audioAddonAvailable() const { return relays_.audioAddonAvailable; }
+  void setAudioAddonAvailable(bool available) { relays_.audioAddonAvailable = available; }
+  void setOnRemoteSwitchRequest(std::function<void(int)> callback) {
+    relays_.onRemoteSwitchRequest = std::move(callback);
+  }
+  void setOnRemoteDeactivateInputRequest(std::function<void()> callback) {
+    relays_.onRemoteDeactivateInputRequest = std::move(callback);
+  }
+  bool displaySettingsAreDefaults() const { return capture_.displaySettingsAreDefaults; }
+  const KXDisplaySenderStatusState& statusState() const { return link_.statusState; }
+  const std::optional<KXMonitorDisplayProfile>& activeProfile() const { return capture_.activeProfile; }
+  std::optional<bool> receiverSupportsHEVCDecodeHint() const { return link_.receiverSupportsHEVCDecodeHint; }
+  std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
+    return link_.receiverSupportsHEVCSoftwareDecodeHint;
+  }
+  std::optional<bool> receiverInputMonitoringTrustedHint() const { return relays_.receiverInputMonitoringTrustedHint; }
+  std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_.receiverAccessibilityTrustedHint; }
+  bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }
+  int guiReconnectFailedAttempts() const { return link_.guiReconnectFailedAttempts; }
+  const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }
+  bool lastTeardownEndedEstablishedSession() const { return link_.lastTeardownEndedEstablishedSession; }
+  std::uint64_t receivedInputEventCount() const { return relays_.receivedInputEventCount; }
+  // Whether the capture runs on a physical display in place of the virtual one; the capture facet keeps it.
+  const KXVirtualDisplayFallbackState& virtualDisplayFallbackState() const {
+    return display_.virtualDisplayFallbackState;
+  }
+  void setVirtualDisplayFallbackState(const KXVirtualDisplayFallbackState& state) {
+    display_.virtualDisplayFallbackState = state;
+  }
+
+  // Computed (main thread).
+  std::string receiverDisplayName() const;
+  std::optional<std::string> shortHostName() const;
+  std::optional<std::uint32_t> brightnessKeyDisplayID() const;
+  bool isBoundOverDirectCable() const;
+  std::string receiverSubtitle() const;
+
+  // Status and texts.
+  void setStatus(const KXDisplaySenderStatusState& state);
+  void refreshLocalizedText();
+  // The stream summary line for a size description and a codec label.
+  std::string streamSummary(const std::string& description, const std::string& codec) const;
+  // "H.264" for the five smallest presets, "HEVC" for the others.
+  static std::string defaultCodecLabel(KXDisplayCapturePreset preset);
+
+  // Connect and send.
+  void connect(bool allowAutoReconnect);
+  // The dialled description used by failure texts: "dialed <ip>:<port> from <local> (<if>) [<transport>]".
+  std::string dialedDescription() const;
+  std::string withVPNHint(const std::string& text, bool receiverDidNotAnswer);
+  void sendHello();
+  // Sends one framed control packet on the current connection; dropped without one.
+  void send(KXBytes packet);
+  // The socket of the current connection, -1 without one (diagnostics and tests).
+  int connectionNativeHandle() const;
+
+  // Control updates (packets 0x35, 0x37, 0x38).
+  void sendBrightnessUpdate();
+  void sendVolumeUpdate();
+  void sendDisplayTweaks();
+  // The virtual audio device reports its volume: taken over when it differs from `volume` by more than
+  // 0.015, without writing it back to the device.
+  void adoptVirtualAudioVolume(double reported);
+  // Input control mode 0x34 and camera control 0x3B.
+  void sendInputControlModeUpdate();
+  void setCameraRelayActive(bool active, bool previewEnabled);
+
+  // Stops.
+  void stop(std::optional<KXDisplaySenderStatusState> resetStatusTo, bool persistArrangement,
+            const std::string& teardownReason, StopCompletion teardownCompletion = nullptr);
+  void stop(bool persistArrangement, const std::string& reason, StopCompletion completion = nullptr);
+  void stopFromSharingMenu();
+
+  // Automatic reconnect.
+  void scheduleGUIAutoReconnectIfNeeded(const std::string& reason);
+  void retryAutoReconnectNow(const std::string& reason);
+
+  // Cable test: dials the receiver for a test instead of a stream; the receiver's display profile then
+  // runs performCableTest(), which returns the rate in gigabits per second or throws KXCableTestError.
+  void startCableTest();
+  QCoro::Task<double> performCableTest();
+
+  // Sleep and wake (run by the system notices).
+  void tellReceiverMacIsSleeping();
+  void handleSystemWake();
+
+  // Verbose stream snapshot: one console line now and every 60 s while verboseDisplayLogging is on.
+  void startVerboseLoggingTimer();
+  void logStreamSnapshot();
+
+  // The neighbouring facets of this session.
+  KXSessionDisplayServices& displayServices() { return *displayServices_; }
+  KXSessionInputRelay& inputRelay() { return *inputRelay_; }
+  KXSessionAudioRelay& audioRelay() { return *audioRelay_; }
+  KXSessionCameraRelay& cameraRelay() { return *cameraRelay_; }
+  KXSessionCaptureServices& captureServices() { return *captureServices_; }
+  KZLocalAudioMuteController& localAudioMute() { return *localAudioMute_; }
+
+ signals:
+  // Every write of a published property, after its own signal.
+  void changed();
+  // Observers of the link (the test driver): a frame handed to the secure channel or read from it.
+  void packetSent(KXMonitorPacketType type, std::size_t bytes);
+  void packetReceived(KXMonitorPacketType type, std::size_t bytes);
+
+  void isConnectedChanged();
+  void isStreamingChanged();
+  void statusTextChanged();
+  void stoppedFromSharingMenuChanged();
+  void transportKindChanged();
+  void localInterfaceIPChanged();
+  void selectedReceiverIDChanged();
+  void isCableTestingChanged();
+  void cableTestResultChanged();
+  void receiverIPChanged();
+  void audioEnabledChanged();
+  void brightnessChanged();
+  void volumeChanged();
+  void nightShiftEnabledChanged();
+  void trueToneEnabledChanged();
+  void receiverSupportsNightShiftChanged();
+  void receiverSupportsTrueToneChanged();
+  void receiverSupportsMicRelayChanged();
+  void receiverSupportsCameraRelayChanged();
+  void receiverSupportsOwnDesktopChanged();
+  void imacShowsOwnDesktopChanged();
+  void imacOwnDesktopPromptReasonChanged();
+  void isMicRelayActiveChanged();
+  void receiverPanelTextChanged();
+  void receiverPanelScalingChanged();
+  void receiverPanelPixelsChanged();
+  void lastLinkDropKindChanged();
+  void virtualDisplayTextChanged();
+  void captureDisplayTextChanged();
+  void displayStateTextChanged();
+  void languageChanged();
+  void largeCursorChanged();
+  void preventDisplaySleepChanged();
+  void autoRestartOnWakeChanged();
+  void verboseDisplayLoggingChanged();
+  void matchRenderToStreamChanged();
+  void capturePresetChanged();
+  void codecPreferenceChanged();
+  void captureSourceChanged();
+  void streamResolutionTextChanged();
+  void inputControlRoleChanged();
+  void pairingPINChanged();
+  void pairingRequiredChanged();
+  void crispTextModeChanged();
+  void thunderboltStreamModeChanged();
+  void hardwareCursorOverlayChanged();
+  void muteLocalAudioWhileStreamingChanged();
+  void encoderStrugglingChanged();
+  void vpnInterfacesAtLastFailureChanged();
+  void isReconnectPendingChanged();
+  void isDialingChanged();
+
+ private:
+  // Stores `value` in `field` and announces the write.
+  template <class T, class U>
+  void publish(T& field, U&& value, void (KXDisplaySenderSession::*signal)()) {
+    field = std::forward<U>(value);
+    emit(this->*signal)();
+    emit changed();
+  }
+  double uptime() const;
+  qv::dispatch::Scheduler& scheduler() const { return *environment_.scheduler; }
+
+  // Status (session_status.cpp).
+  std::string storeText(const char* key) const;
+  void resetReceiverHints();
+
+  // Connect (session_connect.cpp).
+  void startConnectWatchdog();
+  void connectWatchdogFired();
+  void handleConnectionState(const std::shared_ptr<KXSessionConnection>& connection, const qv::net::State& state);
+  void connectionBecameReady(const std::shared_ptr<KXSessionConnection>& connection);
+  void connectionFailed(const qv::net::Error& error);
+  void beginAuthenticatedSession();
+  void sendPacket(KXBytes packet, const char* context);
+  void handleConnectionSendError(const std::string& description, const std::shared_ptr<KXSessionConnection>& on,
+                                 const char* context);
+  bool isCurrentConnection(const std::shared_ptr<KXSessionConnection>& connection) const {
+    return connection && link_.connection == connection;
+  }
+
+  // Receive (session_receive.cpp).
+  void armRead(const std::shared_ptr<KXSessionConnection>& connection);
+  void readCompleted(const std::shared_ptr<KXSessionConnection>& connection, const qv::net::Bytes& chunk,
+                     bool isComplete, const std::optional<qv::net::Error>& error);
+  class ReceiveDelegate;
+  void secureChannelEstablished();
+  bool handleAppPacket(KXMonitorPacketType type, KXBytes payload);
+  void endLink(const KZSecureLinkEnding& ending);
+  void disarmAutomaticReconnect();
+
+  // Dispatch (session_dispatch.cpp).
+  void handleInputEvent(std::span<const std::uint8_t> payload);
+  void postSpaceSwitch(bool next);
+  void handleReceiverView(std::span<const std::uint8_t> payload);
+  void putOnClipboard(std::span<const std::uint8_t> payload);
+  void applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks);
+
+  // Display profile (sender/display/session_display_profile.cpp).
+  void handleDisplayProfile(std::span<const std::uint8_t> payload);
+
+  // Heartbeat (session_heartbeat.cpp).
+  void startHeartbeat();
+  void heartbeatTick(const std::shared_ptr<KXSessionConnection>& connection, std::uint64_t sequence);
+
+  // Stop (session_stop.cpp).
+  std::string chooseTeardownReason(const std::string& requested) const;
+  void sendTeardownAndClose(const std::string& reason, std::shared_ptr<KXSessionConnection> connection,
+                            StopCompletion completion);
+
+  // Control updates (session_controls.cpp).
+  void writeVirtualAudioVolume();
+
+  // Cable test (session_cable_test.cpp).
+  void startCableTestTask();
+  QCoro::Task<> runCableTest();
+  void finishCableTest(const std::shared_ptr<KXSessionConnection>& testConnection, std::optional<double> rate,
+                       const std::string& failure);
+
+  // Sleep, wake and screens (session_wake.cpp).
+  void registerWakeObservers();
+  void handleScreensChanged();
+
+  // Stream snapshot (session_snapshot.cpp).
+  void stopVerboseLoggingTimer();
+  void scheduleNextStreamSnapshot();
+
+  // Reconnect (session_reconnect.cpp).
+  void setGuiReconnectTask(std::optional<qv::dispatch::TaskId> task);
+  void cancelGuiReconnectTask();
+  void startReconnectTask(double delaySeconds);
+  bool reconnectStillWanted() const;
+  void recordLinkDrop();
+
+  KXSessionEnvironment environment_;
+  QUuid id_;
+  KXSessionLinkFacet link_;
+  KXSessionCaptureFacet capture_;
+  KXSessionDisplayFacet display_;
+  KXSessionRelayFacet relays_;
+  KXSessionLiveMetrics* liveMetrics_;  // child object
+  std::unique_ptr<ReceiveDelegate> receiveDelegate_;
+  std::unique_ptr<KXSessionDisplayServices> displayServices_;
+  std::unique_ptr<KXSessionInputRelay> inputRelay_;
+  std::unique_ptr<KXSessionAudioRelay> audioRelay_;
+  std::unique_ptr<KXSessionCameraRelay> cameraRelay_;
+  std::unique_ptr<KXSessionCaptureServices> captureServices_;
+  std::unique_ptr<KZLocalAudioMuteController> localAudioMute_;
+};

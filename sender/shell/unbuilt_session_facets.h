@@ -1,0 +1,15 @@
+#pragma once
+// What a session of this process gets for the facets whose subsystems are not built yet: they keep
+// nothing, answer "none" or "not done", and log one line per kind of request that they drop.
+
+#include <memory>
+
+#include "sender/display/session_display_services.h"
+#include "sender/pipeline/session_capture_services.h"
+#include "sender/relays/session_relays.h"
+
+std::unique_ptr<KXSessionDisplayServices> kxUnbuiltDisplayServices();
+std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices();
+std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay();
+std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay();
+std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay();

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "sender/link/secure/secure_crypto.h"
+#include "sender/link/secure/secure_data_folder.h"
+#include "sender/link/secure/secure_identity_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+mode_t modeOf(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+std::string key(char digit) { return std::string(64, digit); }
+Bytes keyBytes(std::uint8_t value) { return Bytes(32, value); }
+
+class IdentityStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-identity-XXXXXX";
+    root_ = ::mkdtemp(pattern);
+    folder_ = root_ / "data" / "Quorvastine";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  fs::path identityFile() const { return folder_ / KZSecureIdentityStore::identityFileName; }
+  fs::path trustFile() const { return folder_ / KZSecureIdentityStore::trustFileName; }
+  void makeFolder() { fs::create_directories(folder_); }
+  std::vector<std::string> leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      const auto name = entry.path().filename().string();
+      if (name != KZSecureIdentityStore::identityFileName && name != KZSecureIdentityStore::trustFileName) {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
+
+  fs::path root_;
+  fs::path folder_;
+};
+
+TEST_F(IdentityStoreTest, FirstUseCreatesFolderAndPrivateKeyFileOnly) {
+  const mode_t previous = ::umask(0);
+  KZSecureIdentityStore store(folder_);
+  const auto keyPublic = store.staticPrivateKey().publicKey();
+  ::umask(previous);
+
+  EXPECT_EQ(modeOf(folder_), 0700u);
+  EXPECT_EQ(modeOf(folder_.parent_path()), 0700u);
+  const std::string text = readFile(identityFile());
+  ASSERT_EQ(text.size(), 65u);
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.substr(0, 64).find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(modeOf(identityFile()), 0600u);
+  EXPECT_FALSE(fs::exists(trustFile()));
+  EXPECT_TRUE(leftovers().empty());
+
+  KZSecureIdentityStore again(folder_);
+  EXPECT_EQ(again.staticPrivateKey().publicKey(), keyPublic);
+}
+
+TEST_F(IdentityStoreTest, UpperCaseKeyWithCrLfIsAcceptedAndNotRewritten) {
+  makeFolder();
+  const auto original = KZX25519PrivateKey::generate();
+  std::string upper = KZSecureCrypto::hexEncode(original.rawRepresentation());
+  for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  writeFile(identityFile(), upper + "\r\n");
+
+  KZSecureIdentityStore store(folder_);
+  EXPECT_EQ(store.staticPrivateKey().publicKey(), original.publicKey());
+  EXPECT_EQ(readFile(identityFile()), upper + "\r\n");
+}
+
+TEST_F(IdentityStoreTest, UnusableKeyFileIsReplacedByANewIdentity) {
+  for (const std::string& content : {std::string(62, 'a') + "\n", std::string(63, 'a') + "x\n", std::string(""),
+                                     std::string(66, 'b') + "\n"}) {
+    makeFolder();
+    writeFile(identityFile(), content);
+    KZSecureIdentityStore store(folder_);
+    const auto publicKey = store.staticPrivateKey().publicKey();
+    const std::string text = readFile(identityFile());
+    ASSERT_EQ(text.size(), 65u) << content;
+    auto raw = KZSecureCrypto::hexDecode(text.substr(0, 64));
+    EXPECT_EQ(KZX25519PrivateKey::fromRawRepresentation(*raw)->publicKey(), publicKey);
+    EXPECT_EQ(modeOf(identityFile()), 0600u);
+    fs::remove_all(folder_);
+  }
+}
+
+TEST_F(IdentityStoreTest, TrustFileLoadsDistinctSixtyFourCharacterKeysInLowerCase) {
+  makeFolder();
+  std::string upperB = key('B');
+  writeFile(trustFile(), "\n\n  " + key('a') + "\r\n" + upperB + "\n" + std::string(63, 'c') + "\n" + key('a') +
+                             "\v" + key('d') + "\xE2\x80\xA8" + key('e') + "\t\n");
+  KZSecureIdentityStore store(folder_);
+  EXPECT_TRUE(store.isTrusted(keyBytes(0xaa)));
+  EXPECT_TRUE(store.isTrusted(keyBytes(0xbb)));
+  EXPECT_TRUE(store.isTrusted(keyBytes(0xdd)));
+  EXPECT_TRUE(store.isTrusted(keyBytes(0xee)));
+  EXPECT_FALSE(store.isTrusted(keyBytes(0xcc)));
+
+  store.trust(keyBytes(0x11));
+  EXPECT_EQ(readFile(trustFile()),
+            key('1') + "\n" + key('a') + "\n" + key('b') + "\n" + key('d') + "\n" + key('e') + "\n");
+  EXPECT_EQ(modeOf(trustFile()), 0600u);
+}
+
+TEST_F(IdentityStoreTest, TrustingAKnownKeyWritesNothing) {
+  makeFolder();
+  writeFile(trustFile(), key('a') + "\n");
+  KZSecureIdentityStore store(folder_);
+  ASSERT_TRUE(store.isTrusted(keyBytes(0xaa)));
+  fs::remove(trustFile());
+  store.trust(keyBytes(0xaa));
+  EXPECT_FALSE(fs::exists(trustFile()));
+}
+
+TEST_F(IdentityStoreTest, NewTrustRewritesTheWholeInMemoryListSorted) {
+  KZSecureIdentityStore store(folder_);
+  store.trust(keyBytes(0xcc));
+  store.trust(keyBytes(0x01));
+  std::string ones;
+  for (int i = 0; i < 32; ++i) ones += "01";
+  EXPECT_EQ(readFile(trustFile()), ones + "\n" + key('c') + "\n");
+  // A file deleted while the process runs comes back whole with the next new key.
+  fs::remove(trustFile());
+  store.trust(keyBytes(0xff));
+  EXPECT_EQ(readFile(trustFile()).size(), 3u * 65u);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(IdentityStoreTest, FailedTrustWriteThrowsAndTrustsNothing) {
+  makeFolder();
+  fs::create_directory(trustFile());  // renaming a file over a directory fails
+  KZSecureIdentityStore store(folder_);
+  EXPECT_THROW(store.trust(keyBytes(0x42)), std::system_error);
+  EXPECT_FALSE(store.isTrusted(keyBytes(0x42)));
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(IdentityStoreTest, SenderPresenceIdIsTheFirstSixteenHexOfThePublicKey) {
+  KZSecureIdentityStore store(folder_);
+  const std::string id = store.senderPresenceID();
+  ASSERT_EQ(id.size(), 16u);
+  EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  EXPECT_EQ(id, KZSecureCrypto::hexEncode(store.staticPrivateKey().publicKey()).substr(0, 16));
+  EXPECT_EQ(KZSecureIdentityStore(folder_).senderPresenceID(), id);
+}
+
+TEST_F(IdentityStoreTest, FolderOwnedByAnotherUserIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  makeFolder();
+  writeFile(trustFile(), key('a') + "\n");
+  ASSERT_EQ(::chown(folder_.c_str(), 4242, 4242), 0);
+  KZSecureIdentityStore store(folder_);
+  EXPECT_FALSE(store.isTrusted(keyBytes(0xaa)));
+  store.staticPrivateKey();
+  EXPECT_FALSE(fs::exists(identityFile()));
+  EXPECT_THROW(store.trust(keyBytes(0x42)), std::system_error);
+  EXPECT_EQ(readFile(trustFile()), key('a') + "\n");
+}
+
+TEST_F(IdentityStoreTest, FolderThatIsAFileIsRefused) {
+  fs::create_directories(folder_.parent_path());
+  writeFile(folder_, "not a folder");
+  KZSecureIdentityStore store(folder_);
+  EXPECT_EQ(store.staticPrivateKey().publicKey().size(), 32u);
+  EXPECT_THROW(store.trust(keyBytes(0x42)), std::system_error);
+}
+
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(SecureDataFolder, DefaultFolderFollowsXdgThenHomeThenPasswordDatabase) {
+  {
+    ScopedEnv data("XDG_DATA_HOME", "/srv/data");
+    EXPECT_EQ(KZSecureDataFolder::defaultDirectory(), fs::path("/srv/data/Quorvastine"));
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", "relative/data");
+    ScopedEnv home("HOME", "/home/someone");
+    EXPECT_EQ(KZSecureDataFolder::defaultDirectory(), fs::path("/home/someone/.local/share/Quorvastine"));
+  }
+  {
+    ScopedEnv data("XDG_DATA_HOME", nullptr);
+    ScopedEnv home("HOME", nullptr);
+    const auto folder = KZSecureDataFolder::defaultDirectory();
+    ASSERT_TRUE(folder.has_value());
+    EXPECT_TRUE(folder->is_absolute());
+    EXPECT_EQ(folder->filename(), "Quorvastine");
+    EXPECT_EQ(folder->string().rfind("/tmp", 0), std::string::npos);
+  }
+}
+
+}  // namespace

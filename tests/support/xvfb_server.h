@@ -1,0 +1,51 @@
+#pragma once
+// A private Xvfb for one test: the server picks a free display number itself (-displayfd), so parallel
+// tests never share or race for one. The server is ready when start() returns and is killed by pid.
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+class XvfbServer {
+ public:
+  struct Options {
+    int width = 1920;
+    int height = 1080;
+    int depth = 24;
+    std::vector<std::string> extraArguments;
+  };
+
+  // Starts a server; nullptr with `error` filled when no server came up after a few attempts.
+  static std::unique_ptr<XvfbServer> start(const Options& options, std::string* error = nullptr);
+  ~XvfbServer();
+  XvfbServer(const XvfbServer&) = delete;
+  XvfbServer& operator=(const XvfbServer&) = delete;
+
+  // ":N", for XOpenDisplay or the DISPLAY variable.
+  const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
+
+ private:
+  XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  pid_t pid_;
+  std::string display_;
+};
+
+// Sets DISPLAY for its lifetime and restores the previous value afterwards.
+class ScopedDisplayVariable {
+ public:
+  explicit ScopedDisplayVariable(const std::string& display);
+  ~ScopedDisplayVariable();
+  ScopedDisplayVariable(const ScopedDisplayVariable&) = delete;
+  ScopedDisplayVariable& operator=(const ScopedDisplayVariable&) = delete;
+
+ private:
+  bool hadPrevious_ = false;
+  std::string previous_;
+};
+
+}  // namespace qv::test

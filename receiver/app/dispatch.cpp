@@ -14,6 +14,7 @@
 #include "receiver/secure/sec_session.h"
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/json_write.h"
+#include "receiver/wire/log_text.h"
 
 namespace {
 
@@ -138,6 +139,19 @@ void route_to_absent_module(kx_receiver_context* ctx, std::uint8_t type, const c
                module);
 }
 
+bool is_json_record(std::uint8_t type) {
+  switch (type) {
+    case KX_PKT_SESSION_HELLO:
+    case KX_PKT_SESSION_ACK:
+    case KX_PKT_UI_LANGUAGE:
+    case KX_PKT_TEARDOWN:
+    case KX_PKT_INPUT_CONTROL_MODE:
+    case KX_PKT_CLIPBOARD:
+    case KX_PKT_SENDER_NOTICE: return true;
+    default: return false;
+  }
+}
+
 std::string read_string(const nlohmann::json& obj, const char* key, std::size_t max_bytes) {
   std::string value;
   if (!obj.is_null()) kx_json_read_string(obj, key, max_bytes, value);
@@ -174,8 +188,8 @@ void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload,
 
 void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
-  std::fprintf(stderr, "[main] sender session ack: %.*s\n", static_cast<int>(len),
-               reinterpret_cast<const char*>(payload));
+  const std::string ack = kx_log_text({reinterpret_cast<const char*>(payload), len});
+  std::fprintf(stderr, "[main] sender session ack: %s\n", ack.c_str());
   kx_screen_texts_set_status(ctx, "receiver.status.session_accepted_waiting_frames");
 }
 
@@ -194,7 +208,8 @@ void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std:
   std::string reason;
   const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
   ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
-  std::fprintf(stderr, "[main] teardown requested by sender reason=%s\n", has_reason ? reason.c_str() : "?");
+  std::fprintf(stderr, "[main] teardown requested by sender reason=%s\n",
+               has_reason ? kx_log_text(reason).c_str() : "?");
   kx_screen_texts_set_status(ctx, "receiver.status.session_closed_by_sender");
   ctx->link.closing = true;
 }
@@ -204,7 +219,7 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
   std::string mode = KX_INPUT_MODE_OFF;
   if (kx_json_parse_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
-  std::fprintf(stderr, "[input] control mode updated to %s\n", ctx->session.input_mode);
+  std::fprintf(stderr, "[input] control mode updated to %s\n", kx_log_text(ctx->session.input_mode).c_str());
 }
 
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
@@ -225,7 +240,7 @@ void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload,
     ctx->session.last_sleep_notice_ms = kx_context_now(ctx);
     kx_connection_log_event("sender_sleeping", 0);
   }
-  std::fprintf(stderr, "[main] sender notice kind=%s\n", has_kind ? kind.c_str() : "?");
+  std::fprintf(stderr, "[main] sender notice kind=%s\n", has_kind ? kx_log_text(kind).c_str() : "?");
 }
 
 }  // namespace
@@ -253,6 +268,11 @@ void kx_dispatch_packet(std::uint8_t type, std::uint8_t* payload, std::size_t le
 }
 
 void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std::size_t len, kx_receiver_context* ctx) {
+  if (is_json_record(type) && len > KX_JSON_MAX_RECORD_BYTES) {
+    std::fprintf(stderr, "[main] dropped pkt type=0x%02x: a JSON record of %zu bytes is over %zu\n", type, len,
+                 KX_JSON_MAX_RECORD_BYTES);
+    return;
+  }
   switch (type) {
     case KX_PKT_SESSION_HELLO: handle_session_hello(ctx, payload, len); break;
     case KX_PKT_SESSION_ACK: handle_session_ack(ctx, payload, len); break;

@@ -24,12 +24,13 @@ void kx_display_profile_send(kx_receiver_context* ctx) {
   if (!kx_display_profile_probe(ctx, &in.screen)) return;
   kx_receiver_profile sizes{};
   if (kx_profile_from_dimensions(in.screen.logical_width, in.screen.logical_height, in.screen.panel_width,
-                                          in.screen.panel_height, &sizes) != 0)
+                                 in.screen.panel_height, &sizes) != 0)
     return;
   kx_profile_refresh_scaling(&ctx->profile.scaling, &in.screen);
   in.scaling = ctx->profile.scaling;
-  // Decoding, input relay, display tweaks and the camera and microphone relays are not part of this
-  // build, so the receiver offers none of them.
+  in.capabilities = ctx->profile.capabilities;
+  // Input relay, display tweaks and the camera and microphone relays are not part of this build, so the
+  // receiver offers none of them.
   char json[KX_PROFILE_JSON_MAX + 1];
   if (kx_profile_build_json(json, sizeof json, &in) != 0) return;
   if (kx_dispatch_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),

@@ -69,6 +69,7 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   } else {
     active = kx_handshake_pool_serve(ctx);
   }
+  kx_screen_texts_refresh_pairing_pause(ctx, now);
   kx_clipboard_poll(ctx, now);
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
   *may_sleep = ctx->link.client_fd < 0 || !ctx->session.picture_shown || !active;

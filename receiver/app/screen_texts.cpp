@@ -152,6 +152,21 @@ void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown) {
   }
 }
 
+void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms) {
+  const std::uint64_t remaining_ms = kx_sec_lockout_remaining_ms(&ctx->sec.session, now_ms);
+  if (remaining_ms == 0) {
+    ctx->texts.pairing_paused[0] = '\0';
+    return;
+  }
+  const std::uint64_t seconds = (remaining_ms + 999) / 1000;
+  char time[24];
+  std::snprintf(time, sizeof time, "%llu:%02llu", static_cast<unsigned long long>(seconds / 60),
+                static_cast<unsigned long long>(seconds % 60));
+  const kx_i18n_pair pairs[] = {{"time", time}};
+  kx_i18n_format(ctx->texts.pairing_paused, sizeof ctx->texts.pairing_paused, "receiver.status.pairing_paused", pairs,
+                 1);
+}
+
 void kx_screen_texts_refresh_idle_texts(kx_receiver_context* ctx) {
   kx_screen_texts_set_status(ctx, "receiver.status.waiting_for_sender");
   kx_i18n_copy(ctx->texts.waiting_text, sizeof ctx->texts.waiting_text, "receiver.status.waiting");

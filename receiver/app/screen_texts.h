@@ -19,6 +19,7 @@ struct kx_screen_texts {
   char panel_text[KX_TEXT_CHARS] = {};
   char notice_lines[2][KX_TEXT_CHARS] = {};
   char trust_warning[KX_TEXT_CHARS] = {};  // set while the last pairing could not be saved
+  char pairing_paused[256] = {};           // set while a PIN lockout runs, with the time left
   char sender_language[8] = {};
   char language_line[96] = {};
 };
@@ -36,6 +37,9 @@ void kx_screen_texts_adopt_sender_language(kx_receiver_context* ctx, const char*
 void kx_screen_texts_rebuild_notice(kx_receiver_context* ctx);
 // Shows (or clears) the warning that the last pairing could not be saved.
 void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown);
+
+// The pairing-paused line from the PIN lockout: the time left as "m:ss", or empty when none runs.
+void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms);
 
 // The idle mode line from the window's display.
 void kx_screen_texts_rebuild_idle_mode(kx_receiver_context* ctx);

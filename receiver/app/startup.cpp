@@ -100,7 +100,7 @@ void kx_startup_print_permission_status() {
 }
 
 int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
-  ctx->link.port = options.port != 0 ? options.port : KX_NET_PORT;
+  ctx->link.port = options.port;
 
   // Settings, with the one-time copy from the older product's folder.
   std::string old_folder;
@@ -142,6 +142,7 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
     std::fprintf(stderr, "kx_net_listen failed\n");
     return -1;
   }
+  if (ctx->link.port == 0) ctx->link.port = kx_net_local_port(ctx->link.listen_fd);
   ctx->loop.refresh_due = true;
   return 0;
 }

@@ -1,13 +1,15 @@
 #pragma once
 // The command line, start-up and shut-down of the receiver.
 
+#include "receiver/link/listener.h"
+
 struct kx_receiver_context;
 
 struct kx_options {
   bool permission_status = false;
   bool fullscreen = true;
   const char* sec_dir = nullptr;  // trust-store folder; null: the default one
-  int port = 0;                   // 0: the receiver's port 54321
+  int port = KX_NET_PORT;         // 0: any free port, read back after listening
 };
 
 // Scans the arguments left to right; unknown ones are ignored, as is a trailing "--sec-dir" or "--port"

@@ -135,16 +135,16 @@ int kx_profile_build_json(char* out, std::size_t cap, const kx_profile_input* in
   kx_json_add_bool(&w, "hiDPI", profile.hidpi);
   kx_json_add_int(&w, "captureWidth", profile.capture_width);
   kx_json_add_int(&w, "captureHeight", profile.capture_height);
-  kx_json_add_bool(&w, "supportsHEVCDecode", in->supports_hevc_decode);
-  kx_json_add_bool(&w, "supportsHEVCSoftwareDecode", true);
-  kx_json_add_bool(&w, "supportsRawNV12", true);
+  kx_json_add_bool(&w, "supportsHEVCDecode", in->capabilities.hevc_decode);
+  kx_json_add_bool(&w, "supportsHEVCSoftwareDecode", in->capabilities.hevc_software_decode);
+  kx_json_add_bool(&w, "supportsRawNV12", in->capabilities.raw_nv12);
   kx_json_add_bool(&w, "inputMonitoringTrusted", in->input_monitoring_trusted);
   kx_json_add_bool(&w, "accessibilityTrusted", in->accessibility_trusted);
   kx_json_add_bool(&w, "supportsNightShift", in->supports_night_shift);
   kx_json_add_bool(&w, "supportsTrueTone", in->supports_true_tone);
   kx_json_add_bool(&w, "supportsMicRelay", in->camera_microphone_allowed);
   kx_json_add_bool(&w, "supportsCameraRelay", in->camera_microphone_allowed);
-  kx_json_add_bool(&w, "supportsOwnDesktop", true);
+  kx_json_add_bool(&w, "supportsOwnDesktop", in->capabilities.own_desktop);
   if (in->scaling.known) {
     kx_json_add_int(&w, "logicalWidth", in->scaling.logical_width);
     kx_json_add_int(&w, "logicalHeight", in->scaling.logical_height);

@@ -37,15 +37,25 @@ struct kx_receiver_scaling {
   bool known;
 };
 
+// What this build offers the sender. Every flag starts false; the module that provides a capability
+// turns its flag on when it starts, so a build without that module never advertises it.
+struct kx_profile_capabilities {
+  bool hevc_decode = false;           // "supportsHEVCDecode": hardware HEVC decoding
+  bool hevc_software_decode = false;  // "supportsHEVCSoftwareDecode"
+  bool raw_nv12 = false;              // "supportsRawNV12"
+  bool own_desktop = false;           // "supportsOwnDesktop"
+};
+
 // The profile module's room in the receiver context.
 struct kx_profile_context {
   kx_receiver_scaling scaling{};
+  kx_profile_capabilities capabilities{};
 };
 
 struct kx_profile_input {
   kx_profile_screen screen;
   kx_receiver_scaling scaling;  // its six values are sent only when known
-  bool supports_hevc_decode;
+  kx_profile_capabilities capabilities;
   bool input_monitoring_trusted;
   bool accessibility_trusted;
   bool supports_night_shift;

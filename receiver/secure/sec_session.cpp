@@ -116,6 +116,7 @@ int handle_paired(kx_sec_session* s, const kx_sec_store* store, const std::uint8
   sodium_memzero(ikm, sizeof ikm);
   sodium_memzero(prekey, sizeof prekey);
   sodium_memzero(er, sizeof er);
+  sodium_memzero(okm, sizeof okm);
   if (result != KX_SEC_PAIRED_DONE) *reason = KX_SEC_REASON_AUTH_FAILED;
   return result;
 }
@@ -185,6 +186,7 @@ int handle_pin(kx_sec_session* s, const kx_sec_store* store, const std::uint8_t*
   sodium_memzero(yb_scalar, sizeof yb_scalar);
   sodium_memzero(er, sizeof er);
   sodium_memzero(ikm, sizeof ikm);
+  sodium_memzero(okm, sizeof okm);
   if (result != KX_SEC_PIN_CHALLENGE) *reason = KX_SEC_REASON_AUTH_FAILED;
   return result;
 }
@@ -200,6 +202,11 @@ std::uint64_t kx_sec_now_ms() {
 void kx_sec_session_init(kx_sec_session* session) {
   sodium_memzero(session, sizeof *session);
   draw_pin(session);
+}
+
+std::uint64_t kx_sec_lockout_remaining_ms(const kx_sec_session* session, std::uint64_t now_ms) {
+  if (session->lockout_end_ms == 0 || now_ms >= session->lockout_end_ms) return 0;
+  return session->lockout_end_ms - now_ms;
 }
 
 void kx_sec_session_copy_pin(kx_sec_session* to, const kx_sec_session* from) {

@@ -40,11 +40,12 @@ inline constexpr std::size_t KX_SEC_ENVELOPE_MIN_PAYLOAD = 25;
 inline constexpr std::size_t KX_SEC_ENVELOPE_OVERHEAD = 30;  // frame bytes beyond the inner payload
 inline constexpr std::uint8_t KX_SEC_PROTOCOL_VERSION = 1;
 
-// PIN attempt limits and the lockout ladder.
+// PIN attempt limits and the lockout ladder: 5 s doubling up to 15 minutes, so that guessing a 6-digit PIN
+// takes years rather than months.
 inline constexpr std::uint32_t KX_SEC_MAX_PIN_REPLIES = 3;
-inline constexpr std::uint32_t KX_SEC_MAX_LOCKOUT_LEVEL = 5;
+inline constexpr std::uint32_t KX_SEC_MAX_LOCKOUT_LEVEL = 9;
 inline constexpr std::uint64_t KX_SEC_LOCKOUT_BASE_MS = 5000;
-inline constexpr std::uint64_t KX_SEC_LOCKOUT_MAX_MS = 60000;
+inline constexpr std::uint64_t KX_SEC_LOCKOUT_MAX_MS = 900000;
 
 struct kx_sec_session {
   std::uint32_t state = KX_SEC_IDLE;
@@ -78,8 +79,11 @@ void kx_sec_session_reset(kx_sec_session* session);
 void kx_sec_session_copy_pin(kx_sec_session* to, const kx_sec_session* from);
 // Exactly six ASCII digits; a different PIN clears both counters. 0 or -1.
 int kx_sec_session_set_pairing_pin(kx_sec_session* session, const char* text);
-// New PIN, counters cleared, lockout level up (at most 5) and the lockout running from `now_ms`.
+// New PIN, counters cleared, lockout level up (at most KX_SEC_MAX_LOCKOUT_LEVEL) and the lockout running
+// from `now_ms`.
 void kx_sec_trigger_pin_lockout(kx_sec_session* session, std::uint64_t now_ms);
+// Milliseconds until pairing is possible again; 0 when no lockout runs.
+std::uint64_t kx_sec_lockout_remaining_ms(const kx_sec_session* session, std::uint64_t now_ms);
 
 // Starts a handshake: fresh nonce, state "hello sent", the 58-byte hello in `out`. 0 or -1.
 int kx_sec_build_hello(kx_sec_session* session, const kx_sec_store* store, const char* receiver_id,

@@ -2,6 +2,7 @@
 
 #include <sodium.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,17 +19,36 @@ constexpr std::size_t kTrustLineMax = 127;
 
 std::string file_in(const kx_sec_store* store, const char* name) { return std::string(store->folder) + "/" + name; }
 
+// 0 with the file's first bytes, 1 when there is no file, -1 when it exists but cannot be read.
+int read_identity_text(const std::string& path, char* text, std::size_t cap, std::size_t* got) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) {
+    if (errno == ENOENT) return 1;
+    std::fprintf(stderr, "[sec] cannot read the identity key %s: %s; leaving it as it is\n", path.c_str(),
+                 std::strerror(errno));
+    return -1;
+  }
+  *got = std::fread(text, 1, cap, f);
+  const int read_error = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (read_error == 0) return 0;
+  std::fprintf(stderr, "[sec] cannot read the identity key %s: %s; leaving it as it is\n", path.c_str(),
+               std::strerror(read_error));
+  return -1;
+}
+
+// A missing file, or one that holds no valid key, gets a new key; any other failure keeps the file.
 int load_identity(kx_sec_store* store) {
   const std::string path = file_in(store, KX_SEC_IDENTITY_FILE);
   char text[kIdentityReadBytes] = {};
   std::size_t got = 0;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    got = std::fread(text, 1, sizeof text, f);
-    std::fclose(f);
-  }
-  const bool valid = got >= kHexKeyChars && kx_sec_hex_decode(text, kHexKeyChars, store->private_key, 32) == 0;
+  const int read = read_identity_text(path, text, sizeof text, &got);
+  const bool valid =
+      read == 0 && got >= kHexKeyChars && kx_sec_hex_decode(text, kHexKeyChars, store->private_key, 32) == 0;
   sodium_memzero(text, sizeof text);
   if (valid) return 0;
+  sodium_memzero(store->private_key, sizeof store->private_key);
+  if (read < 0) return -1;
 
   randombytes_buf(store->private_key, sizeof store->private_key);
   char line[kHexKeyChars + 2];

@@ -2,9 +2,37 @@
 
 #include "receiver/wire/utf8.h"
 
+namespace {
+
+// Brackets outside strings; a malformed text that passes is refused by the parser.
+bool nesting_within_limit(const std::uint8_t* text, std::size_t len) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < len; ++i) {
+    const std::uint8_t c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > KX_JSON_MAX_DEPTH) return false;
+    } else if (c == '}' || c == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
   out = nullptr;
-  if (payload == nullptr) return false;
+  if (payload == nullptr || len > KX_JSON_MAX_RECORD_BYTES) return false;
+  if (!nesting_within_limit(payload, len)) return false;
   nlohmann::json parsed = nlohmann::json::parse(payload, payload + len, nullptr, false);
   if (!parsed.is_object()) return false;
   out = std::move(parsed);

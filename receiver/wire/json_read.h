@@ -7,7 +7,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-// Parses a payload that must hold one JSON object; false (and `out` left null) otherwise.
+// Peer records above this size are refused before parsing; nesting deeper than this is refused too.
+inline constexpr std::size_t KX_JSON_MAX_RECORD_BYTES = 65536;
+inline constexpr int KX_JSON_MAX_DEPTH = 16;
+
+// Parses a payload that must hold one JSON object within the size and depth limits; false (and `out`
+// left null) otherwise.
 bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out);
 
 // A string member, cut to at most `max_bytes` bytes on a character boundary.

@@ -2,6 +2,8 @@
 // virtual clock.
 
 #include <SDL.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include "receiver/app/dispatch.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/texts/i18n.h"
+#include "receiver/wire/json_read.h"
 #include "receiver_harness.h"
 
 namespace {
@@ -102,6 +105,8 @@ TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
   ASSERT_EQ(profile->type, 0x11);
   const auto json = nlohmann::json::parse(text_of(profile->payload));
   EXPECT_EQ(json["panelWidth"], 5120);
+  for (const char* key : {"supportsHEVCDecode", "supportsHEVCSoftwareDecode", "supportsRawNV12", "supportsOwnDesktop"})
+    EXPECT_EQ(json[key], false) << key << ": this build has no module for it";
 
   for (const std::string& beat : {std::string("{\"t\":1}"), std::string(), std::string("\x00\x01\xff", 3)}) {
     r.send(sender.seal(0x30, beat));
@@ -121,6 +126,43 @@ TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
   EXPECT_STREQ(r.ctx().texts.mode_text, expected);
 }
 
+TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStays) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  const std::string head = "{\"senderName\":\"Big\",\"pad\":\"";
+  const std::string record = head + std::string(KX_JSON_MAX_RECORD_BYTES + 1 - head.size() - 2, 'x') + "\"}";
+  ASSERT_EQ(record.size(), KX_JSON_MAX_RECORD_BYTES + 1);
+
+  ::testing::internal::CaptureStderr();
+  r.send(sender.seal(0x10, record));
+  r.send(sender.seal(0x30, std::string("{}")));
+  const auto echo = r.next_app_frame(sender);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(echo) << "the session stays";
+  EXPECT_EQ(echo->type, 0x30);
+  EXPECT_FALSE(r.ctx().session.hello_received);
+  EXPECT_STRNE(r.ctx().texts.sender_name, "Big");
+  std::size_t lines = 0;
+  for (std::size_t at = log.find("0x10"); at != std::string::npos; at = log.find("0x10", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1u) << log;
+}
+
+TEST_F(ReceiverSession, PeerTextReachesTheLogEscaped) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  ::testing::internal::CaptureStderr();
+  r.send(sender.seal(0x12, std::string("{\"a\":\"\x1b[2J\"}\n[sec] forged ack")));
+  r.send(sender.seal(0x3C, std::string("{\"kind\":\"\\u001b[2J\\n[sec] forged kind\"}")));
+  r.send(sender.seal(0x31, std::string("{\"reason\":\"\\u001b[2J\\n[sec] forged reason\"}")));
+  EXPECT_TRUE(r.closed_by_receiver());
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+  EXPECT_EQ(log.find("\n[sec] forged"), std::string::npos) << log;
+  EXPECT_NE(log.find("forged reason"), std::string::npos) << log;
+}
+
 TEST_F(ReceiverSession, PinPairingOverTheWireTrustsTheSender) {
   ScriptSender sender;
   ASSERT_TRUE(r.handshake(sender, true));
@@ -137,6 +179,23 @@ TEST_F(ReceiverSession, PairingThatCannotBeSavedIsShownOnTheStatusScreen) {
   ASSERT_TRUE(r.handshake(sender, true));
   EXPECT_STREQ(r.ctx().texts.trust_warning, kx_i18n_get("receiver.status.trust_not_saved"));
   EXPECT_STRNE(r.ctx().texts.trust_warning, "");
+}
+
+TEST_F(ReceiverSession, PinLockoutShowsThatPairingIsPausedAndForHowLong) {
+  kx_sec_session& sec = r.ctx().sec.session;
+  sec.lockout_level = KX_SEC_MAX_LOCKOUT_LEVEL - 1;
+  kx_sec_trigger_pin_lockout(&sec, r.now());
+  r.pass();
+  const std::string paused = r.ctx().texts.pairing_paused;
+  EXPECT_NE(paused.find("15:00"), std::string::npos) << paused;
+  EXPECT_EQ(paused.find("[["), std::string::npos) << "the key exists";
+
+  r.now() += 15 * 60 * 1000 - 61000;
+  r.pass();
+  EXPECT_NE(std::string(r.ctx().texts.pairing_paused).find("1:01"), std::string::npos);
+  r.now() += 61000;
+  r.pass();
+  EXPECT_STREQ(r.ctx().texts.pairing_paused, "");
 }
 
 TEST_F(ReceiverSession, WrongPinIsRejectedWithInvalidPin) {
@@ -243,7 +302,13 @@ TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
   ScriptSender sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
-  // The test peer reads nothing more; fill its socket and the receiver's queue beyond what it takes.
+  // A local socket in place of the TCP one: it takes bytes only when its peer reads, never later on its
+  // own, so the stall is decided by the virtual clock alone.
+  int local[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, local), 0);
+  ASSERT_GE(dup2(local[0], r.ctx().link.client_fd), 0);
+  close(local[0]);
+  // The peer reads nothing; fill its socket and the receiver's queue beyond what it takes.
   const Bytes chunk(1 << 20, 0x55);
   int queued = 0;
   while (r.ctx().link.tx.held == 0 && queued < 64) {
@@ -258,6 +323,7 @@ TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
   r.now() += 1;
   r.pass();
   EXPECT_LT(r.ctx().link.client_fd, 0);
+  close(local[1]);
 }
 
 TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {

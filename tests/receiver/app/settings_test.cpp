@@ -146,7 +146,7 @@ TEST(ReceiverOptions, CommandLineIsScannedLeftToRight) {
   const char* status[] = {"quorvastine-receiver", "--permission-status", "--windowed"};
   EXPECT_TRUE(kx_startup_parse_options(3, const_cast<char**>(status)).permission_status);
   const char* bad_port[] = {"quorvastine-receiver", "--port", "70000"};
-  EXPECT_EQ(kx_startup_parse_options(3, const_cast<char**>(bad_port)).port, 0);
+  EXPECT_EQ(kx_startup_parse_options(3, const_cast<char**>(bad_port)).port, KX_NET_PORT);
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ class SendQueue : public ::testing::Test {
     close(fds[0]);
     close(fds[1]);
   }
+  // Appends what the peer can read now to `into`.
+  void read_peer(std::vector<std::uint8_t>& into) {
+    std::uint8_t buf[65536];
+    for (ssize_t n; (n = read(fds[1], buf, sizeof buf)) > 0;) into.insert(into.end(), buf, buf + n);
+  }
   std::size_t drain_peer() {
     std::vector<std::uint8_t> buf(1 << 20);
     std::size_t total = 0;
@@ -52,6 +57,30 @@ TEST_F(SendQueue, AcceptedSendLeavesRingEmptyAndPartialQueuesExactlyTheRest) {
   }
   EXPECT_EQ(received, big.size());
   EXPECT_EQ(queue.stall_start_ms, 0u);
+}
+
+TEST_F(SendQueue, BytesThatWrapAroundTheRingArriveInOrder) {
+  // A period that does not divide the ring size, so that a misplaced byte shows.
+  std::vector<std::uint8_t> stream(100000);
+  for (std::size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<std::uint8_t>(i % 251);
+  std::vector<std::uint8_t> received;
+
+  const std::size_t first = 60000;
+  ASSERT_EQ(kx_tx_queue_send(&queue, fds[0], stream.data(), first, 1000), 0);
+  while (queue.held > 0) {
+    read_peer(received);
+    ASSERT_EQ(kx_tx_queue_flush(&queue, fds[0], 1000), 0);
+  }
+  ASSERT_GT(queue.read_idx, queue.cap - 30000) << "the ring is empty near its end";
+
+  ASSERT_EQ(kx_tx_queue_send(&queue, fds[0], stream.data() + first, stream.size() - first, 1000), 0);
+  ASSERT_LT(queue.write_idx, queue.read_idx) << "the queued bytes wrap around the end";
+  while (queue.held > 0) {
+    read_peer(received);
+    ASSERT_EQ(kx_tx_queue_flush(&queue, fds[0], 1000), 0);
+  }
+  read_peer(received);
+  EXPECT_TRUE(received == stream) << received.size() << " of " << stream.size() << " bytes";
 }
 
 TEST_F(SendQueue, PeerThatStopsReadingIsDroppedAfter3000Ms) {

@@ -30,7 +30,7 @@ kx_profile_input input_for(const kx_profile_screen& s) {
   kx_profile_input in{};
   in.screen = s;
   kx_profile_refresh_scaling(&in.scaling, &s);
-  in.supports_hevc_decode = true;
+  in.capabilities = {true, true, true, true};
   in.input_monitoring_trusted = true;
   in.accessibility_trusted = false;
   in.supports_night_shift = true;
@@ -79,6 +79,16 @@ TEST(DisplayProfileJson, FiveKPanelAtAScaledMode) {
                 kCapabilities +
                 ",\"logicalWidth\":3008,\"logicalHeight\":1692,\"backingWidth\":6016,\"backingHeight\":3384,"
                 "\"exactModeWidth\":2560,\"exactModeHeight\":1440}");
+}
+
+TEST(DisplayProfileJson, CapabilitiesFollowWhatIsRegistered) {
+  kx_profile_input in = input_for(screen(2560, 1440, 5120, 2880));
+  in.capabilities = {};
+  const auto json = nlohmann::json::parse(json_of(in));
+  for (const char* key : {"supportsHEVCDecode", "supportsHEVCSoftwareDecode", "supportsRawNV12", "supportsOwnDesktop"})
+    EXPECT_EQ(json[key], false) << key;
+  in.capabilities.raw_nv12 = true;
+  EXPECT_EQ(nlohmann::json::parse(json_of(in))["supportsRawNV12"], true);
 }
 
 TEST(DisplayProfileJson, ScalingKeysOnlyWhenKnown) {

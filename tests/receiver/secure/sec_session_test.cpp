@@ -151,9 +151,9 @@ TEST_F(SecSession, ModeOneWithWrongMacFails) {
   EXPECT_NE(session.state, KX_SEC_ESTABLISHED);
 }
 
-TEST_F(SecSession, FourthPinReplyStartsLockoutThatDoublesUpToOneMinute) {
+TEST_F(SecSession, FourthPinReplyStartsLockoutThatDoublesUpToFifteenMinutes) {
   ScriptSender sender;
-  const std::uint64_t expected_ms[] = {5000, 10000, 20000, 40000, 60000, 60000};
+  const std::uint64_t expected_ms[] = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 640000, 900000, 900000};
   for (const std::uint64_t duration : expected_ms) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(auth(sender, "000000", nullptr), KX_SEC_PIN_CHALLENGE) << "reply " << i;
     const std::string pin_before = session.pin;

@@ -81,6 +81,26 @@ TEST_F(SecStore, ShortIdentityFileIsReplacedWithMode0600) {
   kx_sec_store_close(&store);
 }
 
+TEST_F(SecStore, IdentityThatCannotBeReadIsAnErrorAndLeftAlone) {
+  const fs::path key_file = dir() / KX_SEC_IDENTITY_FILE;
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    c.make(key_file);
+    const auto before = fs::symlink_status(key_file).type();
+    EXPECT_EQ(kx_sec_store_open(&store, dir().c_str()), -1) << c.what;
+    EXPECT_EQ(fs::symlink_status(key_file).type(), before) << c.what;
+    EXPECT_EQ(hex_of(store.private_key), std::string(64, '0')) << c.what << ": no key material kept";
+  }
+}
+
 TEST_F(SecStore, TrustFileLoadsOnlyValidDistinctKeysAndIsRewrittenExactly) {
   fs::create_directories(dir());
   const std::string a(64, 'a'), b = std::string(63, 'b') + "c";

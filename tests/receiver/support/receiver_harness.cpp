@@ -38,7 +38,7 @@ ReceiverHarness::ReceiverHarness() : ctx_(std::make_unique<kx_receiver_context>(
   kx_options options;
   options.fullscreen = false;
   options.sec_dir = sec_dir.c_str();
-  options.port = free_tcp_port();
+  options.port = 0;
   ctx_->clock = {clock, this};
   kx_startup_open(ctx_.get(), options);
   if (ctx_->link.listen_fd < 0) throw std::runtime_error("receiver did not start");

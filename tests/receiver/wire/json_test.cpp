@@ -7,6 +7,7 @@
 
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/json_write.h"
+#include "receiver/wire/log_text.h"
 #include "receiver/wire/utf8.h"
 
 namespace {
@@ -85,6 +86,71 @@ TEST(ReceiverJsonRead, LongStringsAreCutOnACharacterBoundary) {
   ASSERT_TRUE(kx_json_read_string(obj, "t", 4096, t));
   EXPECT_EQ(t, std::string(4094, 'a') + "\xC3\xA9");
   EXPECT_EQ(kx_utf8_cut("\xE6\xBC\xA2", 2), "");
+}
+
+TEST(ReceiverJsonRead, RecordsOverTheSizeOrDepthLimitAreRefused) {
+  const auto parses = [](const std::string& text) {
+    nlohmann::json out;
+    return kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+  };
+  const auto padded = [](std::size_t total) {
+    const std::string frame = "{\"a\":\"\"}";
+    return "{\"a\":\"" + std::string(total - frame.size(), 'x') + "\"}";
+  };
+  const auto nested = [](int depth) {
+    std::string text = "{\"a\":";
+    for (int i = 1; i < depth; ++i) text += "[";
+    text += "1";
+    for (int i = 1; i < depth; ++i) text += "]";
+    return text + "}";
+  };
+  struct Case {
+    std::string text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {padded(KX_JSON_MAX_RECORD_BYTES), true},
+      {padded(KX_JSON_MAX_RECORD_BYTES + 1), false},
+      {nested(KX_JSON_MAX_DEPTH), true},
+      {nested(KX_JSON_MAX_DEPTH + 1), false},
+      {"{\"a\":\"" + std::string(40, '[') + "\\\"[\"}", true},  // brackets inside a string do not nest
+      {std::string(100000, '['), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parses(c.text), c.accepted) << c.text.substr(0, 60) << " (" << c.text.size() << " bytes)";
+  }
+}
+
+TEST(ReceiverLogText, EscapesControlsAndCutsAt200Bytes) {
+  struct Case {
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"sender_quit", "sender_quit"},
+      {"a\x1b[2Jb", "a\\x1b[2Jb"},
+      {"ok\n[sec] forged\r", "ok\\x0a[sec] forged\\x0d"},
+      {std::string("nul\0del\x7f", 8), "nul\\x00del\\x7f"},
+      {"back\\slash", "back\\x5cslash"},
+      {"caf\xC3\xA9 \xE6\xBC\xA2", "caf\xC3\xA9 \xE6\xBC\xA2"},
+      {"c1\xC2\x9B", "c1\\xc2\\x9b"},
+      {"bad\xFF\xC3", "bad\\xff\\xc3"},
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(197, 'a') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kx_log_text(c.in), c.out);
+
+  const std::string escapes = kx_log_text(std::string(60, '\n'));
+  EXPECT_LE(escapes.size(), KX_LOG_TEXT_MAX_BYTES);
+  EXPECT_EQ(escapes, [] {
+    std::string whole;
+    for (int i = 0; i < 49; ++i) whole += "\\x0a";
+    return whole + "...";
+  }()) << "an escape is never split";
+  std::string wide;
+  for (int i = 0; i < 100; ++i) wide += "\xE6\xBC\xA2";
+  const std::string cut = kx_log_text(wide);
+  EXPECT_EQ(cut, wide.substr(0, 195) + "...") << "a character is never split";
 }
 
 }  // namespace

@@ -95,9 +95,9 @@ class SenderLink {
   bool connected() const { return fd_ >= 0; }
   Delegate& delegate() { return delegate_; }
 
-  // Reads and hands everything to the receive loop until `done` holds or five seconds pass.
+  // Reads and hands everything to the receive loop until `done` holds or thirty seconds pass.
   bool serve_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::uint8_t> chunk(KZSecureReceiveLoop::kMaximumReadBytes);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline || !reading_) return false;

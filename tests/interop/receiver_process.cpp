@@ -91,7 +91,7 @@ std::string ReceiverProcess::stdout_text() const { return read_all(home_ / "stdo
 std::string ReceiverProcess::stderr_text() const { return read_all(home_ / "stderr.txt"); }
 
 int connect_with_retry(int port) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

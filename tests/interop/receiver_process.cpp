@@ -75,8 +75,14 @@ ReceiverProcess::~ReceiverProcess() {
 
 int ReceiverProcess::stop() {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  ::kill(pid_, SIGTERM);
   return wait();
+}
+
+void ReceiverProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  wait();
 }
 
 int ReceiverProcess::wait() {

@@ -18,23 +18,31 @@ TimePoint steadyNow() {
 
 }  // namespace
 
-SerialQueue::SerialQueue(std::string label) : label_(std::move(label)), thread_([this] { run(); }) {}
+SerialQueue::SerialQueue(std::string label)
+    : label_(std::move(label)),
+      shared_(std::make_shared<Shared>()),
+      thread_([shared = shared_, this, name = label_.substr(0, kThreadNameBytes)] { run(shared, this, name); }) {}
 
 SerialQueue::~SerialQueue() {
   {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
+    std::lock_guard lock(shared_->mutex);
+    shared_->stopping = true;
   }
-  wake_.notify_one();
-  thread_.join();
+  shared_->wake.notify_one();
+  if (isCurrent()) {
+    currentQueue = nullptr;
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
 }
 
 void SerialQueue::async(std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
-    work_.push_back(std::move(work));
+    std::lock_guard lock(shared_->mutex);
+    shared_->work.push_back(std::move(work));
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
 }
 
 void SerialQueue::sync(const std::function<void()>& work) {
@@ -63,38 +71,39 @@ void SerialQueue::sync(const std::function<void()>& work) {
 
 void SerialQueue::asyncAfter(Duration delay, std::function<void()> work) {
   {
-    std::lock_guard lock(mutex_);
-    delayed_.emplace(steadyNow() + std::max(delay, Duration::zero()), std::move(work));
+    std::lock_guard lock(shared_->mutex);
+    shared_->delayed.emplace(steadyNow() + std::max(delay, Duration::zero()), std::move(work));
   }
-  wake_.notify_one();
+  shared_->wake.notify_one();
 }
 
 bool SerialQueue::isCurrent() const { return currentQueue == this; }
 
-void SerialQueue::run() {
-  currentQueue = this;
-  pthread_setname_np(pthread_self(), label_.substr(0, kThreadNameBytes).c_str());
-  std::unique_lock lock(mutex_);
+// Reads nothing of `queue` but its address: the queue may be gone while its last work finishes.
+void SerialQueue::run(const std::shared_ptr<Shared>& shared, const SerialQueue* queue, const std::string& threadName) {
+  currentQueue = queue;
+  pthread_setname_np(pthread_self(), threadName.c_str());
+  std::unique_lock lock(shared->mutex);
   for (;;) {
     const TimePoint now = steadyNow();
-    while (!delayed_.empty() && delayed_.begin()->first <= now) {
-      work_.push_back(std::move(delayed_.begin()->second));
-      delayed_.erase(delayed_.begin());
+    while (!shared->delayed.empty() && shared->delayed.begin()->first <= now) {
+      shared->work.push_back(std::move(shared->delayed.begin()->second));
+      shared->delayed.erase(shared->delayed.begin());
     }
-    if (!work_.empty()) {
-      std::function<void()> next = std::move(work_.front());
-      work_.pop_front();
+    if (!shared->work.empty()) {
+      std::function<void()> next = std::move(shared->work.front());
+      shared->work.pop_front();
       lock.unlock();
       next();
       next = nullptr;  // captured state is released on the queue, before the next item runs
       lock.lock();
       continue;
     }
-    if (stopping_) return;
-    if (delayed_.empty()) {
-      wake_.wait(lock);
+    if (shared->stopping) return;
+    if (shared->delayed.empty()) {
+      shared->wake.wait(lock);
     } else {
-      wake_.wait_until(lock, delayed_.begin()->first);
+      shared->wake.wait_until(lock, shared->delayed.begin()->first);
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,8 +18,9 @@ class SerialQueue {
  public:
   // `label` names the thread (cut to 15 bytes for the kernel's thread name).
   explicit SerialQueue(std::string label);
-  // Runs everything already submitted (delayed work that is not yet due is dropped), then joins.
-  // Must not run on the queue's own thread.
+  // Runs everything already submitted (delayed work that is not yet due is dropped), then joins. On the
+  // queue's own thread (its last owner released by its own work) it never joins itself: the thread
+  // finishes that work and ends on its own.
   ~SerialQueue();
 
   SerialQueue(const SerialQueue&) = delete;
@@ -36,14 +38,18 @@ class SerialQueue {
   bool isCurrent() const;
 
  private:
-  void run();
+  // Owned by the queue and its thread together, so that the thread outlives a queue destroyed on it.
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::function<void()>> work;
+    std::multimap<TimePoint, std::function<void()>> delayed;
+    bool stopping = false;
+  };
+  static void run(const std::shared_ptr<Shared>& shared, const SerialQueue* queue, const std::string& threadName);
 
   std::string label_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  std::multimap<TimePoint, std::function<void()>> delayed_;
-  bool stopping_ = false;
+  std::shared_ptr<Shared> shared_;
   std::thread thread_;
 };
 

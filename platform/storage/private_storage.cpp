@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <random>
 
@@ -142,13 +144,29 @@ std::error_code readPrivateFile(const std::filesystem::path& file, std::string& 
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd.ok()) return errno == ELOOP ? refused() : lastError();
   if (auto error = makeOwnPrivate(fd.get(), S_IFREG, kFileMode)) return error;
-  char buffer[16384];
+  // Read straight into the string, grown by doubling with no copy left behind: the file may hold a key.
+  std::size_t used = 0;
+  contents.resize(4096);
   for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+    if (used == contents.size()) {
+      std::string larger(contents.size() * 2, '\0');
+      std::copy(contents.begin(), contents.end(), larger.begin());
+      ::explicit_bzero(contents.data(), contents.size());
+      contents.swap(larger);
+    }
+    const ssize_t n = ::read(fd.get(), contents.data() + used, contents.size() - used);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return lastError();
-    if (n == 0) return {};
-    contents.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) {
+      const std::error_code error = lastError();
+      ::explicit_bzero(contents.data(), contents.size());
+      contents.clear();
+      return error;
+    }
+    if (n == 0) {
+      contents.resize(used);
+      return {};
+    }
+    used += static_cast<std::size_t>(n);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <QPointer>
 
 #include "sender/link/session/display_sender_session.h"
+#include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_log.h"
 #include "sender/texts/display_sender_l10n.h"
 
@@ -61,5 +62,5 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
   }
   // The virtual display and the capture pipeline are not built yet: the link stays up without video.
   kzSecureConnectionLog().notice("capture: no virtual display or capture pipeline in this build; receiver " +
-                                 profile->receiverName + " gets no video");
+                                 kzPeerLogText(profile->receiverName) + " gets no video");
 }

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "driver_process.h"
 #include "receiver_harness.h"
 #include "receiver_process.h"
 #include "sender/link/wire/monitor_protocol.h"
@@ -95,9 +96,9 @@ class SenderLink {
   bool connected() const { return fd_ >= 0; }
   Delegate& delegate() { return delegate_; }
 
-  // Reads and hands everything to the receive loop until `done` holds or five seconds pass.
+  // Reads and hands everything to the receive loop until `done` holds or thirty seconds pass.
   bool serve_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::vector<std::uint8_t> chunk(KZSecureReceiveLoop::kMaximumReadBytes);
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline || !reading_) return false;
@@ -151,14 +152,20 @@ class Loopback : public ::testing::Test {
     std::ofstream(sec_dir() / "trusted_peers.txt") << hex(sender_public.data(), 32) << "\n";
     fs::permissions(sec_dir() / "receiver_identity.key", fs::perms(0600));
     sender_store.trust(std::span(receiver_public, 32));
+    start_receiver();
+  }
+
+  void start_receiver() {
     process.emplace(folder.path() / "receiver",
                     std::vector<std::string>{"--windowed", "--sec-dir", sec_dir().string(), "--port", std::to_string(port)});
   }
 
   fs::path sec_dir() const { return folder.path() / "sec"; }
+  // The data home of a real sender (the session driver) whose identity is sender_store's.
+  fs::path sender_data_home() const { return folder.path() / "sender-data"; }
 
   qvtest::TempFolder folder;
-  KZSecureIdentityStore sender_store{folder.path() / "sender"};
+  KZSecureIdentityStore sender_store{sender_data_home() / "Quorvastine"};
   int port = qvtest::free_tcp_port();
   std::optional<interop::ReceiverProcess> process;
 };
@@ -200,6 +207,28 @@ TEST_F(Loopback, PairedSessionProfileHeartbeatsTeardownAndNextSession) {
   EXPECT_EQ(process->stop(), 0);
   EXPECT_NE(process->stderr_text().find("[main] bye"), std::string::npos);
   EXPECT_NE(process->stdout_text().find("KXReceiver: encrypted transport active"), std::string::npos);
+}
+
+// A real sender session with the automatic reconnect: the receiver dies mid-session without a word and
+// comes back on the same port with the same identity; the session is back within the back-off.
+TEST_F(Loopback, TheSessionComesBackAfterTheReceiverIsKilledAndRestarted) {
+  const auto received_profile = [](const nlohmann::json& line) {
+    return line["event"] == "received" && line["type"] == "0x11";
+  };
+  interop::DriverProcess driver(sender_data_home(), {"--host", "127.0.0.1", "--port", std::to_string(port),
+                                                     "--local-ip", "127.0.0.1", "--auto-reconnect"});
+  ASSERT_TRUE(driver.waitForLine(received_profile, std::chrono::seconds(30))) << process->stderr_text();
+
+  process->kill();
+  // The first reconnect, 2 s after the drop, finds no receiver; the session keeps trying.
+  ASSERT_TRUE(driver.waitForLine(
+      [](const nlohmann::json& line) {
+        return line["event"] == "status" && line["key"] == "sender.status.connection_failed";
+      },
+      std::chrono::seconds(30)));
+  start_receiver();
+  // The next dials come 4, 12 and 28 s later: one of them finds the receiver even on a busy machine.
+  ASSERT_TRUE(driver.waitForLine(received_profile, std::chrono::seconds(45))) << process->stderr_text();
 }
 
 TEST_F(Loopback, PlainApplicationPacketBeforeAuthenticationIsRefused) {

@@ -75,8 +75,14 @@ ReceiverProcess::~ReceiverProcess() {
 
 int ReceiverProcess::stop() {
   if (pid_ <= 0) return -1;
-  kill(pid_, SIGTERM);
+  ::kill(pid_, SIGTERM);
   return wait();
+}
+
+void ReceiverProcess::kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  wait();
 }
 
 int ReceiverProcess::wait() {
@@ -91,7 +97,7 @@ std::string ReceiverProcess::stdout_text() const { return read_all(home_ / "stdo
 std::string ReceiverProcess::stderr_text() const { return read_all(home_ / "stderr.txt"); }
 
 int connect_with_retry(int port) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

@@ -18,6 +18,8 @@ class ReceiverProcess {
 
   // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.
   int stop();
+  // Kills it with SIGKILL (no goodbye to any peer) and waits.
+  void kill();
   // Waits for the program to exit by itself; the exit status, or -1.
   int wait();
 
@@ -29,7 +31,7 @@ class ReceiverProcess {
   pid_t pid_ = -1;
 };
 
-// Connects to 127.0.0.1:port, retrying for up to five seconds while the program starts. -1 on failure.
+// Connects to 127.0.0.1:port, retrying for up to thirty seconds while the program starts. -1 on failure.
 int connect_with_retry(int port);
 
 }  // namespace interop

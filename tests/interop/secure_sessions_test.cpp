@@ -57,6 +57,7 @@ class SecureSessions : public ::testing::Test {
   void SetUp() override {
     ASSERT_EQ(kx_sec_store_open(&receiver_store, (folder.path() / "receiver").c_str()), 0);
     kx_sec_session_init(&receiver);
+    sender.begin(transport);
   }
   void TearDown() override { kx_sec_store_close(&receiver_store); }
 
@@ -135,7 +136,7 @@ TEST_F(SecureSessions, PinPairingThenPairedHandshake) {
   exchange_envelopes("paired by PIN");
 
   // Mode 1 on the next connection: both keys are trusted, no PIN.
-  sender.reset();
+  sender.begin(transport);
   kx_sec_session_reset(&receiver);
   ASSERT_EQ(hello_and_reply(std::nullopt, &challenge), KX_SEC_PAIRED_DONE);
   EXPECT_EQ(challenge.size(), KX_SEC_CHALLENGE_PAIRED_BYTES);

@@ -1,10 +1,8 @@
 #include "sender/link/secure/secure_data_folder.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -36,19 +34,6 @@ std::optional<std::filesystem::path> defaultDirectory() {
   }
   if (auto home = homeDirectory()) return *home / ".local" / "share" / folderName;
   return std::nullopt;
-}
-
-std::error_code prepare(const std::filesystem::path& directory) {
-  std::filesystem::path partial;
-  for (const auto& component : directory) {
-    partial /= component;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return {errno, std::generic_category()};
-  }
-  struct stat info {};
-  if (::stat(directory.c_str(), &info) != 0) return {errno, std::generic_category()};
-  if (!S_ISDIR(info.st_mode)) return std::make_error_code(std::errc::not_a_directory);
-  if (info.st_uid != ::geteuid()) return std::make_error_code(std::errc::operation_not_permitted);
-  return {};
 }
 
 }  // namespace KZSecureDataFolder

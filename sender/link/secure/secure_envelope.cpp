@@ -53,12 +53,36 @@ KXBytes KZSecureSession::sealPlaintext(std::span<const std::uint8_t> plaintext, 
 
 KZSecureSession::TxReservation::~TxReservation() { OPENSSL_cleanse(key.data(), key.size()); }
 
-std::optional<KZSecureSession::TxReservation> KZSecureSession::reserveTxSequence(std::uint64_t generation,
-                                                                                  bool& stale) {
+std::optional<KZSecureSession::TxReservation> KZSecureSession::reserveTxSequence(
+    std::uint64_t generation, const std::shared_ptr<KZSecureTransport>& over, bool& stale) {
   std::lock_guard tx(txLock_);
-  stale = generation != txGeneration_;
-  if (stale || state_ != State::established || !sendKey_ || txSeq_ > lastUsableSequence) return std::nullopt;
+  stale = generation != txGeneration_ || !isBoundLocked(over);
+  if (stale) return std::nullopt;
+  return nextReservationLocked();
+}
+
+std::optional<KZSecureSession::TxReservation> KZSecureSession::nextReservationLocked() {
+  if (state_ != State::established || !sendKey_ || txSeq_ > lastUsableSequence) return std::nullopt;
   return TxReservation{*sendKey_, txSeq_++};
+}
+
+std::shared_ptr<KZSecureSession::PendingTeardown> KZSecureSession::registerTeardown(
+    const std::shared_ptr<KZSecureTransport>& over) {
+  std::lock_guard tx(txLock_);
+  auto teardown = std::make_shared<PendingTeardown>();
+  teardown->generation = txGeneration_;
+  // A teardown for any other connection than the bound one is never registered, so it seals nothing.
+  if (isBoundLocked(over)) pendingTeardown_ = teardown;
+  return teardown;
+}
+
+std::optional<KZSecureSession::TxReservation> KZSecureSession::takeTeardownReservation(PendingTeardown& teardown) {
+  std::lock_guard tx(txLock_);
+  std::lock_guard rx(rxLock_);
+  if (teardown.generation == txGeneration_ && pendingTeardown_.get() == &teardown) resetLocked();
+  std::optional<TxReservation> reservation = teardown.reservation;
+  teardown.reservation.reset();
+  return reservation;
 }
 
 KZSecureOpenedPacket KZSecureSession::decryptPayload(KXBytes payload) {

@@ -3,13 +3,11 @@
 #include <openssl/crypto.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "platform/log/log.h"
-#include "sender/link/secure/secure_atomic_file.h"
+#include "platform/storage/private_storage.h"
 #include "sender/link/secure/secure_crypto.h"
 #include "sender/link/secure/secure_data_folder.h"
 
@@ -23,14 +21,6 @@ const qv::log::Logger& storeLog() {
   return logger;
 }
 
-std::optional<std::string> readText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
-}
 
 // Length in bytes of the line break starting at `at`, or 0: LF, CR, VT, FF, and in UTF-8 NEL, LS, PS.
 std::size_t lineBreakLength(std::string_view text, std::size_t at) {
@@ -126,7 +116,7 @@ void KZSecureIdentityStore::ensureLoadedLocked() {
   if (!directoryURL_) {
     directoryError_ = std::make_error_code(std::errc::no_such_file_or_directory);
     storeLog().error("no data folder: identity and trust are kept in memory only");
-  } else if ((directoryError_ = KZSecureDataFolder::prepare(*directoryURL_))) {
+  } else if ((directoryError_ = qv::storage::makePrivateFolder(*directoryURL_))) {
     storeLog().error("data folder " + directoryURL_->string() + " refused: " + directoryError_.message());
   }
   loadIdentityLocked();
@@ -138,14 +128,23 @@ std::optional<std::filesystem::path> KZSecureIdentityStore::usableDirectoryLocke
   return directoryURL_;
 }
 
+// A new key replaces the file only when there is none or it holds no valid key: a file that cannot be
+// read is left alone, and this run uses a key of its own.
 void KZSecureIdentityStore::loadIdentityLocked() {
   if (auto directory = usableDirectoryLocked()) {
-    if (auto text = readText(*directory / identityFileName)) {
-      auto raw = KZSecureCrypto::hexDecode(trim(*text));
-      OPENSSL_cleanse(text->data(), text->size());
+    std::string text;
+    const std::error_code error = qv::storage::readPrivateFile(*directory / identityFileName, text);
+    if (!error) {
+      auto raw = KZSecureCrypto::hexDecode(trim(text));
       if (raw && raw->size() == 32) cachedPrivateKey_ = KZX25519PrivateKey::fromRawRepresentation(*raw);
       if (raw) OPENSSL_cleanse(raw->data(), raw->size());
-      if (cachedPrivateKey_) return;
+    }
+    OPENSSL_cleanse(text.data(), text.size());
+    if (cachedPrivateKey_) return;
+    if (error && error != std::errc::no_such_file_or_directory) {
+      storeLog().error("identity key not read: " + error.message() + "; the file is left alone");
+      cachedPrivateKey_ = KZX25519PrivateKey::generate();
+      return;
     }
   }
   cachedPrivateKey_ = KZX25519PrivateKey::generate();
@@ -155,9 +154,12 @@ void KZSecureIdentityStore::loadIdentityLocked() {
 void KZSecureIdentityStore::loadTrustedPeersLocked() {
   auto directory = usableDirectoryLocked();
   if (!directory) return;
-  auto text = readText(*directory / trustFileName);
-  if (!text) return;
-  for (std::string_view line : splitLines(*text)) {
+  std::string text;
+  if (const std::error_code error = qv::storage::readPrivateFile(*directory / trustFileName, text)) {
+    if (error != std::errc::no_such_file_or_directory) storeLog().error("trust list not read: " + error.message());
+    return;
+  }
+  for (std::string_view line : splitLines(text)) {
     const std::string_view entry = trim(line);
     if (entry.size() == keyHexLength) trustedPeerHexes_.insert(lowerCased(entry));
   }
@@ -168,7 +170,7 @@ void KZSecureIdentityStore::persistIdentityKeyLocked(const KZX25519PrivateKey& k
   if (!directory) return;
   KZSecureBytes32 raw = key.rawRepresentation();
   std::string text = KZSecureCrypto::hexEncode(raw) + "\n";
-  const std::error_code error = KZSecureAtomicFile::write0600(*directory / identityFileName, text);
+  const std::error_code error = qv::storage::replacePrivateFile(*directory, identityFileName, text);
   OPENSSL_cleanse(raw.data(), raw.size());
   OPENSSL_cleanse(text.data(), text.size());
   // The key stays in memory for this process; the next launch makes another one if it was not kept.
@@ -178,5 +180,5 @@ void KZSecureIdentityStore::persistIdentityKeyLocked(const KZX25519PrivateKey& k
 std::error_code KZSecureIdentityStore::persistTrustedPeersLocked(const std::set<std::string>& peers) {
   auto directory = usableDirectoryLocked();
   if (!directory) return directoryError_;
-  return KZSecureAtomicFile::write0600(*directory / trustFileName, trustFileText(peers));
+  return qv::storage::replacePrivateFile(*directory, trustFileName, trustFileText(peers));
 }

@@ -6,6 +6,7 @@
 #include "sender/link/wire/control_messages.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_error.h"
+#include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_log.h"
 
 namespace {
@@ -43,6 +44,7 @@ KZSecureReceiveLoop::KZSecureReceiveLoop(KZSecureSession& secure, KZSecureReceiv
     : secure_(secure), delegate_(delegate) {}
 
 void KZSecureReceiveLoop::begin(std::shared_ptr<KZSecureTransport> connection) {
+  secure_.begin(connection);
   connection_ = std::move(connection);
   buffer_.clear();
   ended_ = false;
@@ -165,7 +167,7 @@ void KZSecureReceiveLoop::handleChallenge(const KXBytes& payload) {
 void KZSecureReceiveLoop::handleReject(const KXBytes& payload) {
   const std::optional<RejectPayload> reject = decodeMonitorRecord<RejectPayload>(payload);
   const std::string reason = reject ? reject->reason : undecodableRejectReason;
-  kzSecureConnectionLog().error("sec: receiver rejected connection reason=" + reason);
+  kzSecureConnectionLog().error("sec: receiver rejected connection reason=" + kzPeerLogText(reason));
   KZSecureLinkEnding ending = failed(rejectedTextPrefix + reason + ")");
   ending.clearPairingPIN = reasonClearsPin(reason);
   ending.requirePairing = reasonRequiresPairing(reason);

@@ -4,7 +4,7 @@
 // opens envelopes, hands inner packets to the session and decides how the link ends.
 //
 // Wiring (all on the main thread, one call at a time):
-// - connect: secure.reset(), then begin(connection) before the first read.
+// - connect: begin(connection) before the first read; it also begins the secure session on it.
 // - every read completion (at most kMaximumReadBytes per read): set lastReceiverActivityUptime when the
 //   chunk is not empty, then readCompleted(connection the read was made on, ...); arm the next read only
 //   when it returns true.
@@ -77,7 +77,8 @@ class KZSecureReceiveLoop {
 
   KZSecureReceiveLoop(KZSecureSession& secure, KZSecureReceiveDelegate& delegate);
 
-  // Serves `connection` from now on, with an empty buffer. Handshake answers are written on it directly.
+  // Serves `connection` from now on, with an empty buffer, and binds the secure session to it (a new
+  // generation). Handshake answers are written on it directly.
   void begin(std::shared_ptr<KZSecureTransport> connection);
   // Serves no connection; later completions are ignored.
   void end();

@@ -59,10 +59,10 @@ void KZSecureSession::sendPlainFramedPacket(KXBytes frame, std::shared_ptr<KZSec
 
 void KZSecureSession::sendTeardownAndReset(KXBytes frame, std::shared_ptr<KZSecureTransport> over,
                                            KZSecureSendCompletion completion) {
-  const std::uint64_t generation = currentGeneration();
-  txQueue_->async([this, frame = std::move(frame), generation, over = std::move(over),
+  std::shared_ptr<PendingTeardown> teardown = registerTeardown(over);
+  txQueue_->async([this, frame = std::move(frame), teardown = std::move(teardown), over = std::move(over),
                    completion = std::move(completion)]() mutable {
-    sendTeardownOnQueue(frame, generation, over, completion);
+    sendTeardownOnQueue(frame, *teardown, over, completion);
   });
 }
 
@@ -71,8 +71,8 @@ void KZSecureSession::sendOnQueue(KXBytes& frame, std::uint64_t generation,
                                   KZSecureSendCompletion& completion) {
   if (frame.size() < KXMonitorProtocol::kHeaderSize) return drop(completion, "frame shorter than its header");
   bool stale = false;
-  std::optional<TxReservation> reservation = reserveTxSequence(generation, stale);
-  if (stale) return drop(completion, "frame of an earlier connection");
+  std::optional<TxReservation> reservation = reserveTxSequence(generation, over, stale);
+  if (stale) return drop(completion, "frame of another connection");
   if (!reservation) {
     const std::uint8_t type = frame[KXMonitorProtocol::kLengthFieldSize];
     if (isHandshakePacket(type)) return over->send(std::move(frame), transportCompletion(std::move(completion)));
@@ -95,24 +95,22 @@ void KZSecureSession::sendOnQueue(KXBytes& frame, std::uint64_t generation,
   over->send(std::move(*envelope), transportCompletion(std::move(completion)));
 }
 
-void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, std::uint64_t generation,
+void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, PendingTeardown& teardown,
                                           const std::shared_ptr<KZSecureTransport>& over,
                                           KZSecureSendCompletion& completion) {
   std::optional<KXBytes> envelope;
-  bool stale = false;
-  if (frame.size() >= KXMonitorProtocol::kHeaderSize) {
-    if (std::optional<TxReservation> reservation = reserveTxSequence(generation, stale)) {
-      try {
-        envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
-                                 reservation->key, reservation->seq);
-      } catch (const std::exception& e) {
-        kzSecureConnectionLog().error(std::string("sec: teardown not sealed: ") + e.what());
-      }
+  // Reserved and reset in one step, so that a connection begun meanwhile keeps its handshake.
+  std::optional<TxReservation> reservation = takeTeardownReservation(teardown);
+  if (reservation && frame.size() >= KXMonitorProtocol::kHeaderSize) {
+    try {
+      envelope = sealPlaintext(std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kLengthFieldSize),
+                               reservation->key, reservation->seq);
+    } catch (const std::exception& e) {
+      kzSecureConnectionLog().error(std::string("sec: teardown not sealed: ") + e.what());
     }
   }
+  reservation.reset();
   // Nothing but the handshake travels unsealed: without a channel the connection only closes.
   if (!envelope) kzSecureConnectionLog().notice("sec: no encrypted channel for the teardown; closing without it");
-  // A teardown of an earlier connection must not wipe the handshake of the one that replaced it.
-  if (!stale) reset();
   over->sendFinal(envelope ? std::move(*envelope) : KXBytes(), transportCompletion(std::move(completion)));
 }

@@ -27,6 +27,13 @@ KZSecureSession::~KZSecureSession() {
   resetLocked();
 }
 
+void KZSecureSession::begin(std::shared_ptr<KZSecureTransport> connection) {
+  std::lock_guard tx(txLock_);
+  std::lock_guard rx(rxLock_);
+  resetLocked();
+  boundConnection_ = connection;
+}
+
 void KZSecureSession::reset() {
   std::lock_guard tx(txLock_);
   std::lock_guard rx(rxLock_);
@@ -34,6 +41,11 @@ void KZSecureSession::reset() {
 }
 
 void KZSecureSession::resetLocked() {
+  if (pendingTeardown_ && pendingTeardown_->generation == txGeneration_) {
+    pendingTeardown_->reservation = nextReservationLocked();
+  }
+  pendingTeardown_.reset();
+  boundConnection_.reset();
   ++txGeneration_;
   state_ = State::idle;
   wipe(salt_);

@@ -5,7 +5,7 @@
 // order and wire order are one.
 //
 // Threads: handleHello, handleChallenge and decryptPayload run on the main thread, one packet at a time.
-// sendPlainFramedPacket, sendTeardownAndReset and reset may be called from any thread. Lock order:
+// sendPlainFramedPacket, sendTeardownAndReset, begin and reset may be called from any thread. Lock order:
 // txLock, then rxLock, then the identity store's lock.
 
 #include <cstdint>
@@ -70,11 +70,18 @@ class KZSecureSession {
 
   // After every frame queued before it: seals the teardown frame with the next sequence number, resets
   // the channel and writes the envelope as the connection's final message. A teardown that cannot be
-  // sealed (no channel) is not sent in the clear: the connection's sending side is only closed.
+  // sealed (no channel) is not sent in the clear: the connection's sending side is only closed. When the
+  // channel is reset (a new connection begun) before the queue reaches the teardown, the teardown keeps
+  // the old channel's key and next number for itself and still goes out, and resets nothing.
   void sendTeardownAndReset(KXBytes frame, std::shared_ptr<KZSecureTransport> over,
                             KZSecureSendCompletion completion);
 
-  // Forgets the channel and starts a new generation: nothing queued before it is written afterwards.
+  // Forgets the channel and starts a new generation bound to `connection`: from now on only frames
+  // handed over for that connection are written; any other fails as dropped.
+  void begin(std::shared_ptr<KZSecureTransport> connection);
+
+  // Forgets the channel and starts a new generation bound to no connection: nothing queued before it is
+  // written afterwards, and nothing is written until begin().
   void reset();
 
   State state() const;
@@ -94,15 +101,31 @@ class KZSecureSession {
   // The last number is never used, so that a counter cannot wrap to 0.
   static constexpr std::uint64_t lastUsableSequence = ~std::uint64_t{0} - 1;
 
-  // The send key and the next sequence number for a frame of `generation`, advancing the sequence; none
-  // when the generation is stale (`stale` set) or the channel is not established. Takes txLock.
-  std::optional<TxReservation> reserveTxSequence(std::uint64_t generation, bool& stale);
+  // A teardown handed over and not yet sealed. A reset in between leaves it the channel's last
+  // reservation. Guarded by txLock.
+  struct PendingTeardown {
+    std::uint64_t generation = 0;
+    std::optional<TxReservation> reservation;
+  };
+
+  // The send key and the next sequence number for a frame of `generation` for `over`, advancing the
+  // sequence; none when the generation is stale or `over` is not the bound connection (`stale` set), or
+  // the channel is not established. Takes txLock.
+  std::optional<TxReservation> reserveTxSequence(std::uint64_t generation,
+                                                 const std::shared_ptr<KZSecureTransport>& over, bool& stale);
+  std::optional<TxReservation> nextReservationLocked();
+  // The teardown's reservation; resets the channel in the same step when it is still the teardown's.
+  std::optional<TxReservation> takeTeardownReservation(PendingTeardown& teardown);
+  std::shared_ptr<PendingTeardown> registerTeardown(const std::shared_ptr<KZSecureTransport>& over);
+  bool isBoundLocked(const std::shared_ptr<KZSecureTransport>& over) const {
+    return over && !boundConnection_.owner_before(over) && !over.owner_before(boundConnection_);
+  }
   void resetLocked();
   std::uint64_t currentGeneration() const;
 
   void sendOnQueue(KXBytes& frame, std::uint64_t generation, const std::shared_ptr<KZSecureTransport>& over,
                    KZSecureSendCompletion& completion);
-  void sendTeardownOnQueue(KXBytes& frame, std::uint64_t generation,
+  void sendTeardownOnQueue(KXBytes& frame, PendingTeardown& teardown,
                            const std::shared_ptr<KZSecureTransport>& over, KZSecureSendCompletion& completion);
 
   KXBytes helloReplyForPinLocked(const KZSecureBytes32& ss, const KZSecureBytes32& es,
@@ -118,6 +141,9 @@ class KZSecureSession {
   mutable std::mutex txLock_;
   mutable std::mutex rxLock_;
   std::uint64_t txGeneration_ = 0;
+  // Compared by owner only, never locked.
+  std::weak_ptr<KZSecureTransport> boundConnection_;
+  std::shared_ptr<PendingTeardown> pendingTeardown_;
   KZSecureIdentityStore& store_;
   State state_ = State::idle;
   std::vector<std::uint8_t> salt_;

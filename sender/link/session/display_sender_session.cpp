@@ -1,5 +1,6 @@
 #include "sender/link/session/display_sender_session.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sender/link/session/session_receive_delegate.h"
@@ -228,4 +229,26 @@ bool KXDisplaySenderSession::isBoundOverDirectCable() const {
   if (local.empty() || receiver.empty()) return false;
   if (link_.transportKind == KXTransportKind::thunderboltBridge) return true;
   return local.starts_with("169.254.") && receiver.starts_with("169.254.");
+}
+
+void KXDisplaySenderSession::announce(NotifySignal signal) {
+  if (notificationHolds_ > 0) {
+    if (std::find(heldNotifications_.begin(), heldNotifications_.end(), signal) == heldNotifications_.end()) {
+      heldNotifications_.push_back(signal);
+    }
+    return;
+  }
+  emit(this->*signal)();
+  emit changed();
+}
+
+KXDisplaySenderSession::NotificationHold::NotificationHold(KXDisplaySenderSession& session) : session_(session) {
+  ++session_.notificationHolds_;
+}
+
+KXDisplaySenderSession::NotificationHold::~NotificationHold() {
+  if (--session_.notificationHolds_ > 0) return;
+  const std::vector<NotifySignal> held = std::exchange(session_.heldNotifications_, {});
+  for (NotifySignal signal : held) emit(session_.*signal)();
+  if (!held.empty()) emit session_.changed();
 }

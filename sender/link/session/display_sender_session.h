@@ -363,13 +363,29 @@ class KXDisplaySenderSession : public QObject {
   void isDialingChanged();
 
  private:
+  using NotifySignal = void (KXDisplaySenderSession::*)();
+
   // Stores `value` in `field` and announces the write.
   template <class T, class U>
-  void publish(T& field, U&& value, void (KXDisplaySenderSession::*signal)()) {
+  void publish(T& field, U&& value, NotifySignal signal) {
     field = std::forward<U>(value);
-    emit(this->*signal)();
-    emit changed();
+    announce(signal);
   }
+  // Emits `signal` and changed(), or keeps `signal` for the end of the operation while one holds them.
+  void announce(NotifySignal signal);
+
+  // While one lives, NOTIFY signals wait and go out when the outermost ends, so that a slot that acts
+  // on the session (a connect() from isConnectedChanged) runs after the operation, not in its middle.
+  class NotificationHold {
+   public:
+    explicit NotificationHold(KXDisplaySenderSession& session);
+    ~NotificationHold();
+    NotificationHold(const NotificationHold&) = delete;
+    NotificationHold& operator=(const NotificationHold&) = delete;
+
+   private:
+    KXDisplaySenderSession& session_;
+  };
   double uptime() const;
   qv::dispatch::Scheduler& scheduler() const { return *environment_.scheduler; }
 
@@ -458,4 +474,6 @@ class KXDisplaySenderSession : public QObject {
   std::unique_ptr<KXSessionCameraRelay> cameraRelay_;
   std::unique_ptr<KXSessionCaptureServices> captureServices_;
   std::unique_ptr<KZLocalAudioMuteController> localAudioMute_;
+  int notificationHolds_ = 0;
+  std::vector<NotifySignal> heldNotifications_;  // each signal once, in first-write order
 };

@@ -65,7 +65,6 @@ void KXDisplaySenderSession::connect(bool allowAutoReconnect) {
 
   if (link_.connectTimeoutWorkItem) scheduler().cancel(*link_.connectTimeoutWorkItem);
   link_.connectTimeoutWorkItem.reset();
-  link_.secureSession->reset();
 
   publish(link_.pairingRequired, false, &KXDisplaySenderSession::pairingRequiredChanged);
   capture_.activeProfile.reset();

@@ -1,9 +1,11 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <array>
+#include <cstdio>
 
 #include "sender/link/session/clipboard_text.h"
 #include "sender/link/session/display_sender_session.h"
+#include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_log.h"
 
 namespace {
@@ -20,11 +22,36 @@ const qv::log::Logger& log() { return kzSecureConnectionLog(); }
 
 std::string decimalOrZero(const std::optional<std::int64_t>& value) { return std::to_string(value.value_or(0)); }
 
+// The packets whose payload is a JSON control record the session reads.
+bool carriesControlRecord(KXMonitorPacketType type) {
+  switch (type) {
+    case KXMonitorPacketType::displayProfile:
+    case KXMonitorPacketType::inputEvent:
+    case KXMonitorPacketType::clipboard:
+    case KXMonitorPacketType::displayTweaks:
+    case KXMonitorPacketType::receiverView:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string hexType(KXMonitorPacketType type) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", rawValue(type));
+  return text;
+}
+
 }  // namespace
 
 bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes payload) {
   emit packetReceived(type, payload.size() + KXMonitorProtocol::kHeaderSize);
   const std::span<const std::uint8_t> bytes(payload.data(), payload.size());
+  if (carriesControlRecord(type) && !isWithinMonitorRecordLimits(bytes)) {
+    log().error("receive: dropped " + hexType(type) + " record of " + std::to_string(bytes.size()) +
+                " bytes: over the size or nesting limit");
+    return false;
+  }
   switch (type) {
     case KXMonitorPacketType::displayProfile:
       handleDisplayProfile(bytes);
@@ -72,10 +99,11 @@ void KXDisplaySenderSession::handleInputEvent(std::span<const std::uint8_t> payl
   if (!event) return;
   const std::uint64_t count = ++relays_.receivedInputEventCount;
   if (count <= kInputLogFirstLines || count % kInputLogEvery == 0) {
-    inputRelay_->enqueueInputDebugLine("sender received #" + std::to_string(count) + " kind=" + event->kind +
-                                       " dx=" + decimalOrZero(event->dx) + " dy=" + decimalOrZero(event->dy) +
-                                       " sx=" + decimalOrZero(event->scrollX) + " sy=" + decimalOrZero(event->scrollY) +
-                                       " key=" + std::to_string(event->keyCode.value_or(0)));
+    // Never the key code: what the user types must not end up in a log.
+    inputRelay_->enqueueInputDebugLine("sender received #" + std::to_string(count) + " kind=" +
+                                       kzPeerLogText(event->kind) + " dx=" + decimalOrZero(event->dx) +
+                                       " dy=" + decimalOrZero(event->dy) + " sx=" + decimalOrZero(event->scrollX) +
+                                       " sy=" + decimalOrZero(event->scrollY));
   }
   const std::string& kind = event->kind;
   if (kind == "switchPrevTarget" || kind == "switchNextTarget") {
@@ -112,7 +140,7 @@ void KXDisplaySenderSession::handleReceiverView(std::span<const std::uint8_t> pa
   publish(link_.imacOwnDesktopPromptReason, own ? view->reason : std::nullopt,
           &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
   if (own == link_.imacShowsOwnDesktop) return;
-  log().info("receiver view: " + view->view + " reason=" + view->reason.value_or("-"));
+  log().info("receiver view: " + kzPeerLogText(view->view) + " reason=" + kzPeerLogText(view->reason.value_or("-")));
   if (own) inputRelay_->releaseInjectedModifiersIfNeeded();
   publish(link_.imacShowsOwnDesktop, own, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
 }

@@ -51,6 +51,7 @@ std::string KXDisplaySenderSession::chooseTeardownReason(const std::string& requ
 // everything queued before it, so it is the link's last packet.
 void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> resetStatusTo, bool persistArrangement,
                                   const std::string& teardownReason, StopCompletion teardownCompletion) {
+  const NotificationHold hold(*this);
   const std::string reason = chooseTeardownReason(teardownReason);
   kzSecureConnectionLog().notice("stop: reason=" + reason + " connected=" + trueOrFalse(link_.isConnected) +
                                  " streaming=" + trueOrFalse(capture_.isStreaming));

@@ -247,8 +247,34 @@ std::optional<std::string> encodeMonitorRecord(const R& record) {
   return std::move(writer).finish();
 }
 
+bool isWithinMonitorRecordLimits(std::span<const std::uint8_t> payload) {
+  if (payload.size() > kMonitorRecordMaxBytes) return false;
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const std::uint8_t byte : payload) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (byte == '\\') {
+        escaped = true;
+      } else if (byte == '"') {
+        inString = false;
+      }
+    } else if (byte == '"') {
+      inString = true;
+    } else if (byte == '{' || byte == '[') {
+      if (++depth > kMonitorRecordMaxDepth) return false;
+    } else if (byte == '}' || byte == ']') {
+      --depth;
+    }
+  }
+  return true;
+}
+
 template <KXMonitorRecord R>
 std::optional<R> decodeMonitorRecord(std::span<const std::uint8_t> payload) {
+  if (!isWithinMonitorRecordLimits(payload)) return std::nullopt;
   try {
     const Json object = Json::parse(payload.begin(), payload.end(), nullptr, /*allow_exceptions=*/false);
     if (!object.is_object()) return std::nullopt;

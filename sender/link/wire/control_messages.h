@@ -169,7 +169,15 @@ concept KXWritableMonitorRecord = KXMonitorRecord<R> && !std::same_as<R, RejectP
 template <KXWritableMonitorRecord R>
 std::optional<std::string> encodeMonitorRecord(const R& record);
 
-// The record read from a payload; none when the payload is not one JSON object, or a required member is
+// A control record is refused unread above this many bytes, and when its arrays and objects nest deeper
+// than this (the record's own object counts as one).
+inline constexpr std::size_t kMonitorRecordMaxBytes = 65536;
+inline constexpr int kMonitorRecordMaxDepth = 16;
+
+// Whether `payload` is within kMonitorRecordMaxBytes and kMonitorRecordMaxDepth, checked without parsing.
+bool isWithinMonitorRecordLimits(std::span<const std::uint8_t> payload);
+
+// The record read from a payload; none when it is over the record limits, or not one JSON object, or a required member is
 // missing, null or of the wrong kind, or an integer member holds a fraction or a value outside its type.
 // Unknown members are ignored; an optional member present as null reads as absent. Never throws for any
 // payload.

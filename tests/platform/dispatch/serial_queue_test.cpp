@@ -103,5 +103,27 @@ TEST(SerialQueueTest, DestructorDrainsQueuedWorkAndDropsFutureWork) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
+// The queue's last owner is work on the queue itself: destroying it there must neither join the thread
+// from itself (which terminates the process) nor drop what was submitted behind it.
+TEST(SerialQueueTest, ReleasedByItsOwnWorkItEndsWithoutJoiningItself) {
+  struct LastOwner {
+    std::shared_ptr<SerialQueue> queue;
+    std::promise<void>* released;
+    ~LastOwner() {
+      queue.reset();
+      released->set_value();
+    }
+  };
+  std::promise<void> outerReleased, released, behind;
+  auto queue = std::make_shared<SerialQueue>("q");
+  queue->async([ready = outerReleased.get_future().share()] { ready.wait(); });
+  queue->async([owner = std::make_shared<LastOwner>(queue, &released)] {});
+  queue->async([&] { behind.set_value(); });
+  queue.reset();
+  outerReleased.set_value();
+  EXPECT_EQ(released.get_future().wait_for(30s), std::future_status::ready);
+  EXPECT_EQ(behind.get_future().wait_for(30s), std::future_status::ready);
+}
+
 }  // namespace
 }  // namespace qv::dispatch

@@ -5,8 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string_view>
 
 namespace {
@@ -23,14 +27,19 @@ std::variant<DriverOptions, std::string> parseDriverOptions(int argc, char** arg
   DriverOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
+    if (name == "--auto-reconnect") {
+      options.autoReconnect = true;
+      continue;
+    }
+    if (name == "--pin") return std::string("the PIN is not taken on the command line: use --pin-file or QV_PAIRING_PIN");
     if (i + 1 >= argc) return "missing value for " + std::string(name);
     const std::string value = argv[++i];
     if (name == "--host") {
       options.host = value;
     } else if (name == "--port") {
       if (!parseNumber(value, options.port) || options.port == 0) return "bad port: " + value;
-    } else if (name == "--pin") {
-      options.pin = value;
+    } else if (name == "--pin-file") {
+      options.pinFile = value;
     } else if (name == "--local-ip") {
       options.localIP = value;
     } else if (name == "--seconds") {
@@ -51,6 +60,20 @@ std::variant<DriverOptions, std::string> parseDriverOptions(int argc, char** arg
   }
   if (options.host.empty()) return std::string("--host is required");
   return options;
+}
+
+std::string pairingPIN(const DriverOptions& options) {
+  if (options.pinFile.empty()) {
+    const char* pin = std::getenv(kQVPairingPINVariable);
+    return pin ? pin : "";
+  }
+  std::ifstream file(options.pinFile);
+  std::string line;
+  if (!file || (!std::getline(file, line) && !file.eof())) {
+    throw std::runtime_error("cannot read the PIN file " + options.pinFile);
+  }
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  return line;
 }
 
 std::optional<std::string> localAddressToward(const std::string& host) {

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -27,9 +28,11 @@ class SessionDriverTest : public ::testing::Test {
   }
   ~SessionDriverTest() override { std::filesystem::remove_all(folder_); }
 
-  DriverRun run(const QStringList& arguments) {
+  DriverRun run(const QStringList& arguments, const QString& pinVariable = {}) {
     QProcess driver;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("QV_PAIRING_PIN");
+    if (!pinVariable.isEmpty()) environment.insert("QV_PAIRING_PIN", pinVariable);
     environment.insert("XDG_DATA_HOME", QString::fromStdString((folder_ / "data").string()));
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder_ / "config").string()));
     environment.insert("QT_QPA_PLATFORM", "offscreen");
@@ -67,7 +70,7 @@ std::vector<std::string> sentTypes(const DriverRun& run) {
 TEST_F(SessionDriverTest, PairsRunsAndStopsAsTheUserDoesWhenTheTimeIsUp) {
   session_test::LoopbackReceiver receiver;
   const DriverRun result =
-      run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--pin", "123456", "--seconds", "1"});
+      run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--seconds", "1"}, "123456");
   EXPECT_EQ(result.exitCode, 0);
   const std::vector<std::string> sent = sentTypes(result);
   ASSERT_GE(sent.size(), 5u);
@@ -95,8 +98,22 @@ TEST_F(SessionDriverTest, EndsWithAnErrorWhenTheSessionEndsOnItsOwn) {
   EXPECT_TRUE(sentTypes(result).empty());  // nothing is sent before the channel exists
 }
 
-TEST_F(SessionDriverTest, RefusesAnUnknownPreset) {
+TEST_F(SessionDriverTest, PairsWithThePINFromAFile) {
+  session_test::LoopbackReceiver receiver;
+  const auto pinFile = folder_ / "pin";
+  std::ofstream(pinFile) << "123456\n";
+  const DriverRun result = run({"--host", "127.0.0.1", "--port", QString::number(receiver.port()), "--pin-file",
+                                QString::fromStdString(pinFile.string()), "--seconds", "1"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(lastStatusKey(result), "sender.status.stopped");
+  EXPECT_TRUE(receiver.established());
+}
+
+TEST_F(SessionDriverTest, RefusesAnUnknownPresetAPINOnTheCommandLineAndAMissingPINFile) {
   EXPECT_EQ(run({"--host", "127.0.0.1", "--preset", "huge"}).exitCode, 2);
+  EXPECT_EQ(run({"--host", "127.0.0.1", "--pin", "123456"}).exitCode, 2);
+  EXPECT_EQ(run({"--host", "127.0.0.1", "--pin-file", QString::fromStdString((folder_ / "none").string())}).exitCode,
+            2);
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ void printLine(const nlohmann::ordered_json& line) {
 
 }  // namespace
 
-SessionDriver::SessionDriver(DriverOptions options) : options_(std::move(options)) {}
+SessionDriver::SessionDriver(DriverOptions options, std::string pairingPIN)
+    : options_(std::move(options)), pairingPIN_(std::move(pairingPIN)) {}
 
 void SessionDriver::start() {
   started_ = std::chrono::steady_clock::now();
@@ -35,8 +36,11 @@ void SessionDriver::start() {
   KXDisplaySenderSession& session = *session_;
 
   QObject::connect(&session, &KXDisplaySenderSession::statusTextChanged, this, [this] { statusChanged(); });
-  QObject::connect(&session, &KXDisplaySenderSession::isConnectedChanged, this, [this] { checkEnded(); });
-  QObject::connect(&session, &KXDisplaySenderSession::isDialingChanged, this, [this] { checkEnded(); });
+  // Queued: the session schedules its reconnect after the stop that announces the link is down.
+  for (auto signal : {&KXDisplaySenderSession::isConnectedChanged, &KXDisplaySenderSession::isDialingChanged,
+                      &KXDisplaySenderSession::isReconnectPendingChanged}) {
+    QObject::connect(&session, signal, this, [this] { checkEnded(); }, Qt::QueuedConnection);
+  }
   QObject::connect(&session, &KXDisplaySenderSession::packetSent, this,
                    [this](KXMonitorPacketType type, std::size_t bytes) {
                      printLine({{"t", elapsed()}, {"event", "sent"}, {"type", hexType(type)}, {"bytes", bytes}});
@@ -48,7 +52,7 @@ void SessionDriver::start() {
 
   session.setCapturePreset(options_.preset);
   session.setCaptureSource(options_.source);
-  session.setPairingPIN(options_.pin);
+  session.setPairingPIN(pairingPIN_);
   session.setReceiverIP(options_.host);
   const std::string local =
       options_.localIP.empty() ? localAddressToward(options_.host).value_or("") : options_.localIP;
@@ -62,8 +66,8 @@ void SessionDriver::start() {
     QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(*options_.seconds * 1000)), Qt::PreciseTimer,
                        this, [this] { timeIsUp(); });
   }
-  // One dial: any ending of this link ends the run.
-  session.connect(false);
+  // Without the automatic reconnect, one dial: any ending of this link ends the run.
+  session.connect(options_.autoReconnect);
   checkEnded();
 }
 
@@ -76,9 +80,11 @@ void SessionDriver::statusChanged() {
   printLine({{"t", elapsed()}, {"event", "status"}, {"status", lastStatusText_}, {"key", key}});
 }
 
-// The link is over when the session is neither dialling nor connected.
+// The link is over when the session is neither dialling nor connected, nor waiting to dial again.
 void SessionDriver::checkEnded() {
-  if (stopping_ || finished_ || session_->isDialing() || session_->isConnected()) return;
+  if (stopping_ || finished_ || session_->isDialing() || session_->isConnected() || session_->isReconnectPending()) {
+    return;
+  }
   finish(1);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Runs one session: dials, reports every status change and every packet as one JSON object per line on
 // stdout, stops the session as the user does when the time is up (exit code 0), and ends with exit code 1
-// when the session ends on its own.
+// when the session ends on its own (with the automatic reconnect: when it ends and no reconnect is pending).
 
 #include <QObject>
 #include <chrono>
@@ -16,7 +16,7 @@ class SessionDriver : public QObject {
   Q_OBJECT
 
  public:
-  explicit SessionDriver(DriverOptions options);
+  SessionDriver(DriverOptions options, std::string pairingPIN);
 
   // Starts the session; the application quits with the driver's exit code.
   void start();
@@ -37,6 +37,7 @@ class SessionDriver : public QObject {
   double elapsed() const;
 
   DriverOptions options_;
+  std::string pairingPIN_;
   SingleSessionHost host_;
   std::unique_ptr<KXDisplaySenderSession> session_;
   std::chrono::steady_clock::time_point started_;

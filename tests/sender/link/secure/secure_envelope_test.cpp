@@ -187,15 +187,50 @@ TEST_F(EstablishedLink, ATeardownOfAnEarlierConnectionLeavesTheNextHandshakeAlon
   old->waitHeld();
   link.secure.sendTeardownAndReset(makeBytes(frame(0x31, ascii("{\"reason\":\"sender_quit\"}"))), old,
                                    [&](auto error) { teardown.set_value(error); });
+  ScriptedReceiver oldReceiver = link.receiver;
   link.connect();  // the next connection's handshake starts while the old teardown still waits in the queue
   const auto handshaking = link.secure.state();
   ASSERT_NE(handshaking, KZSecureSession::State::idle);
   old->release();
   held.get_future().get();
-  teardown.get_future().get();
+  EXPECT_FALSE(teardown.get_future().get().has_value());
   EXPECT_EQ(link.secure.state(), handshaking);
   link.pump();
   EXPECT_EQ(link.secure.state(), KZSecureSession::State::established);
+
+  // The old link still got its teardown, sealed with its own key and next number.
+  const auto messages = old->take();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(messages[1].final);
+  ASSERT_TRUE(oldReceiver.open(payloadOf(messages[0].bytes)).has_value());
+  const auto last = oldReceiver.open(payloadOf(messages[1].bytes));
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ(last->payload, ascii("{\"reason\":\"sender_quit\"}"));
+}
+
+// A frame or teardown handed over for any connection but the bound one is never sealed: it takes no
+// sequence number and resets nothing.
+TEST_F(EstablishedLink, FramesForAnotherConnectionFailAndTakeNoNumber) {
+  const auto other = std::make_shared<MemoryTransport>();
+  std::promise<std::optional<KZSecureSendError>> sent, teardown;
+  link.secure.sendPlainFramedPacket(makeBytes(frame(0x30, ascii("{}"))), other,
+                                    [&](auto error) { sent.set_value(error); });
+  link.secure.sendTeardownAndReset(makeBytes(frame(0x31, ascii("{\"reason\":\"x\"}"))), other,
+                                   [&](auto error) { teardown.set_value(error); });
+  const auto error = sent.get_future().get();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->kind, Kind::dropped);
+  teardown.get_future().get();
+  const auto otherMessages = other->take();
+  ASSERT_EQ(otherMessages.size(), 1u);
+  EXPECT_TRUE(otherMessages[0].bytes.empty());  // the other connection only closes
+  EXPECT_EQ(link.secure.state(), KZSecureSession::State::established);
+
+  ASSERT_FALSE(link.send(frame(0x30, ascii("{}"))).has_value());
+  const auto frames = written();
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(Bytes(frames[0].begin() + 5, frames[0].begin() + 13), Bytes(8, 0));
+  EXPECT_TRUE(link.receiver.open(payloadOf(frames[0])).has_value());
 }
 
 TEST_F(EstablishedLink, ConnectionErrorsReachTheCaller) {
@@ -237,6 +272,7 @@ TEST_F(EstablishedLink, LargestSealablePayloadAndOneByteMore) {
 
 class UnestablishedSession : public ::testing::Test {
  protected:
+  void SetUp() override { secure.begin(transport); }
   std::optional<KZSecureSendError> send(const Bytes& bytes) {
     std::promise<std::optional<KZSecureSendError>> done;
     secure.sendPlainFramedPacket(makeBytes(bytes), transport, [&](auto error) { done.set_value(error); });

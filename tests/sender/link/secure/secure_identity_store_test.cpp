@@ -186,6 +186,49 @@ TEST_F(IdentityStoreTest, FolderOwnedByAnotherUserIsNeitherReadNorWritten) {
   EXPECT_EQ(readFile(trustFile()), key('a') + "\n");
 }
 
+TEST_F(IdentityStoreTest, AReadableFolderIsMadePrivateAndOneOthersMayWriteIsRefused) {
+  const struct {
+    fs::perms mode;
+    bool usable;
+  } cases[] = {{fs::perms(0755), true}, {fs::perms(0777), false}, {fs::perms(0730), false}};
+  for (const auto& c : cases) {
+    makeFolder();
+    fs::permissions(folder_, c.mode);
+    KZSecureIdentityStore store(folder_);
+    store.staticPrivateKey();
+    EXPECT_EQ(fs::exists(identityFile()), c.usable) << std::oct << int(c.mode);
+    if (c.usable) {
+      EXPECT_EQ(modeOf(folder_), 0700u);
+      EXPECT_NO_THROW(store.trust(keyBytes(0x42)));
+    } else {
+      EXPECT_EQ(modeOf(folder_), unsigned(c.mode));
+      EXPECT_THROW(store.trust(keyBytes(0x42)), std::system_error);
+    }
+    fs::remove_all(folder_);
+  }
+}
+
+TEST_F(IdentityStoreTest, ATrustFileOthersMayWriteIsNotBelieved) {
+  makeFolder();
+  writeFile(trustFile(), key('a') + "\n");
+  fs::permissions(trustFile(), fs::perms(0620));
+  KZSecureIdentityStore store(folder_);
+  EXPECT_FALSE(store.isTrusted(keyBytes(0xaa)));
+}
+
+// Only a missing or invalid key is replaced: a key file that cannot be read is left for the user to mend.
+TEST_F(IdentityStoreTest, AKeyFileThatCannotBeReadIsLeftAlone) {
+  makeFolder();
+  const auto original = KZX25519PrivateKey::generate();
+  const std::string text = KZSecureCrypto::hexEncode(original.rawRepresentation()) + "\n";
+  writeFile(identityFile(), text);
+  fs::permissions(identityFile(), fs::perms(0660));
+  KZSecureIdentityStore store(folder_);
+  EXPECT_NE(store.staticPrivateKey().publicKey(), original.publicKey());
+  EXPECT_EQ(readFile(identityFile()), text);
+  EXPECT_EQ(modeOf(identityFile()), 0660u);
+}
+
 TEST_F(IdentityStoreTest, FolderThatIsAFileIsRefused) {
   fs::create_directories(folder_.parent_path());
   writeFile(folder_, "not a folder");

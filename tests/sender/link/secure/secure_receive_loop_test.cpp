@@ -201,6 +201,15 @@ TEST_F(FreshLoop, AnEndingInTheLastChunkIsNotFollowedByAReconnect) {
   EXPECT_EQ(link.delegate.endings[0].detail, "Receiver rejected connection (auth_failed)");
 }
 
+// The reason is the receiver's own text, read before any authentication: it reaches the log escaped.
+TEST_F(FreshLoop, ARejectReasonIsLoggedEscaped) {
+  qv::log::clearRing();
+  link.deliver(frame(0x04, ascii("{\"reason\":\"busy\\n\\u001b[2Jsec: forged\"}")));
+  ASSERT_EQ(link.delegate.endings.size(), 1u);
+  EXPECT_TRUE(logged("sec: receiver rejected connection reason=busy\\x0A\\x1B[2Jsec: forged"));
+  for (const auto& entry : qv::log::recent()) EXPECT_EQ(entry.message.find('\n'), std::string::npos);
+}
+
 TEST_F(FreshLoop, ReadsOfAnotherConnectionDoNothing) {
   auto old = link.transport;
   link.transport = std::make_shared<MemoryTransport>();

@@ -71,10 +71,10 @@ TEST_F(SessionCableTest, ALoopbackTestReportsARateAndStops) {
   ASSERT_TRUE(waitUntil([&] { return !session.isCableTesting(); }, 10s));
   const auto took = std::chrono::steady_clock::now() - began;
 
-  // The deadline ends the test after 1.5 s unless 2000 blocks went first; the drain adds at most 1 s.
+  // The deadline ends the test after 1.5 s unless 2000 blocks went first (the upper bound is the
+  // worker's, checked there in controlled time).
   ASSERT_TRUE(session.cableTestResult());
   EXPECT_GT(*session.cableTestResult(), 0.0);
-  EXPECT_LT(took, 3s);
   ASSERT_TRUE(waitUntil([&] { return receiver_.senderClosed(); }));
   const int probes = receiver_.probesReceived();
   EXPECT_GE(probes, 1);

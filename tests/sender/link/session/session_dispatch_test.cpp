@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "platform/log/log.h"
 #include "sender/link/session/clipboard_text.h"
 #include "sender/texts/display_sender_l10n.h"
 #include "tests/sender/link/support/session_fixture.h"
@@ -99,6 +100,25 @@ TEST_F(SessionDispatchTest, TheFirstProfilePublishesTheReceiverAndResendsTheOpen
   EXPECT_EQ(session.receiverPanelText(), "Waiting for the receiver’s display profile…");
 }
 
+TEST_F(SessionDispatchTest, AnOversizedOrTooDeepRecordIsDroppedWithOneLineAndTheLinkStays) {
+  KXDisplaySenderSession& session = *session_;
+  qv::log::clearRing();
+  const std::string padded = kProfile.substr(0, kProfile.size() - 1) + ",\"pad\":\"" + std::string(65536, 'x') + "\"}";
+  deliver(kDisplayProfile, padded);
+  deliver(kReceiverView, "{\"view\":\"ownDesktop\",\"deep\":" + std::string(16, '[') + std::string(16, ']') + "}");
+  const auto& recent = qv::log::recent();
+  const auto lines = std::count_if(recent.begin(), recent.end(), [](const qv::log::Entry& entry) {
+    return entry.message.starts_with("receive: dropped 0x");
+  });
+  EXPECT_EQ(lines, 2);
+  EXPECT_FALSE(session.imacShowsOwnDesktop());
+  EXPECT_EQ(session.receiverPanelPixels(), std::nullopt);
+
+  deliver(kDisplayProfile, kProfile);
+  EXPECT_TRUE(session.isConnected());
+  EXPECT_EQ(session.receiverPanelPixels(), (KXStreamDimensions{5120, 2880}));
+}
+
 TEST_F(SessionDispatchTest, InputEventsAreTakenOnlyWhileTheReceiverDrives) {
   KXDisplaySenderSession& session = *session_;
   deliver(kInputEvent, "{\"kind\":\"move\",\"dx\":3}");
@@ -112,8 +132,16 @@ TEST_F(SessionDispatchTest, InputEventsAreTakenOnlyWhileTheReceiverDrives) {
   for (const std::string& line : input().debugLines) receiptLines += line.starts_with("sender received #");
   EXPECT_EQ(receiptLines, 20);
   EXPECT_NE(std::find(input().debugLines.begin(), input().debugLines.end(),
-                      "sender received #1 kind=move dx=3 dy=-2 sx=0 sy=0 key=0"),
+                      "sender received #1 kind=move dx=3 dy=-2 sx=0 sy=0"),
             input().debugLines.end());
+}
+
+TEST_F(SessionDispatchTest, TypedKeyCodesNeverReachTheDebugLine) {
+  session_->setInputControlRole(KXInputControlRole::receiverMaster);
+  deliver(kInputEvent, "{\"kind\":\"keyDown\",\"keyCode\":38}");
+  ASSERT_EQ(input().appliedEvents.size(), 1u);
+  ASSERT_FALSE(input().debugLines.empty());
+  EXPECT_EQ(input().debugLines.back(), "sender received #1 kind=keyDown dx=0 dy=0 sx=0 sy=0");
 }
 
 TEST_F(SessionDispatchTest, SpecialInputKindsSwitchTargetsAndSpaces) {

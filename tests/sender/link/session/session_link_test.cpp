@@ -60,14 +60,16 @@ class SessionLinkTest : public SessionFixture {
   }
 
   // Advances virtual time until the pending reconnect has dialled and failed; returns the seconds it took.
+  // A dial starts synchronously inside advance() (the pending task is gone), so only then is there a real
+  // refusal to wait for, with a generous bound.
   double secondsUntilTheNextFailedDial() {
     const int attempts = session_->guiReconnectFailedAttempts();
     for (int halfSeconds = 1; halfSeconds <= 80; ++halfSeconds) {
       scheduler_.advance(500ms);
-      if (waitUntil([&] { return session_->guiReconnectFailedAttempts() > attempts; }, 30ms)) {
-        EXPECT_TRUE(waitUntil([&] { return session_->isReconnectPending(); }));
-        return halfSeconds * 0.5;
-      }
+      if (session_->isReconnectPending()) continue;
+      EXPECT_TRUE(waitUntil([&] { return session_->isReconnectPending(); }));
+      EXPECT_GT(session_->guiReconnectFailedAttempts(), attempts);
+      return halfSeconds * 0.5;
     }
     return -1;
   }
@@ -214,6 +216,29 @@ TEST_F(SessionLinkTest, OnStopTheTeardownIsTheLastSealedPacketAndTheLinkCloses) 
   EXPECT_EQ(text(received.back().payload), "{\"reason\":\"sender_user_stop\"}");
   EXPECT_FALSE(session.guiAutoReconnectDesired());
   EXPECT_FALSE(session.isReconnectPending());
+}
+
+// A slot that dials again as soon as the link reads as down, from inside the stop: its dial keeps its
+// status and the old link still gets its teardown.
+TEST_F(SessionLinkTest, AConnectFromTheStopsOwnNotificationKeepsItsStatusAndTheOldTeardown) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  connectAndEstablish(receiver_);
+  bool dialled = false;
+  QObject::connect(&session, &KXDisplaySenderSession::isConnectedChanged, [&] {
+    if (session.isConnected() || dialled) return;
+    dialled = true;
+    receiver_.closeListener();  // the new dial is refused, so the old connection stays the receiver's current one
+    session.connect(true);
+  });
+
+  session.stop(true, KXDisplaySenderSession::kReasonUserStop);
+  EXPECT_TRUE(dialled);
+  EXPECT_EQ(session.statusState().kind(), Status::Case::connecting);
+  ASSERT_TRUE(waitUntil([&] { return receiver_.senderClosed(); }));
+  const std::vector<Frame> received = receiver_.received();
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back().type, kTeardown);
+  EXPECT_EQ(text(received.back().payload), "{\"reason\":\"sender_user_stop\"}");
 }
 
 TEST_F(SessionLinkTest, TheLinkClosesTwoSecondsAfterTheStopEvenWhenThePeerNeverReads) {

@@ -230,6 +230,30 @@ TEST(DecodeMonitorRecordTest, EscapedStringsAreUnescaped) {
   EXPECT_FALSE(decode<KXMonitorClipboard>(R"({"text":"\ud800"})"));
 }
 
+// A record of exactly `bytes` bytes: {"view":"sender","reason":"xxx…"}.
+std::string viewRecordOfSize(std::size_t bytes) {
+  const std::string head = R"({"view":"sender","reason":")";
+  const std::string tail = R"("})";
+  return head + std::string(bytes - head.size() - tail.size(), 'x') + tail;
+}
+
+// `depth` nested arrays inside the record's own object.
+std::string recordNestedTo(int depth) {
+  return R"({"view":"sender","deep":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+}
+
+TEST(DecodeMonitorRecordTest, RecordsOverSixtyFourKiBOrSixteenLevelsAreRefused) {
+  EXPECT_TRUE(decode<KXMonitorReceiverView>(viewRecordOfSize(kMonitorRecordMaxBytes)));
+  EXPECT_FALSE(decode<KXMonitorReceiverView>(viewRecordOfSize(kMonitorRecordMaxBytes + 1)));
+  EXPECT_TRUE(decode<KXMonitorReceiverView>(recordNestedTo(16)));
+  EXPECT_FALSE(decode<KXMonitorReceiverView>(recordNestedTo(17)));
+  // Brackets inside strings (also after an escaped quote) are text, not nesting.
+  const std::string inString = R"({"view":"sender","reason":"\")" + std::string(40, '[') + R"("})";
+  EXPECT_TRUE(decode<KXMonitorReceiverView>(inString));
+  // A run of openings is refused without being parsed.
+  EXPECT_FALSE(decode<KXMonitorReceiverView>(std::string(1 << 20, '[')));
+}
+
 // Display profile
 
 constexpr const char* kRequiredProfileMembers =

@@ -1,9 +1,12 @@
 # Build-wide settings and the small helpers every folder uses.
 
+# ccache with paths taken relative to the source tree, so that a fresh clone elsewhere reuses the cache.
 find_program(QV_CCACHE ccache)
 if(QV_CCACHE)
-  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE})
+  set(QV_CCACHE_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                         ${QV_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${QV_CCACHE_LAUNCHER})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QV_CCACHE_LAUNCHER})
 endif()
 
 add_compile_options(-Wall -Wextra)

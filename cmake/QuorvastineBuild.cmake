@@ -20,6 +20,10 @@ endif()
 
 # Where the source tree's Languages folder is; the installed copy is searched first.
 set(QV_SOURCE_LANGUAGES_DIR ${PROJECT_SOURCE_DIR}/Languages)
+# Programs run from the build tree find the source tree's tables through this link, as an installed
+# program finds its prefix's share folder, so that no source path is compiled into the sender.
+file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/quorvastine)
+file(CREATE_LINK ${QV_SOURCE_LANGUAGES_DIR} ${PROJECT_BINARY_DIR}/share/quorvastine/Languages SYMBOLIC)
 
 # A sender subsystem's library from the .cpp files of the current folder. Files named session_*.cpp hold
 # the session's member functions and are built into the session's library instead, so the subsystem never

@@ -45,8 +45,10 @@ std::optional<std::string> KXConnectionDiagnostics::interfaceName(std::string_vi
 std::string KXConnectionDiagnostics::scopedReceiverHost(const std::string& receiverIP, std::string_view localIP,
                                                         const std::vector<LocalInterface>& interfaces) {
   if (!receiverIP.starts_with("169.254.") || receiverIP.find('%') != std::string::npos) return receiverIP;
+  // Every interface holding a link-local address reaches the same 169.254/16, so the one the local
+  // address belongs to must be named, whatever it is called (br0, thunderbolt0, bridge0 …).
   std::optional<std::string> name = interfaceName(localIP, interfaces);
-  if (!name || !name->starts_with("bridge")) return receiverIP;
+  if (!name) return receiverIP;
   return receiverIP + "%" + *name;
 }
 

@@ -31,8 +31,9 @@ class KXConnectionDiagnostics {
   static std::optional<std::string> interfaceName(std::string_view localIP,
                                                   const std::vector<LocalInterface>& interfaces);
 
-  // The host to dial: a "169.254." receiver without a scope, reached from an interface named "bridge…",
-  // gets "%" and that interface's name appended; any other receiver address is returned unchanged.
+  // The host to dial: a "169.254." receiver without a scope gets "%" and the name of the interface that
+  // holds `localIP` appended; any other receiver address, or a local address no interface holds, is
+  // returned unchanged.
   static std::string scopedReceiverHost(const std::string& receiverIP, std::string_view localIP,
                                         const std::vector<LocalInterface>& interfaces);
 

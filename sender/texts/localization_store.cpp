@@ -62,13 +62,16 @@ KXLocalizationStore::KXLocalizationStore(std::vector<std::filesystem::path> fold
     : folders_(std::move(folders)) {}
 
 std::vector<std::filesystem::path> KXLocalizationStore::defaultFolders() {
-  std::vector<std::filesystem::path> folders;
-  const auto exeDir = executableDirectory();
-  if (!exeDir.empty()) folders.push_back(exeDir.parent_path() / "share" / "quorvastine" / "Languages");
-#ifdef QV_SOURCE_LANGUAGES_DIR
-  folders.emplace_back(QV_SOURCE_LANGUAGES_DIR);
-#endif
-  return folders;
+  const std::filesystem::path exeDir = executableDirectory();
+  if (exeDir.empty()) return {};
+  const std::filesystem::path inPrefix = std::filesystem::path("share") / "quorvastine" / "Languages";
+  for (std::filesystem::path folder = exeDir.parent_path();; folder = folder.parent_path()) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder / inPrefix, error)) return {folder / inPrefix};
+    if (folder == folder.parent_path()) break;
+  }
+  // Nothing found: the expected place, so that a missing table is reported there.
+  return {exeDir.parent_path() / inPrefix};
 }
 
 std::vector<std::filesystem::path> KXLocalizationStore::candidateURLs(std::string_view code) const {

@@ -29,8 +29,8 @@ class KXLocalizationStore {
   // The places searched for one code's table file, in order.
   std::vector<std::filesystem::path> candidateURLs(std::string_view code) const;
 
-  // The folders searched by the shared store: the installed share/quorvastine/Languages beside the
-  // executable's prefix, then the source tree's Languages/.
+  // The folder searched by the shared store: share/quorvastine/Languages in the nearest folder above the
+  // executable that has one (the installed prefix, or the build tree, which links the source tables).
   static std::vector<std::filesystem::path> defaultFolders();
 
  private:

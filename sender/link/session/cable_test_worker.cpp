@@ -54,11 +54,12 @@ bool reserveSend(SharedState& state, const qv::dispatch::Clock& clock, qv::dispa
   return true;
 }
 
-void drain(SharedState& state) {
-  const auto drainDeadline = std::chrono::steady_clock::now() + KXCableTest::kDrainWait;
+// Timed by `clock` like the rest of the test, in wait steps of real time.
+void drain(SharedState& state, const qv::dispatch::Clock& clock) {
+  const qv::dispatch::TimePoint drainDeadline = clock.now() + KXCableTest::kDrainWait;
   std::unique_lock lock(state.flightLock);
-  while (state.inFlight > 0) {
-    if (state.flightChanged.wait_until(lock, drainDeadline) == std::cv_status::timeout) break;
+  while (state.inFlight > 0 && clock.now() < drainDeadline) {
+    state.flightChanged.wait_for(lock, KXCableTest::kWaitStep);
   }
 }
 
@@ -76,7 +77,7 @@ KXCableTestOutcome sendCableTestBlocks(const KXCableTestSend& send, const qv::di
     ++outcome.sends;
     send([state](std::optional<KZSecureSendError> error) { state->completed(std::move(error)); });
   }
-  drain(*state);
+  drain(*state, clock);
 
   std::lock_guard lock(state->errorLock);
   if (state->error) {

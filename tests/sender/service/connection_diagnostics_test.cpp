@@ -10,7 +10,8 @@ using namespace std::chrono_literals;
 const std::vector<Diagnostics::LocalInterface> kInterfaces = {
     {"en0", "192.168.1.20", "255.255.255.0"},
     {"bridge0", "169.254.10.2", "255.255.0.0"},
-    {"eth1", "169.254.7.7", std::nullopt},
+    {"br0", "169.254.7.7", std::nullopt},
+    {"thunderbolt0", "169.254.8.8", "255.255.0.0"},
 };
 
 TEST(ConnectionDiagnostics, InterfaceNameIsTheFirstHolderOfTheAddress) {
@@ -19,7 +20,7 @@ TEST(ConnectionDiagnostics, InterfaceNameIsTheFirstHolderOfTheAddress) {
   EXPECT_EQ(Diagnostics::interfaceName("", {{"x", "", std::nullopt}}), std::nullopt);
 }
 
-TEST(ConnectionDiagnostics, LinkLocalReceiverOverABridgeGetsTheInterfaceScope) {
+TEST(ConnectionDiagnostics, LinkLocalReceiverGetsTheScopeOfTheInterfaceHoldingTheLocalAddress) {
   struct Row {
     std::string receiver;
     std::string local;
@@ -28,7 +29,8 @@ TEST(ConnectionDiagnostics, LinkLocalReceiverOverABridgeGetsTheInterfaceScope) {
   const Row rows[] = {
       {"169.254.3.4", "169.254.10.2", "169.254.3.4%bridge0"},
       {"169.254.3.4%bridge1", "169.254.10.2", "169.254.3.4%bridge1"},  // already scoped
-      {"169.254.3.4", "169.254.7.7", "169.254.3.4"},                   // not a bridge
+      {"169.254.3.4", "169.254.7.7", "169.254.3.4%br0"},
+      {"169.254.3.4", "169.254.8.8", "169.254.3.4%thunderbolt0"},
       {"192.168.1.30", "169.254.10.2", "192.168.1.30"},                // not link-local
       {"169.254.3.4", "10.9.9.9", "169.254.3.4"},                      // local address held by no interface
   };

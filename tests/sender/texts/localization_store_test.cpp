@@ -129,3 +129,17 @@ TEST(LocalizationStore, CandidatesFollowTheFolderOrder) {
 TEST(LocalizationStore, SharedStoreFindsTheSourceTables) {
   EXPECT_EQ(KXLocalizationStore::shared().string("sender.status.ready", L::english), "Ready");
 }
+
+// Run from the build tree, the tables are found through the build tree's share folder; the source
+// tree's own path is nowhere in the program, so an installed copy never reads from it.
+TEST(LocalizationStore, TheBuildTreeFindsTheTablesWithoutTheSourcePathCompiledIn) {
+  const auto folders = KXLocalizationStore::defaultFolders();
+  ASSERT_EQ(folders.size(), 1u);
+  EXPECT_TRUE(fs::exists(folders[0] / "en.json")) << folders[0];
+  EXPECT_EQ(fs::canonical(folders[0]), fs::canonical(fs::path(QV_SOURCE_DIR) / "Languages"));
+
+  std::ifstream program("/proc/self/exe", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(program)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.find(std::string(QV_SOURCE_DIR) + "/Languages"), std::string::npos);
+}

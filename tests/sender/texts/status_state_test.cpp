@@ -2,17 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sender/texts/localization_store.h"
-
 using L = KXDisplaySenderLanguage;
 using S = KXDisplaySenderStatusState;
 using C = S::Case;
-
-namespace {
-std::string lookup(const std::string& key, L language, const KXLocalizationStore::Values& values = {}) {
-  return KXLocalizationStore::shared().string(key, language, values);
-}
-}  // namespace
 
 TEST(StatusState, EveryCaseHasItsKeyAndAText) {
   const auto src = KXDisplayCaptureSource::extendedDesktop;
@@ -51,37 +43,38 @@ TEST(StatusState, EveryCaseHasItsKeyAndAText) {
   }
 }
 
+// The expected lines are written out, so that a wrong key or a lost detail shows.
 TEST(StatusState, DetailsFillTheirPlaceholders) {
-  EXPECT_EQ(S::connecting("192.168.1.5").text(L::english),
-            lookup("sender.status.connecting", L::english, {{"ip", "192.168.1.5"}}));
-  EXPECT_EQ(S::connecting("").text(L::german), lookup("sender.status.connecting", L::german, {{"ip", ""}}));
+  EXPECT_EQ(S::connecting("192.168.1.5").text(L::english), "Connecting to 192.168.1.5…");
+  EXPECT_EQ(S::connecting("").text(L::german), "Verbindung mit  wird hergestellt …");
   EXPECT_NE(S::connectionFailed("timed out").text(L::french).find("timed out"), std::string::npos);
   EXPECT_EQ(S::screenSharingFallback("1920 × 1080", "H.264").text(L::italian),
-            lookup("sender.status.screen_sharing_fallback", L::italian,
-                   {{"resolution", "1920 × 1080"}, {"codec", "H.264"}}));
+            "Streaming di uno schermo esistente 1920 × 1080 · H.264");
 }
 
 TEST(StatusState, StartingCaptureLowerCasesTheSourceExceptInGerman) {
-  const auto french = lookup("sender.source.extended_desktop", L::french);
-  const auto german = lookup("sender.source.extended_desktop", L::german);
-  ASSERT_NE(french, "[[sender.source.extended_desktop]]");
-  const auto frenchLine = S::startingCapture("5120 × 2880", KXDisplayCaptureSource::extendedDesktop).text(L::french);
-  EXPECT_EQ(frenchLine, lookup("sender.status.starting_capture", L::french,
-                               {{"resolution", "5120 × 2880"}, {"source", "bureau étendu"}}));
-  const auto germanLine = S::startingCapture("5120 × 2880", KXDisplayCaptureSource::extendedDesktop).text(L::german);
-  EXPECT_NE(germanLine.find(german), std::string::npos);
+  const auto source = KXDisplayCaptureSource::extendedDesktop;
+  EXPECT_EQ(S::startingCapture("5120 × 2880", source).text(L::french),
+            "Démarrage de la capture 5120 × 2880 (bureau étendu)…");
+  EXPECT_EQ(S::startingCapture("5120 × 2880", source).text(L::english),
+            "Starting 5120 × 2880 capture (extended desktop)…");
+  EXPECT_EQ(S::startingCapture("5120 × 2880", source).text(L::german),
+            "Aufnahme 5120 × 2880 wird gestartet (Erweiterter Schreibtisch) …");
 }
 
 TEST(StatusState, CaptureActiveInsertsTheSourceUnchanged) {
-  const auto mirror = lookup("sender.source.desktop_mirror", L::french);
-  const auto line = S::captureActive("3840 × 2160", "HEVC", KXDisplayCaptureSource::desktopMirror).text(L::french);
-  EXPECT_NE(line.find(mirror), std::string::npos);
-  EXPECT_NE(line.find("HEVC"), std::string::npos);
+  EXPECT_EQ(S::captureActive("3840 × 2160", "HEVC", KXDisplayCaptureSource::desktopMirror).text(L::french),
+            "Diffusion 3840 × 2160 · HEVC · Recopie du bureau");
 }
 
 TEST(StatusState, PlainStatesAlwaysGiveTheSameLine) {
-  for (auto language : L::allCases()) {
-    EXPECT_EQ(S::plain(C::ready).text(language), lookup("sender.status.ready", language));
-    EXPECT_EQ(S::plain(C::testingCable).text(language), lookup("sender.status.testing_cable", language));
+  const std::pair<L, std::pair<const char*, const char*>> lines[] = {
+      {L::english, {"Ready", "Testing the cable…"}},   {L::german, {"Bereit", "Kabel wird getestet …"}},
+      {L::italian, {"Pronto", "Test del cavo in corso…"}}, {L::french, {"Prêt", "Test du câble…"}},
+      {L::chinese, {"就绪", "正在测试线缆…"}},
+  };
+  for (const auto& [language, texts] : lines) {
+    EXPECT_EQ(S::plain(C::ready).text(language), texts.first) << language.code();
+    EXPECT_EQ(S::plain(C::testingCable).text(language), texts.second) << language.code();
   }
 }

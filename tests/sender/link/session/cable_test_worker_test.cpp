@@ -18,11 +18,16 @@ using qv::dispatch::Duration;
 
 class ManualClock final : public qv::dispatch::Clock {
  public:
-  qv::dispatch::TimePoint now() const override { return qv::dispatch::TimePoint(Duration(nanoseconds_.load())); }
+  // Each read first moves the clock by the tick (none unless set).
+  qv::dispatch::TimePoint now() const override {
+    return qv::dispatch::TimePoint(Duration(nanoseconds_ += tick_.load()));
+  }
   void advance(Duration by) { nanoseconds_ += by.count(); }
+  void tickOnEveryRead(Duration tick) { tick_ = tick.count(); }
 
  private:
-  std::atomic<std::int64_t> nanoseconds_{0};
+  mutable std::atomic<std::int64_t> nanoseconds_{0};
+  std::atomic<std::int64_t> tick_{0};
 };
 
 KZSecureSendError brokenPipe() { return {KZSecureSendError::Kind::connection, "Broken pipe"}; }
@@ -136,26 +141,27 @@ TEST(CableTestWorker, AFailedSendEndsTheTestWithItsErrorAfterEarlierSuccesses) {
   EXPECT_FALSE(outcome.gigabitsPerSecond);
 }
 
-// The second block never completes within the drain: its bytes are not counted, its time is.
+// The second block never completes within the drain, which the test's clock times: its bytes are not
+// counted, its time (1.5 s of sending and the 1 s drain, and a few ticks) is.
 TEST(CableTestWorker, ASendStillOpenAfterTheDrainIsNotCounted) {
   ManualClock clock;
   KZSecureSendCompletion stuck;
-  const auto began = std::chrono::steady_clock::now();
   const KXCableTestOutcome outcome = sendCableTestBlocks(
       [&](KZSecureSendCompletion completion) {
         if (!stuck && clock.now().time_since_epoch() > Duration::zero()) {
           stuck = std::move(completion);
           clock.advance(1s);
+          clock.tickOnEveryRead(250ms);
           return;
         }
         clock.advance(500ms);
         completion(std::nullopt);
       },
       clock);
-  EXPECT_GE(std::chrono::steady_clock::now() - began, KXCableTest::kDrainWait);
   EXPECT_EQ(outcome.sends, 2);
   ASSERT_TRUE(outcome.gigabitsPerSecond);
-  EXPECT_DOUBLE_EQ(*outcome.gigabitsPerSecond, 8e6 / 1e9 / 1.5);
+  EXPECT_LE(*outcome.gigabitsPerSecond, 8e6 / 1e9 / 2.5);
+  EXPECT_GE(*outcome.gigabitsPerSecond, 8e6 / 1e9 / 3.5);
   stuck(std::nullopt);  // a completion after the end finds its state still there
 }
 

@@ -7,6 +7,10 @@ using namespace session_test;
 using Status = KXDisplaySenderStatusState;
 
 constexpr std::uint8_t kTeardown = 0x31;
+constexpr std::uint8_t kDisplayProfile = 0x11;
+const std::string kProfile =
+    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
+    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
 
 class SessionEndingsTest : public SessionFixture {
  protected:
@@ -33,6 +37,26 @@ TEST_F(SessionEndingsTest, AReceiverThatClosesTheStreamIsDialledAgain) {
   ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));
   advance(2000ms);
   EXPECT_TRUE(waitUntil([&] { return receiver_.acceptedConnections() == 2 && receiver_.established(); }));
+}
+
+// A drop of a session that had its receiver's profile is counted, with what was lost; one that never
+// got that far is not.
+TEST_F(SessionEndingsTest, ADroppedSessionIsRecordedAsALinkDrop) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  connectAndEstablish(receiver_);
+  receiver_.closeConnection();
+  ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));
+  EXPECT_TRUE(session.linkDropTimes().empty());
+  EXPECT_EQ(session.lastLinkDropKind(), std::nullopt);
+
+  advance(2000ms);
+  ASSERT_TRUE(waitUntil([&] { return receiver_.acceptedConnections() == 2 && receiver_.received().size() >= 4; }));
+  receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+  ASSERT_TRUE(waitUntil([&] { return session.receiverPanelPixels().has_value(); }));
+  receiver_.closeConnection();
+  ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));
+  EXPECT_EQ(session.linkDropTimes().size(), 1u);
+  EXPECT_EQ(session.lastLinkDropKind(), KXLinkDropKind::peerUnreachable);  // the local address is still there
 }
 
 TEST_F(SessionEndingsTest, ARejectDoesNotReconnect) {

@@ -241,6 +241,65 @@ TEST_F(SessionLinkTest, AConnectFromTheStopsOwnNotificationKeepsItsStatusAndTheO
   EXPECT_EQ(text(received.back().payload), "{\"reason\":\"sender_user_stop\"}");
 }
 
+// An internal stop names what went wrong when the status says so; any other reason stays as asked.
+TEST_F(SessionLinkTest, TheTeardownReasonFollowsTheStatusOfAnInternalStop) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  const struct {
+    Status status;
+    const char* requested;
+    const char* sent;
+  } cases[] = {
+      {Status::captureError("no frames from the capture"), KXDisplaySenderSession::kReasonInternalStop,
+       "sender_capture_failed"},
+      {Status::plain(Status::Case::noFirstFrame), KXDisplaySenderSession::kReasonInternalStop, "sender_no_frames"},
+      {Status::connectionClosed("reset"), KXDisplaySenderSession::kReasonInternalStop, "sender_internal_stop"},
+      {Status::captureError("x"), KXDisplaySenderSession::kReasonQuit, "sender_quit"},
+  };
+  for (const auto& c : cases) {
+    const int accepted = receiver_.acceptedConnections();
+    session.connect(true);
+    ASSERT_TRUE(waitUntil([&] {
+      return receiver_.acceptedConnections() == accepted + 1 && receiver_.established() &&
+             receiver_.received().size() >= 4;
+    }));
+    session.setStatus(c.status);
+    session.stop(std::nullopt, true, c.requested);
+    ASSERT_TRUE(waitUntil([&] { return receiver_.senderClosed(); }));
+    const std::vector<Frame> received = receiver_.received();
+    ASSERT_EQ(received.back().type, kTeardown) << c.sent;
+    EXPECT_EQ(text(received.back().payload), std::string("{\"reason\":\"") + c.sent + "\"}");
+  }
+}
+
+// A send that fails on the connection ends the link like a drop: closed status, and a reconnect.
+TEST_F(SessionLinkTest, AFailedSendClosesTheLinkAndReconnects) {
+  receiver_.setBehaviour({.readAfterHandshake = false});  // so that it never answers the sender's end of stream
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  session.connect(true);
+  ASSERT_TRUE(waitUntil([&] { return receiver_.established() && session.guiAutoReconnectDesired(); }));
+  ASSERT_EQ(::shutdown(session.connectionNativeHandle(), SHUT_WR), 0);  // the next write fails, the read goes on
+  session.setBrightness(0.25);
+  ASSERT_TRUE(waitUntil([&] { return !session.isConnected(); }));
+  EXPECT_EQ(session.statusState().kind(), Status::Case::connectionClosed);
+  EXPECT_TRUE(session.isReconnectPending());
+  EXPECT_EQ(session.guiReconnectFailedAttempts(), 1);
+}
+
+TEST_F(SessionLinkTest, StopSharingFromTheMenuStopsForGoodWithItsOwnStatus) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  connectAndEstablish(receiver_);
+  session.stopFromSharingMenu();
+  EXPECT_EQ(session.statusState().kind(), Status::Case::stoppedFromSharingMenu);
+  EXPECT_TRUE(session.stoppedFromSharingMenu());
+  EXPECT_FALSE(session.isConnected());
+  EXPECT_FALSE(session.guiAutoReconnectDesired());
+  EXPECT_FALSE(session.isReconnectPending());
+  ASSERT_TRUE(waitUntil([&] { return receiver_.senderClosed(); }));
+  EXPECT_EQ(text(receiver_.received().back().payload), "{\"reason\":\"sender_user_stop\"}");
+  advance(5000ms);
+  EXPECT_EQ(receiver_.acceptedConnections(), 1);
+}
+
 TEST_F(SessionLinkTest, TheLinkClosesTwoSecondsAfterTheStopEvenWhenThePeerNeverReads) {
   receiver_.setBehaviour({.readAfterHandshake = false});
   KXDisplaySenderSession& session = makeLinkedSession(receiver_);

@@ -24,6 +24,9 @@ class SessionObserver : public QObject {
   // Watches the given buses (tests use a private bus for both).
   SessionObserver(const QDBusConnection& systemBus, const QDBusConnection& sessionBus, QObject* parent = nullptr);
 
+  // The bus logind is watched on (and asked for inhibitors).
+  const QDBusConnection& systemBus() const { return systemBus_; }
+
   // True once this login session's object is known and its Lock/Unlock signals are watched.
   bool isWatchingSessionLock() const { return !sessionPath_.isEmpty(); }
 

@@ -1,7 +1,35 @@
 #include "fake_desktop_bus.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
+
+FakeLogindManager::~FakeLogindManager() {
+  for (const Inhibitor& inhibitor : inhibitors_) ::close(inhibitor.readEnd);
+}
+
+QDBusUnixFileDescriptor FakeLogindManager::Inhibit(const QString& what, const QString& who, const QString& why,
+                                                   const QString& mode) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  inhibitors_.push_back({what, who, why, mode, ends[0]});
+  const QDBusUnixFileDescriptor handedOut(ends[1]);  // holds its own duplicate
+  ::close(ends[1]);
+  return handedOut;
+}
+
+// A pipe's read end reports a hang-up once every write end is closed.
+std::vector<FakeLogindManager::Inhibitor> FakeLogindManager::heldInhibitors() const {
+  std::vector<Inhibitor> held;
+  for (const Inhibitor& inhibitor : inhibitors_) {
+    pollfd end{inhibitor.readEnd, 0, 0};
+    if (::poll(&end, 1, 0) == 0) held.push_back(inhibitor);
+  }
+  return held;
+}
 
 QString FakeDesktopBus::start(const QString& name) {
   daemon_ = std::make_unique<QProcess>();

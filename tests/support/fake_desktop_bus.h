@@ -4,10 +4,12 @@
 
 #include <QDBusConnection>
 #include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <memory>
+#include <vector>
 
 class FakeLogindManager : public QObject {
   Q_OBJECT
@@ -15,10 +17,24 @@ class FakeLogindManager : public QObject {
  public:
   static constexpr const char* kOwnSessionPath = "/org/freedesktop/login1/session/_31";
   static constexpr const char* kOtherSessionPath = "/org/freedesktop/login1/session/_32";
+
+  // An inhibitor handed out: its arguments, and our end of the pipe whose other end the caller holds.
+  struct Inhibitor {
+    QString what, who, why, mode;
+    int readEnd = -1;
+  };
+  ~FakeLogindManager() override;
+  // The inhibitors whose holder has not closed its descriptor yet.
+  std::vector<Inhibitor> heldInhibitors() const;
+
  public slots:
   QDBusObjectPath GetSession(const QString&) { return QDBusObjectPath(kOwnSessionPath); }
+  QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why, const QString& mode);
  signals:
   void PrepareForSleep(bool start);
+
+ private:
+  std::vector<Inhibitor> inhibitors_;
 };
 
 class FakeLogindSession : public QObject {

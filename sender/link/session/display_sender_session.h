@@ -400,7 +400,8 @@ class KXDisplaySenderSession : public QObject {
   void connectionBecameReady(const std::shared_ptr<KXSessionConnection>& connection);
   void connectionFailed(const qv::net::Error& error);
   void beginAuthenticatedSession();
-  void sendPacket(KXBytes packet, const char* context);
+  // `handedOn` runs on the main thread once the secure channel is done with the packet, whatever became of it.
+  void sendPacket(KXBytes packet, const char* context, std::function<void()> handedOn = nullptr);
   void handleConnectionSendError(const std::string& description, const std::shared_ptr<KXSessionConnection>& on,
                                  const char* context);
   bool isCurrentConnection(const std::shared_ptr<KXSessionConnection>& connection) const {

@@ -191,6 +191,7 @@ void KXDisplaySenderSession::connectionBecameReady(const std::shared_ptr<KXSessi
             &KXDisplaySenderSession::vpnInterfacesAtLastFailureChanged);
   }
   log().info("connect: ready — " + link_.receiverIP + " via " + link_.connectInterfaceName.value_or("?"));
+  if (link_.sleepDelay) link_.sleepDelay->take();
   setStatus(Status::plain(Status::Case::waitingDisplayProfile));
   armRead(connection);
 }
@@ -232,15 +233,22 @@ void KXDisplaySenderSession::sendHello() {
 
 void KXDisplaySenderSession::send(KXBytes packet) { sendPacket(std::move(packet), "control"); }
 
-void KXDisplaySenderSession::sendPacket(KXBytes packet, const char* context) {
-  if (!link_.connection || packet.size() <= KXMonitorProtocol::kLengthFieldSize) return;
+void KXDisplaySenderSession::sendPacket(KXBytes packet, const char* context, std::function<void()> handedOn) {
+  if (!link_.connection || packet.size() <= KXMonitorProtocol::kLengthFieldSize) {
+    if (handedOn) handedOn();
+    return;
+  }
   const std::optional<KXMonitorPacketType> type = packetTypeFromRawValue(packet[KXMonitorProtocol::kLengthFieldSize]);
   if (type && link_.secureSession->state() == KZSecureSession::State::established)
     emit packetSent(*type, packet.size());
   std::weak_ptr<KXSessionConnection> weakConnection = link_.connection;
   link_.secureSession->sendPlainFramedPacket(
       std::move(packet), link_.connection,
-      [self = QPointer(this), weakConnection, context](std::optional<KZSecureSendError> error) {
+      [self = QPointer(this), weakConnection, context,
+       handedOn = std::move(handedOn)](std::optional<KZSecureSendError> error) mutable {
+        if (handedOn) qv::dispatch::onMain([self, handedOn = std::move(handedOn)] {
+          if (self) handedOn();
+        });
         if (!error || error->kind != KZSecureSendError::Kind::connection) return;
         qv::dispatch::onMain([self, weakConnection, context, text = std::move(error->text)] {
           std::shared_ptr<KXSessionConnection> connection = weakConnection.lock();

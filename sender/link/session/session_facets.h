@@ -15,6 +15,7 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/serial_queue.h"
+#include "platform/session/sleep_delay_inhibitor.h"
 #include "sender/display/virtual_display_fallback_state.h"
 #include "sender/link/session/cable_test_worker.h"
 #include "sender/link/wire/display_profile_record.h"
@@ -94,6 +95,8 @@ struct KXSessionLinkFacet {
 
   // The sleep, wake, unlock, screen-saver and screen notices, in registration order.
   std::vector<QMetaObject::Connection> wakeObservers;
+  // Held while connected, so that the sleep notice is on the wire before the machine sleeps.
+  std::unique_ptr<qv::session::SleepDelayInhibitor> sleepDelay;
 };
 
 // Capture settings and the state of the running stream.

@@ -89,6 +89,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   inputRelay_->releaseInjectedModifiersIfNeeded();
   inputRelay_->resetInjectionState();
 
+  if (link_.sleepDelay) link_.sleepDelay->release();
   if (link_.cableTestGate) link_.cableTestGate->close();
   link_.cableTestGate.reset();
   // The state handler goes first, so that the cancellation below never reaches this session.

@@ -19,6 +19,8 @@ constexpr double kRestoreProbeGapSeconds = 1.5;
 void KXDisplaySenderSession::registerWakeObservers() {
   qv::session::SessionObserver* observer = environment_.sessionObserver ? environment_.sessionObserver() : nullptr;
   if (!observer) return;
+  link_.sleepDelay = std::make_unique<qv::session::SleepDelayInhibitor>(
+      observer->systemBus(), "Quorvastine", "Tell the receiver before the computer sleeps");
   using Observer = qv::session::SessionObserver;
   link_.wakeObservers = {
       QObject::connect(observer, &Observer::willSleep, this, &KXDisplaySenderSession::tellReceiverMacIsSleeping),
@@ -33,16 +35,20 @@ void KXDisplaySenderSession::registerWakeObservers() {
   };
 }
 
-// The notice is handed over and not waited for; the link is left to the receiver and to the liveness rules.
+// The notice is not waited for here: the sleep delay held while connected is let go once the notice is
+// written, so logind sleeps right after it. The link is left to the receiver and to the liveness rules.
 void KXDisplaySenderSession::tellReceiverMacIsSleeping() {
   if (!link_.isConnected) return;
   std::optional<KXBytes> packet = makeControlPacket(KXMonitorSenderNotice{kSleepingNotice});
   if (!packet) return;
   kzSecureConnectionLog().notice("sleep: telling the receiver the Mac is going to sleep");
-  send(std::move(*packet));
+  sendPacket(std::move(*packet), "sleep notice", [this] {
+    if (link_.sleepDelay) link_.sleepDelay->release();
+  });
 }
 
 void KXDisplaySenderSession::handleSystemWake() {
+  if (link_.isConnected && link_.sleepDelay) link_.sleepDelay->take();
   if (!capture_.autoRestartOnWake) return;
   if (!link_.isConnected && link_.guiAutoReconnectDesired && !link_.pairingRequired) {
     link_.guiReconnectFailedAttempts = 0;

@@ -23,8 +23,10 @@ class SessionEndingsTest : public SessionFixture {
     receiver_.closeConnection();
     ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));
     advance(2000ms);
-    ASSERT_TRUE(waitUntil([&] { return receiver_.acceptedConnections() == 2 && !session.isConnected(); }))
-        << session.statusText();
+    // Neither dialling nor connected once the second link has ended (before that it is one or the other).
+    ASSERT_TRUE(waitUntil([&] {
+      return receiver_.acceptedConnections() == 2 && !session.isDialing() && !session.isConnected();
+    })) << session.statusText();
   }
 
   LoopbackReceiver receiver_;

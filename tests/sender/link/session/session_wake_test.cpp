@@ -113,6 +113,30 @@ TEST_F(SessionWakeTest, SleepTellsAConnectedReceiverOnceAndNothingElse) {
   EXPECT_TRUE(capture().captureRestarts.empty());
 }
 
+// The notice must be on the wire before the machine sleeps: a sleep delay is held while connected and
+// let go once the notice is written; after the wake it is taken again, and a stop lets it go.
+TEST_F(SessionWakeTest, ASleepDelayIsHeldWhileConnectedAndLetGoOnceTheNoticeIsWritten) {
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  EXPECT_TRUE(manager->heldInhibitors().empty());
+  connectAndEstablish(receiver_);
+  ASSERT_TRUE(waitUntil([&] { return manager->heldInhibitors().size() == 1; }));
+  const auto inhibitor = manager->heldInhibitors().front();
+  EXPECT_EQ(inhibitor.what, "sleep");
+  EXPECT_EQ(inhibitor.mode, "delay");
+  EXPECT_EQ(inhibitor.who, "Quorvastine");
+
+  const std::size_t before = receiver_.received().size();
+  sleepNotice();
+  ASSERT_TRUE(waitUntil([&] { return manager->heldInhibitors().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return receiver_.received().size() == before + 1; }));
+  EXPECT_EQ(receiver_.received().back().type, kSenderNotice);
+
+  wakeNotice();
+  ASSERT_TRUE(waitUntil([&] { return manager->heldInhibitors().size() == 1; }));
+  session.stop(true, KXDisplaySenderSession::kReasonUserStop);
+  EXPECT_TRUE(waitUntil([&] { return manager->heldInhibitors().empty(); }));
+}
+
 TEST_F(SessionWakeTest, WakeUnlockAndScreenSaverEndRestartTheCaptureOnlyWhenAsked) {
   KXDisplaySenderSession& session = makeLinkedSession(receiver_);
   connectAndEstablish(receiver_);

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -184,7 +185,27 @@ void Domain::reload() {
   load();
 }
 
-bool Domain::save() const {
+void Domain::setAsideUnreadableFile() {
+  if (!unreadableOnDisk_) return;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::filesystem::path aside = path();
+  aside += std::string(".unreadable-") + stamp;
+  std::error_code error;
+  std::filesystem::rename(path(), aside, error);
+  if (error) {
+    logger().error("could not set aside " + path().string() + ": " + error.message());
+  } else {
+    logger().notice("kept the unreadable " + path().string() + " as " + aside.string());
+  }
+  unreadableOnDisk_ = false;
+}
+
+bool Domain::save() {
+  setAsideUnreadableFile();
   try {
     nlohmann::json document = nlohmann::json::object();
     for (const auto& [key, member] : values_) document[key] = toJson(member);
@@ -203,6 +224,7 @@ bool Domain::save() const {
 
 void Domain::load() {
   values_.clear();
+  unreadableOnDisk_ = false;
   std::string text;
   if (const auto error = qv::storage::readPrivateFile(path(), text)) {
     if (error != std::errc::no_such_file_or_directory) {
@@ -217,8 +239,8 @@ void Domain::load() {
     for (const auto& [key, member] : document.items()) loaded.emplace(key, fromJson(member));
     values_ = std::move(loaded);
   } catch (const std::exception& e) {
-    // Left on disk as it is; the next write replaces it.
     logger().error("ignoring corrupt " + path().string() + ": " + e.what());
+    unreadableOnDisk_ = true;
   }
 }
 

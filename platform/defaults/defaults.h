@@ -79,18 +79,20 @@ class Domain {
   // Keys that begin with `prefix`, sorted.
   std::vector<std::string> keys(const std::string& prefix = "") const;
 
-  // Re-reads the file (another process may have written it). A file that cannot be read or parsed reads
-  // as empty and is logged; it stays on disk until the next write replaces it.
+  // Re-reads the file (another process may have written it). A file that cannot be parsed reads as empty
+  // and is logged; before the next write it is renamed "<file>.unreadable-<UTC time>", so it is kept.
   void reload();
 
  private:
-  bool save() const;  // caller holds mutex_
+  bool save();        // caller holds mutex_
+  void setAsideUnreadableFile();  // caller holds mutex_
   void load();        // caller holds mutex_
 
   std::string name_;
   std::filesystem::path folder_;
   mutable std::mutex mutex_;
   Dictionary values_;
+  bool unreadableOnDisk_ = false;  // the file failed to parse and has not been set aside yet
 };
 
 }  // namespace qv::defaults

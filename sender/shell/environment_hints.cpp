@@ -12,7 +12,7 @@
 #include <set>
 #include <string_view>
 
-#include "sender/service/connection_diagnostics.h"
+#include "sender/service/types/connection_diagnostics.h"
 #include "sender/texts/kz_ui_text.h"
 
 namespace {

@@ -86,3 +86,17 @@ std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices() { return st
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay() { return std::make_unique<UnbuiltInputRelay>(); }
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay() { return std::make_unique<UnbuiltAudioRelay>(); }
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay() { return std::make_unique<UnbuiltCameraRelay>(); }
+
+namespace {
+
+class UnbuiltBrightnessKeys final : public KZBrightnessKeyControl {
+ public:
+  void update(SessionProvider) override { dropped("brightness keys"); }
+};
+
+}  // namespace
+
+KZBrightnessKeyControl& kxUnbuiltBrightnessKeys() {
+  static UnbuiltBrightnessKeys keys;
+  return keys;
+}

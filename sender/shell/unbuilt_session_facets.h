@@ -6,6 +6,7 @@
 
 #include "sender/display/session_display_services.h"
 #include "sender/pipeline/session_capture_services.h"
+#include "sender/relays/brightness_key_control.h"
 #include "sender/relays/session_relays.h"
 
 std::unique_ptr<KXSessionDisplayServices> kxUnbuiltDisplayServices();
@@ -13,3 +14,5 @@ std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices();
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay();
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay();
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay();
+// The process's brightness-key controller until the relays build it: it keeps nothing.
+KZBrightnessKeyControl& kxUnbuiltBrightnessKeys();

@@ -98,6 +98,14 @@ class KXDisplaySenderSession : public QObject {
                  vpnInterfacesAtLastFailureChanged)
   Q_PROPERTY(bool isReconnectPending READ isReconnectPending NOTIFY isReconnectPendingChanged)
   Q_PROPERTY(bool isDialing READ isDialing NOTIFY isDialingChanged)
+  Q_PROPERTY(KXInputGestureMode inputGestureMode READ inputGestureMode WRITE setInputGestureMode NOTIFY
+                 inputGestureModeChanged)
+  Q_PROPERTY(std::vector<KXInputBinding> inputBindings READ inputBindings WRITE setInputBindings NOTIFY
+                 inputBindingsChanged)
+  Q_PROPERTY(KZDisplayRelativePlacement extendedDisplayPlacement READ extendedDisplayPlacement WRITE
+                 setExtendedDisplayPlacement NOTIFY extendedDisplayPlacementChanged)
+  Q_PROPERTY(std::optional<KZDisplayOffset> extendedDisplayOffset READ extendedDisplayOffset WRITE
+                 setExtendedDisplayOffset NOTIFY extendedDisplayOffsetChanged)
 
  public:
   using Status = KXDisplaySenderStatusState;
@@ -178,6 +186,10 @@ class KXDisplaySenderSession : public QObject {
   const std::vector<std::string>& vpnInterfacesAtLastFailure() const { return link_.vpnInterfacesAtLastFailure; }
   bool isReconnectPending() const { return link_.isReconnectPending; }
   bool isDialing() const { return link_.isDialing; }
+  KXInputGestureMode inputGestureMode() const { return relays_.inputGestureMode; }
+  const std::vector<KXInputBinding>& inputBindings() const { return relays_.inputBindings; }
+  KZDisplayRelativePlacement extendedDisplayPlacement() const { return display_.extendedDisplayPlacement; }
+  const std::optional<KZDisplayOffset>& extendedDisplayOffset() const { return display_.extendedDisplayOffset; }
 
   // Setters of the writable published properties, with their change effects.
   void setTransportKind(KXTransportKind kind);
@@ -203,6 +215,20 @@ class KXDisplaySenderSession : public QObject {
   void setThunderboltStreamMode(KZThunderboltStreamMode mode);
   void setHardwareCursorOverlay(bool overlay);
   void setMuteLocalAudioWhileStreaming(bool mute);
+  // Saved settings without a change effect of their own yet.
+  void setInputGestureMode(KXInputGestureMode mode) {
+    publish(relays_.inputGestureMode, mode, &KXDisplaySenderSession::inputGestureModeChanged);
+  }
+  void setInputBindings(std::vector<KXInputBinding> bindings) {
+    publish(relays_.inputBindings, std::move(bindings), &KXDisplaySenderSession::inputBindingsChanged);
+  }
+  void setExtendedDisplayPlacement(KZDisplayRelativePlacement placement) {
+    publish(display_.extendedDisplayPlacement, placement, &KXDisplaySenderSession::extendedDisplayPlacementChanged);
+  }
+  void setExtendedDisplayOffset(std::optional<KZDisplayOffset> offset) {
+    publish(display_.extendedDisplayOffset, offset, &KXDisplaySenderSession::extendedDisplayOffsetChanged);
+  }
+  void setDisplaySettingsAreDefaults(bool defaults) { capture_.displaySettingsAreDefaults = defaults; }
 
   // Fields the service and the other facets set or read.
   bool audioAddonAvailable() const { return relays_.audioAddonAvailable; }
@@ -361,6 +387,10 @@ class KXDisplaySenderSession : public QObject {
   void vpnInterfacesAtLastFailureChanged();
   void isReconnectPendingChanged();
   void isDialingChanged();
+  void inputGestureModeChanged();
+  void inputBindingsChanged();
+  void extendedDisplayPlacementChanged();
+  void extendedDisplayOffsetChanged();
 
  private:
   using NotifySignal = void (KXDisplaySenderSession::*)();

@@ -20,8 +20,8 @@
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/pipeline/session_capture_services.h"
 #include "sender/relays/session_relays.h"
-#include "sender/service/connection_diagnostics.h"
-#include "sender/service/session_host.h"
+#include "sender/service/types/connection_diagnostics.h"
+#include "sender/service/types/session_host.h"
 
 class KXDisplaySenderSession;
 

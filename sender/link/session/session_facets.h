@@ -25,9 +25,12 @@
 #include "sender/link/session/session_connection.h"
 #include "sender/pipeline/capture_preset.h"
 #include "sender/pipeline/capture_types.h"
+#include "sender/display/display_relative_placement.h"
+#include "sender/relays/input_binding.h"
 #include "sender/relays/input_control_role.h"
-#include "sender/service/link_drop_kind.h"
-#include "sender/service/transport_kind.h"
+#include "sender/relays/input_gesture_mode.h"
+#include "sender/service/types/link_drop_kind.h"
+#include "sender/service/types/transport_kind.h"
 #include "sender/texts/display_sender_language.h"
 #include "sender/texts/status_state.h"
 
@@ -149,6 +152,10 @@ struct KXSessionDisplayFacet {
   std::set<std::uint32_t> baselineDisplayIDs;
   std::uint32_t preConnectMainDisplayID = 0;
   bool headlessMirrorUsesVirtualDisplay = false;
+
+  // Published; saved with the session.
+  KZDisplayRelativePlacement extendedDisplayPlacement = KZDisplayRelativePlacement::right;
+  std::optional<KZDisplayOffset> extendedDisplayOffset;
 };
 
 // Input, audio and camera relays, with the receiver's volume and what it offers of them.
@@ -172,4 +179,8 @@ struct KXSessionRelayFacet {
   // Installed by the service: move input control to the previous (-1) or next (+1) receiver, or end it.
   std::function<void(int direction)> onRemoteSwitchRequest;
   std::function<void()> onRemoteDeactivateInputRequest;
+
+  // Published; saved with the session.
+  KXInputGestureMode inputGestureMode = KXInputGestureMode::native;
+  std::vector<KXInputBinding> inputBindings;
 };

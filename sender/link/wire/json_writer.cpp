@@ -117,6 +117,11 @@ void KXJsonObjectWriter::boolean(std::string_view name, bool value) {
   text_ += value ? "true" : "false";
 }
 
+void KXJsonObjectWriter::raw(std::string_view name, std::string_view json) {
+  key(name);
+  text_ += json;
+}
+
 void KXJsonObjectWriter::number(std::string_view name, double value) {
   if (!std::isfinite(value)) {
     failed_ = true;

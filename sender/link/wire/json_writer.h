@@ -17,6 +17,8 @@ class KXJsonObjectWriter {
   void boolean(std::string_view name, bool value);
   // A value that is not finite fails the whole object.
   void number(std::string_view name, double value);
+  // A member whose value is JSON text already (a nested object or array), written as given.
+  void raw(std::string_view name, std::string_view json);
 
   // The object's text; none when a number was not finite.
   std::optional<std::string> finish() &&;

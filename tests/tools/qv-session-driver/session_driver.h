@@ -10,7 +10,7 @@
 
 #include "driver_options.h"
 #include "sender/link/session/display_sender_session.h"
-#include "sender/service/session_host.h"
+#include "sender/service/types/session_host.h"
 
 class SessionDriver : public QObject {
   Q_OBJECT

@@ -25,7 +25,7 @@
 #include "tests/support/session_capture_services_memory.h"
 #include "tests/support/session_display_services_memory.h"
 #include "tests/support/session_relays_memory.h"
-#include "sender/service/session_host.h"
+#include "sender/service/types/session_host.h"
 #include "tests/sender/link/support/loopback_receiver.h"
 
 namespace session_test {

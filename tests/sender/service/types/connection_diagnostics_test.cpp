@@ -1,4 +1,4 @@
-#include "sender/service/connection_diagnostics.h"
+#include "sender/service/types/connection_diagnostics.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sender/service/discovered_receiver.h"
+#include "sender/service/types/discovered_receiver.h"
 
 class KXSessionHost {
  public:

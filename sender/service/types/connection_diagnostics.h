@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "sender/service/link_drop_kind.h"
+#include "sender/service/types/link_drop_kind.h"
 
 class KXConnectionDiagnostics {
  public:

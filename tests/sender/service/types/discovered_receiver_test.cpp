@@ -1,4 +1,4 @@
-#include "sender/service/discovered_receiver.h"
+#include "sender/service/types/discovered_receiver.h"
 
 #include <gtest/gtest.h>
 

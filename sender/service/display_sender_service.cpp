@@ -1,0 +1,101 @@
+#include "sender/service/display_sender_service.h"
+
+#include "sender/texts/kz_ui_text.h"
+
+namespace keys = kx_settings_keys;
+
+KXDisplaySenderService::KXDisplaySenderService(KXServiceEnvironment environment, QObject* parent)
+    : QObject(parent), environment_(std::move(environment)) {
+  settings_.values = KXServiceSettings::load(*environment_.defaults, environment_.preferredLanguages());
+  settings_.localPairingPIN = environment_.drawPairingPIN();
+  KZUIText::setCurrent(settings_.values.language);
+  environment_.addonStore->refresh();
+  restorePersistedSessions();
+}
+
+KXDisplaySenderService::~KXDisplaySenderService() {
+  // The sessions go first: their stops may still ask their host.
+  for (KXDisplaySenderSession* session : sessions_.sessions) delete session;
+  sessions_.sessions.clear();
+}
+
+void KXDisplaySenderService::storeSetting(bool& field, bool value, const char* key,
+                                          void (KXDisplaySenderService::*signal)()) {
+  field = value;
+  environment_.defaults->set(key, value);
+  emit(this->*signal)();
+}
+
+void KXDisplaySenderService::setLanguage(KXDisplaySenderLanguage language) {
+  settings_.values.language = language;
+  emit languageChanged();
+  KZUIText::setCurrent(language);
+  environment_.defaults->set(std::string(kLanguageDefaultsKey), std::string(language.rawValue()));
+  for (KXDisplaySenderSession* session : sessions_.sessions) {
+    session->setLanguage(language);
+    session->refreshLocalizedText();
+  }
+  pushLanguageToConnectedSessions();
+  emit changed();
+}
+
+void KXDisplaySenderService::setShowsMenuBarIcon(bool shows) {
+  storeSetting(settings_.values.showsMenuBarIcon, shows, keys::kShowsMenuBarIcon,
+               &KXDisplaySenderService::showsMenuBarIconChanged);
+}
+
+void KXDisplaySenderService::setLargeCursor(bool large) {
+  storeSetting(settings_.values.largeCursor, large, keys::kLargeCursor, &KXDisplaySenderService::largeCursorChanged);
+  for (KXDisplaySenderSession* session : sessions_.sessions) session->setLargeCursor(large);
+  emit changed();
+}
+
+void KXDisplaySenderService::setPreventDisplaySleep(bool prevent) {
+  storeSetting(settings_.values.preventDisplaySleep, prevent, keys::kPreventDisplaySleep,
+               &KXDisplaySenderService::preventDisplaySleepChanged);
+  for (KXDisplaySenderSession* session : sessions_.sessions) session->setPreventDisplaySleep(prevent);
+  emit changed();
+}
+
+void KXDisplaySenderService::setAutoRestartOnWake(bool restart) {
+  storeSetting(settings_.values.autoRestartOnWake, restart, keys::kAutoRestartOnWake,
+               &KXDisplaySenderService::autoRestartOnWakeChanged);
+  for (KXDisplaySenderSession* session : sessions_.sessions) session->setAutoRestartOnWake(restart);
+  emit changed();
+}
+
+void KXDisplaySenderService::setAllowReceiverConnectTrigger(bool allow) {
+  storeSetting(settings_.values.allowReceiverConnectTrigger, allow, keys::kAllowReceiverConnectTrigger,
+               &KXDisplaySenderService::allowReceiverConnectTriggerChanged);
+  emit changed();
+}
+
+void KXDisplaySenderService::setVerboseDisplayLogging(bool verbose) {
+  storeSetting(settings_.values.verboseDisplayLogging, verbose, keys::kVerboseDisplayLogging,
+               &KXDisplaySenderService::verboseDisplayLoggingChanged);
+  for (KXDisplaySenderSession* session : sessions_.sessions) session->setVerboseDisplayLogging(verbose);
+  emit changed();
+}
+
+void KXDisplaySenderService::setAudioEnabled(bool enabled) {
+  // Sessions keep their own audio flag; this is the one new sessions start with.
+  storeSetting(settings_.values.audioEnabled, enabled, keys::kAudioEnabled,
+               &KXDisplaySenderService::audioEnabledChanged);
+  emit changed();
+}
+
+void KXDisplaySenderService::setBrightnessKeysAdjustIMac(bool adjust) {
+  storeSetting(settings_.values.brightnessKeysAdjustIMac, adjust, keys::kBrightnessKeysEnabled,
+               &KXDisplaySenderService::brightnessKeysAdjustIMacChanged);
+  scheduleBrightnessKeysUpdate();
+}
+
+void KXDisplaySenderService::coalesce(bool& scheduled, void (KXDisplaySenderService::*work)()) {
+  if (scheduled) return;
+  scheduled = true;
+  environment_.scheduler->schedule(qv::dispatch::Duration::zero(), [self = QPointer(this), &scheduled, work] {
+    if (!self) return;
+    scheduled = false;
+    (self->*work)();
+  });
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The sender's central controller: the application-wide settings, the pairing PIN of this launch, the
+// session list and its persistence, the per-receiver preferences and the language push. One QObject whose
+// state is grouped by concern (service_facets.h) and whose member functions live in files named for the
+// concern (service_*.cpp). It is the host of every session it owns.
+//
+// Everything runs on the main thread. Every write of a published property emits its NOTIFY signal after
+// the value is stored; the settings' effects follow, then changed().
+
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sender/display/display_profile.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/service/menu_bar_icon_state.h"
+#include "sender/service/persisted_session.h"
+#include "sender/service/service_environment.h"
+#include "sender/service/service_facets.h"
+#include "sender/service/types/session_host.h"
+
+class KXDisplaySenderService : public QObject, public KXSessionHost {
+  Q_OBJECT
+  Q_PROPERTY(std::vector<KXDisplaySenderSession*> sessions READ sessions NOTIFY sessionsChanged)
+  Q_PROPERTY(KXDisplaySenderLanguage language READ language WRITE setLanguage NOTIFY languageChanged)
+  Q_PROPERTY(bool showsMenuBarIcon READ showsMenuBarIcon WRITE setShowsMenuBarIcon NOTIFY showsMenuBarIconChanged)
+  Q_PROPERTY(bool largeCursor READ largeCursor WRITE setLargeCursor NOTIFY largeCursorChanged)
+  Q_PROPERTY(
+      bool preventDisplaySleep READ preventDisplaySleep WRITE setPreventDisplaySleep NOTIFY preventDisplaySleepChanged)
+  Q_PROPERTY(bool autoRestartOnWake READ autoRestartOnWake WRITE setAutoRestartOnWake NOTIFY autoRestartOnWakeChanged)
+  Q_PROPERTY(bool allowReceiverConnectTrigger READ allowReceiverConnectTrigger WRITE setAllowReceiverConnectTrigger
+                 NOTIFY allowReceiverConnectTriggerChanged)
+  Q_PROPERTY(std::string localPairingPIN READ localPairingPIN CONSTANT)
+  Q_PROPERTY(bool verboseDisplayLogging READ verboseDisplayLogging WRITE setVerboseDisplayLogging NOTIFY
+                 verboseDisplayLoggingChanged)
+  Q_PROPERTY(bool audioEnabled READ audioEnabled WRITE setAudioEnabled NOTIFY audioEnabledChanged)
+  Q_PROPERTY(bool brightnessKeysAdjustIMac READ brightnessKeysAdjustIMac WRITE setBrightnessKeysAdjustIMac NOTIFY
+                 brightnessKeysAdjustIMacChanged)
+
+ public:
+  static constexpr const char* kAudioRepairedKey = "qm.kxdisplaysender.audioPreferenceRepaired.v2";
+  static constexpr const char* kUnreadableSessionsKey = "qm.kxdisplaysender.sessions.v1.unreadable";
+  static constexpr std::chrono::milliseconds kQuitFallback{2000};
+
+  explicit KXDisplaySenderService(KXServiceEnvironment environment, QObject* parent = nullptr);
+  ~KXDisplaySenderService() override;
+
+  // Settings.
+  const std::vector<KXDisplaySenderSession*>& sessions() const { return sessions_.sessions; }
+  KXDisplaySenderLanguage language() const { return settings_.values.language; }
+  bool showsMenuBarIcon() const { return settings_.values.showsMenuBarIcon; }
+  bool largeCursor() const { return settings_.values.largeCursor; }
+  bool preventDisplaySleep() const { return settings_.values.preventDisplaySleep; }
+  bool autoRestartOnWake() const { return settings_.values.autoRestartOnWake; }
+  bool allowReceiverConnectTrigger() const { return settings_.values.allowReceiverConnectTrigger; }
+  const std::string& localPairingPIN() const { return settings_.localPairingPIN; }
+  bool verboseDisplayLogging() const { return settings_.values.verboseDisplayLogging; }
+  bool audioEnabled() const { return settings_.values.audioEnabled; }
+  bool brightnessKeysAdjustIMac() const { return settings_.values.brightnessKeysAdjustIMac; }
+  const KXServiceSettings& settings() const { return settings_.values; }
+
+  void setLanguage(KXDisplaySenderLanguage language);
+  void setShowsMenuBarIcon(bool shows);
+  void setLargeCursor(bool large);
+  void setPreventDisplaySleep(bool prevent);
+  void setAutoRestartOnWake(bool restart);
+  void setAllowReceiverConnectTrigger(bool allow);
+  void setVerboseDisplayLogging(bool verbose);
+  void setAudioEnabled(bool enabled);
+  void setBrightnessKeysAdjustIMac(bool adjust);
+
+  // Summaries (service_summaries.cpp).
+  std::string formattedLocalPairingPIN() const;
+  std::string sessionTitle(const KXDisplaySenderSession& session) const;
+  bool anyConnected() const override;
+  bool anyStreaming() const;
+  int connectedSessionCount() const;
+  std::string summaryStatusText() const;
+  KZMenuBarIconState menuBarIconState() const;
+  void scheduleBrightnessKeysUpdate();
+
+  // Session list (service_session_list.cpp).
+  KXDisplaySenderSession& addSession();
+  void removeSession(KXDisplaySenderSession& session);
+  void stopAll(const std::string& reason, std::function<void()> completion = nullptr);
+  void quitAfterUserRequest();
+  bool userQuitPending() const { return sessions_.userQuitPending; }
+
+  // Per-receiver preferences (service_receiver_preferences.cpp).
+  std::optional<std::string> receiverProfileKey(const KXDisplaySenderSession& session) const;
+  void applyDisplayProfile(KXDisplayProfile profile, KXDisplaySenderSession& session);
+  void restoreDisplayProfile(KXDisplaySenderSession& session);
+  void setCodecPreference(KXDisplayCodecPreference preference, KXDisplaySenderSession& session);
+  void restoreCodecPreference(const KXDiscoveredReceiver& receiver, KXDisplaySenderSession& session,
+                              bool defaultToAutomatic);
+  void migrateReceiverPreferences(const KXDiscoveredReceiver& receiver);
+  bool hasSavedDisplayProfile(const KXDisplaySenderSession& session) const;
+
+  // The record a session is saved as.
+  KXPersistedSession savedRecord(const KXDisplaySenderSession& session) const;
+
+  // Session host.
+  std::vector<KXDiscoveredReceiver> discoveredReceivers() const override { return discovery_.discoveredReceivers; }
+
+ signals:
+  void changed();
+  void sessionsChanged();
+  void languageChanged();
+  void showsMenuBarIconChanged();
+  void largeCursorChanged();
+  void preventDisplaySleepChanged();
+  void autoRestartOnWakeChanged();
+  void allowReceiverConnectTriggerChanged();
+  void verboseDisplayLoggingChanged();
+  void audioEnabledChanged();
+  void brightnessKeysAdjustIMacChanged();
+
+ private:
+  // Stores `value` in the setting and under `key`, and announces the write.
+  void storeSetting(bool& field, bool value, const char* key, void (KXDisplaySenderService::*signal)());
+  // Runs `work` once on the main queue however often it is asked for before it runs.
+  void coalesce(bool& scheduled, void (KXDisplaySenderService::*work)());
+  void updateBrightnessKeys();
+
+  // Session list.
+  KXDisplaySenderSession* makeSession();
+  void attachSession(KXDisplaySenderSession& session);
+  void sessionChanged();
+  void finishQuit();
+
+  // Persistence (service_persistence.cpp).
+  void schedulePersist();
+  void persistSessions();
+  void restorePersistedSessions();
+  void apply(const KXPersistedSession& record, KXDisplaySenderSession& session);
+  void keepUnreadableSessions(const std::vector<std::uint8_t>& bytes);
+
+  // Language push (service_language_push.cpp).
+  void pushLanguageToConnectedSessions();
+
+  KXServiceEnvironment environment_;
+  KXServiceSettingsFacet settings_;
+  KXServiceSessionsFacet sessions_;
+  KXServiceDiscoveryFacet discovery_;
+};

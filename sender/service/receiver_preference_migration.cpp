@@ -1,0 +1,74 @@
+#include "sender/service/receiver_preference_migration.h"
+
+#include <cctype>
+
+namespace {
+
+bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The canonical upper-case form of a UUID written 8-4-4-4-12; none for anything else.
+std::optional<std::string> canonicalUUID(const std::string& text) {
+  if (text.size() != 36) return std::nullopt;
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !isHex(text[i])) return std::nullopt;
+    out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string kxTrimmed(const std::string& text) {
+  constexpr const char* kSpace = " \t\n\r\v\f";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+void KXReceiverPreferenceMigration::copyIfMissing(const std::string& key, const std::vector<std::string>& candidates,
+                                                  Dictionary& dictionary) {
+  if (dictionary.contains(key)) return;
+  for (const std::string& candidate : candidates) {
+    if (const auto it = dictionary.find(candidate); it != dictionary.end()) {
+      dictionary.emplace(key, it->second);
+      return;
+    }
+  }
+}
+
+void KXReceiverPreferenceMigration::migrateProfiles(Dictionary& dictionary, const std::string& identity,
+                                                    const Matches& matchesIdentity) {
+  std::vector<std::string> candidates;
+  for (const auto& [key, value] : dictionary)  // std::map: ascending key order
+    if (key.starts_with("id:") && matchesIdentity(key.substr(3))) candidates.push_back(key);
+  copyIfMissing("id:" + identity, candidates, dictionary);
+}
+
+void KXReceiverPreferenceMigration::migrateCodecs(Dictionary& dictionary, const std::string& identity,
+                                                  const std::string& serviceName, const Matches& matchesIdentity) {
+  std::vector<std::string> candidates = {"service:" + identity, "service:" + serviceName};
+  for (const auto& [key, value] : dictionary)
+    if (matchesIdentity(key) || (key.starts_with("service:") && matchesIdentity(key.substr(8))))
+      candidates.push_back(key);
+  copyIfMissing(identity, candidates, dictionary);
+}
+
+std::optional<std::string> KXReceiverPreferenceMigration::codecKey(const std::string& identity,
+                                                                   const std::string& receiverIP) {
+  const std::string reference = kxTrimmed(identity);
+  if (reference.starts_with("receiver:") || reference.starts_with("service:")) return reference;
+  if (const auto uuid = canonicalUUID(reference)) return "receiver:" + *uuid;
+  std::size_t start = 0;
+  while (start <= reference.size()) {
+    const std::size_t bar = reference.find('|', start);
+    const std::string piece = reference.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+    if (!piece.empty()) return "service:" + piece;
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  const std::string address = kxTrimmed(receiverIP);
+  if (address.empty()) return std::nullopt;
+  return "ip:" + address;
+}

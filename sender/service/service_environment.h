@@ -1,0 +1,33 @@
+#pragma once
+// Everything the sender service reaches outside itself: time, the defaults, the system's preferred
+// languages, the pairing PIN source, the add-on store, the brightness-key controller, the environment of
+// the sessions it makes, the automation's reconnect and the application's end. The program assembles the
+// process's own (sender/shell); tests their own.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/defaults/defaults.h"
+#include "platform/dispatch/clock.h"
+#include "sender/link/session/session_environment.h"
+#include "sender/relays/brightness_key_control.h"
+#include "sender/service/addon_store.h"
+
+struct KXServiceEnvironment {
+  qv::dispatch::Scheduler* scheduler = nullptr;
+  qv::defaults::Domain* defaults = nullptr;
+  // BCP 47 identifiers in the user's order.
+  std::function<std::vector<std::string>()> preferredLanguages;
+  // This launch's pairing PIN.
+  std::function<std::string()> drawPairingPIN;
+  KXAddonStore* addonStore = nullptr;
+  KZBrightnessKeyControl* brightnessKeys = nullptr;
+  // The environment of each new session; the service puts itself in as the host.
+  std::function<KXSessionEnvironment()> sessionEnvironment;
+  // Ends the automation's continuous connect and its reconnect marker, logging `reason`.
+  std::function<void(std::string_view reason)> suspendAutomaticReconnect;
+  // Closes the application's open dialogs and ends it.
+  std::function<void()> terminate;
+};

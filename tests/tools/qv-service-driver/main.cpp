@@ -1,0 +1,18 @@
+// qv-service-driver: the real sender service for end-to-end tests. See service_driver.h.
+#include <QApplication>
+#include <cstdio>
+
+#include "service_driver.h"
+
+int main(int argc, char** argv) {
+  const auto options = parseServiceDriverOptions(argc, argv);
+  if (!options) {
+    std::fprintf(stderr, "qv-service-driver: %s\n", kServiceDriverUsage);
+    return 2;
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication application(argc, argv);
+  ServiceDriver driver(*options);
+  driver.start();
+  return application.exec();
+}

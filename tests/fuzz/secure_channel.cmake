@@ -5,7 +5,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(QV_FUZZ_SECURE_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 qv_fuzz_library(NAME qv_fuzz_sender_secure
-                SOURCES sender/link/secure/secure_aead.cpp sender/link/secure/secure_atomic_file.cpp
+                SOURCES sender/link/secure/secure_aead.cpp sender/link/secure/peer_log_text.cpp
                         sender/link/secure/secure_crypto.cpp sender/link/secure/secure_data_folder.cpp
                         sender/link/secure/secure_envelope.cpp sender/link/secure/secure_error.cpp
                         sender/link/secure/secure_handshake.cpp sender/link/secure/secure_identity_store.cpp
@@ -13,6 +13,7 @@ qv_fuzz_library(NAME qv_fuzz_sender_secure
                         sender/link/secure/secure_receive_loop.cpp sender/link/secure/secure_send_path.cpp
                         sender/link/secure/secure_session.cpp sender/link/secure/secure_x25519_key.cpp
                         platform/dispatch/serial_queue.cpp platform/log/log.cpp
+                        platform/storage/private_storage.cpp
                         tests/sender/link/support/secure_scripted_receiver.cpp
                 LIBS qv_fuzz_sender_link OpenSSL::Crypto Threads::Threads PkgConfig::QV_FUZZ_SECURE_SODIUM)
 

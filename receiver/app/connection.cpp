@@ -9,7 +9,9 @@
 
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/screen.h"
 #include "receiver/app/screen_texts.h"
+#include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
 #include "receiver/link/framing.h"
 #include "receiver/link/idle_watchdog.h"
@@ -27,10 +29,13 @@ struct drain_arg {
   std::uint64_t deadline_ms;
 };
 
-// Stops a feed when a handler wants the session closed or the pass has used its time.
+// More than one job waiting for the decode worker: reading more would only queue pictures behind it.
+bool decoder_busy(kx_receiver_context* ctx) { return kx_decode_worker_pending(ctx->decode.worker) > 1; }
+
+// Stops a feed when a handler wants the session closed, the pass has used its time or the decoder lags.
 bool drain_should_yield(void* arg) {
   const auto* d = static_cast<const drain_arg*>(arg);
-  return d->ctx->link.closing || kx_context_now(d->ctx) >= d->deadline_ms;
+  return d->ctx->link.closing || kx_context_now(d->ctx) >= d->deadline_ms || decoder_busy(d->ctx);
 }
 
 void close_for_receive_failure(kx_receiver_context* ctx) {
@@ -125,7 +130,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
     close_for_receive_failure(ctx);
     return true;
   }
-  while (fed == 0 && !ctx->link.closing && kx_context_now(ctx) < arg.deadline_ms) {
+  while (fed == 0 && !ctx->link.closing && kx_context_now(ctx) < arg.deadline_ms && !decoder_busy(ctx)) {
     const ssize_t n = read(ctx->link.client_fd, chunk.data(), chunk.size());
     if (n == 0) {
       close_for_receive_failure(ctx);
@@ -186,10 +191,13 @@ void kx_connection_close(kx_receiver_context* ctx) {
   ctx->session.picture_shown = false;
   kx_sec_session_reset(&ctx->sec.session);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
+  kx_screen_session_ended(ctx);
   kx_screen_texts_refresh_idle_texts(ctx);
   ctx->clipboard.last_text[0] = '\0';
   start_session_parser(ctx);
   kx_tx_queue_clear(&ctx->link.tx);
+  kx_video_reset(ctx);
   ctx->session.absent_module_logged.reset();
+  ctx->session.bad_cursor_image_logged = false;
   std::fprintf(stderr, "[main] client disconnected\n");
 }

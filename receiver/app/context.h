@@ -5,17 +5,20 @@
 #include <cstdint>
 
 #include "receiver/app/clipboard.h"
+#include "receiver/app/frame_rate.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/loop.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/session_state.h"
 #include "receiver/app/settings.h"
-#include "receiver/app/window.h"
+#include "receiver/decode/decode_context.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/link_context.h"
 #include "receiver/profile/profile.h"
+#include "receiver/present/present_context.h"
 #include "receiver/secure/sec_context.h"
+#include "receiver/ui/ui_context.h"
 
 inline constexpr std::uint64_t KX_IDLE_LIMIT_MS = 10000;
 inline constexpr std::uint64_t KX_HANDSHAKE_LIMIT_MS = 10000;
@@ -30,11 +33,13 @@ struct kx_clock {
 
 struct kx_receiver_context {
   kx_clock clock;
-  kx_window window;
   kx_link_context link;
   kx_sec_context sec;
   kx_handshake_pool handshakes;
   kx_profile_context profile;
+  kx_decode_context decode;
+  kx_present_context present;
+  kx_ui_context ui;
   kx_link_addresses addresses;
   kx_receiver_identity identity;
   kx_settings_state settings;
@@ -42,6 +47,7 @@ struct kx_receiver_context {
   kx_screen_texts texts;
   kx_clipboard_state clipboard;
   kx_loop_state loop;
+  kx_frame_rate frame_rate;
 };
 
 std::uint64_t kx_context_now(const kx_receiver_context* ctx);

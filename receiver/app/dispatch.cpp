@@ -7,8 +7,10 @@
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
+#include "receiver/app/cursor_packets.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/screen_texts.h"
+#include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/secure/sec_session.h"
@@ -144,6 +146,7 @@ bool is_json_record(std::uint8_t type) {
     case KX_PKT_SESSION_HELLO:
     case KX_PKT_SESSION_ACK:
     case KX_PKT_UI_LANGUAGE:
+    case KX_PKT_CURSOR_STATE:
     case KX_PKT_TEARDOWN:
     case KX_PKT_INPUT_CONTROL_MODE:
     case KX_PKT_CLIPBOARD:
@@ -279,20 +282,14 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_UI_LANGUAGE: handle_ui_language(ctx, payload, len); break;
     case KX_PKT_VIDEO_PARAMETER_SETS:
     case KX_PKT_VIDEO_FRAME:
-    case KX_PKT_TILE_DELTA_FRAME:
-      ctx->session.hello_received = true;
-      route_to_absent_module(ctx, type, "decode");
-      break;
-    case KX_PKT_RAW_NV12_FRAME:
-      ctx->session.hello_received = true;
-      route_to_absent_module(ctx, type, "presentation");
-      break;
+    case KX_PKT_TILE_DELTA_FRAME: kx_video_submit(ctx, type, payload, len); break;
+    case KX_PKT_RAW_NV12_FRAME: kx_video_show_raw_nv12(ctx, payload, len); break;
     case KX_PKT_SYSTEM_AUDIO:
     case KX_PKT_VOLUME: route_to_absent_module(ctx, type, "audio"); break;
     case KX_PKT_HEARTBEAT: kx_dispatch_send_sealed(ctx, KX_PKT_HEARTBEAT, payload, len); break;
     case KX_PKT_TEARDOWN: handle_teardown(ctx, payload, len); break;
-    case KX_PKT_CURSOR_STATE:
-    case KX_PKT_CURSOR_IMAGE: route_to_absent_module(ctx, type, "cursor"); break;
+    case KX_PKT_CURSOR_STATE: kx_cursor_packets_state(ctx, payload, len); break;
+    case KX_PKT_CURSOR_IMAGE: kx_cursor_packets_image(ctx, payload, len); break;
     case KX_PKT_INPUT_EVENT: route_to_absent_module(ctx, type, "input injection"); break;
     case KX_PKT_INPUT_CONTROL_MODE: handle_input_control_mode(ctx, payload, len); break;
     case KX_PKT_BRIGHTNESS:

@@ -5,11 +5,12 @@
 
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/screen.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/profile/profile.h"
 
 bool kx_display_profile_probe(const kx_receiver_context* ctx, kx_profile_screen* screen) {
-  const int display = kx_window_display_index(&ctx->window);
+  const int display = kx_screen_display_index(ctx);
   return display >= 0 && kx_profile_probe_screen(display, screen) == 0;
 }
 

@@ -12,12 +12,16 @@
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
-#include "receiver/app/window.h"
+#include "receiver/app/screen.h"
+#include "receiver/app/video.h"
+#include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
 
 namespace {
 
 constexpr useconds_t kIdleSleepUs = 1000;
+constexpr std::uint32_t kDiscoveryActions =
+    KX_ACTION_CONNECT | KX_ACTION_TAKE_PICKED_SENDER | KX_ACTION_NEXT_SENDER | KX_ACTION_PREVIOUS_SENDER;
 
 void cycle_language(kx_receiver_context* ctx) {
   std::snprintf(ctx->settings.language_pref, sizeof ctx->settings.language_pref, "%s",
@@ -54,10 +58,12 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
 void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
   if (ctx->link.client_fd >= 0) return;
   if ((actions & KX_ACTION_CYCLE_LANGUAGE) != 0) cycle_language(ctx);
+  if ((actions & kDiscoveryActions) != 0)
+    std::fprintf(stderr, "[main] connect requests and the sender picker need service discovery, which this build lacks\n");
 }
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
-  const std::uint32_t actions = kx_window_poll_actions(&ctx->window);
+  const std::uint32_t actions = kx_screen_poll_actions(ctx);
   if ((actions & KX_ACTION_QUIT) != 0) return false;
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);
@@ -72,6 +78,9 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   kx_screen_texts_refresh_pairing_pause(ctx, now);
   kx_clipboard_poll(ctx, now);
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
+  if (ctx->link.client_fd >= 0) kx_video_present_latest(ctx);
+  kx_screen_draw(ctx);
+  kx_frame_rate_report(&ctx->frame_rate, kx_context_now(ctx));
   *may_sleep = ctx->link.client_fd < 0 || !ctx->session.picture_shown || !active;
   return true;
 }

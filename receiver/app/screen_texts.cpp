@@ -124,6 +124,13 @@ void kx_screen_texts_set_requested_mode(kx_receiver_context* ctx, std::int64_t w
   kx_i18n_format(ctx->texts.mode_text, sizeof ctx->texts.mode_text, key, pairs, sizeof pairs / sizeof pairs[0]);
 }
 
+void kx_screen_texts_set_receiving_mode(kx_receiver_context* ctx, int width, int height) {
+  const std::string w = std::to_string(width);
+  const std::string h = std::to_string(height);
+  const kx_i18n_pair pairs[] = {{"width", w.c_str()}, {"height", h.c_str()}};
+  kx_i18n_format(ctx->texts.mode_text, sizeof ctx->texts.mode_text, "receiver.mode.receiving", pairs, 2);
+}
+
 void kx_screen_texts_adopt_sender_language(kx_receiver_context* ctx, const char* code) {
   kx_i18n_normalize_language(code, ctx->texts.sender_language);
   if (std::strcmp(ctx->settings.language_pref, KX_LANGUAGE_AUTO) != 0) return;
@@ -165,6 +172,20 @@ void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64
   const kx_i18n_pair pairs[] = {{"time", time}};
   kx_i18n_format(ctx->texts.pairing_paused, sizeof ctx->texts.pairing_paused, "receiver.status.pairing_paused", pairs,
                  1);
+}
+
+void kx_screen_texts_status_line(const kx_receiver_context* ctx, char* out, std::size_t size) {
+  const char* status = ctx->texts.status_text;
+  const char* pin = ctx->sec.session.pin;
+  if (ctx->link.client_fd >= 0) {
+    std::snprintf(out, size, "%s", status);
+  } else if (ctx->texts.pairing_paused[0] != '\0') {
+    std::snprintf(out, size, "%s  ·  %s", status, ctx->texts.pairing_paused);
+  } else if (std::strlen(pin) == 6) {
+    std::snprintf(out, size, "%s  ·  PIN %.3s %.3s", status, pin, pin + 3);
+  } else {
+    std::snprintf(out, size, "%s", status);
+  }
 }
 
 void kx_screen_texts_refresh_idle_texts(kx_receiver_context* ctx) {

@@ -8,6 +8,8 @@ struct kx_receiver_context;
 
 inline constexpr std::size_t KX_HOST_NAME_MAX = 95;
 inline constexpr std::size_t KX_TEXT_CHARS = 128;
+// The status text with the PIN or the pairing pause after it.
+inline constexpr std::size_t KX_STATUS_LINE_CHARS = 400;
 
 struct kx_screen_texts {
   char host_label[KX_TEXT_CHARS] = {};
@@ -31,6 +33,8 @@ void kx_screen_texts_set_sender_name(kx_receiver_context* ctx, const char* name)
 // The mode line for the capture the sender announced.
 void kx_screen_texts_set_requested_mode(kx_receiver_context* ctx, std::int64_t width, std::int64_t height,
                                         const char* source, const char* preset, const char* codec);
+// The mode line while a stream of width x height pixels is shown.
+void kx_screen_texts_set_receiving_mode(kx_receiver_context* ctx, int width, int height);
 // Keeps the sender's interface language; it becomes the runtime language while the preference is "auto".
 void kx_screen_texts_adopt_sender_language(kx_receiver_context* ctx, const char* code);
 // The two notice lines of the context's notice code.
@@ -40,6 +44,10 @@ void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown);
 
 // The pairing-paused line from the PIN lockout: the time left as "m:ss", or empty when none runs.
 void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms);
+
+// The status screen's status line: the status text, then, with no client, the pairing pause while a PIN
+// lockout runs, else "  ·  PIN 123 456" when a PIN exists.
+void kx_screen_texts_status_line(const kx_receiver_context* ctx, char* out, std::size_t size);
 
 // The idle mode line from the window's display.
 void kx_screen_texts_rebuild_idle_mode(kx_receiver_context* ctx);

@@ -20,4 +20,5 @@ struct kx_session_state {
   char input_mode[32] = "off";
   // Packet types whose module this build lacks, each logged once per session.
   std::bitset<256> absent_module_logged;
+  bool bad_cursor_image_logged = false;
 };

@@ -15,7 +15,8 @@
 #include "receiver/app/prefs.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
-#include "receiver/app/window.h"
+#include "receiver/app/screen.h"
+#include "receiver/app/video.h"
 #include "receiver/link/framing.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/listener.h"
@@ -87,7 +88,7 @@ kx_options kx_startup_parse_options(int argc, char** argv) {
     } else if (std::strcmp(arg, "--port") == 0 && i + 1 < argc) {
       char* end = nullptr;
       const long port = std::strtol(argv[++i], &end, 10);
-      if (end != argv[i] && *end == '\0' && port > 0 && port <= kMaxPort) options.port = static_cast<int>(port);
+      if (end != argv[i] && *end == '\0' && port >= 0 && port <= kMaxPort) options.port = static_cast<int>(port);
     }
   }
   return options;
@@ -123,10 +124,7 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
   kx_screen_texts_apply_language_preference(ctx);
 
-  if (kx_window_create(&ctx->window, options.fullscreen) != 0) {
-    std::fprintf(stderr, "kx_window_create failed\n");
-    return -1;
-  }
+  if (kx_screen_open(ctx, options.fullscreen) != 0) return -1;
   kx_screen_texts_rebuild_panel(ctx);
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
@@ -136,13 +134,18 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
     std::fprintf(stderr, "kx_tx_queue_init failed\n");
     return -1;
   }
+  if (kx_video_open(ctx) != 0) return -1;
   kx_parser_init(&ctx->link.parser, kx_dispatch_packet, ctx);
   ctx->link.listen_fd = kx_net_listen(ctx->link.port);
   if (ctx->link.listen_fd < 0) {
     std::fprintf(stderr, "kx_net_listen failed\n");
     return -1;
   }
-  if (ctx->link.port == 0) ctx->link.port = kx_net_local_port(ctx->link.listen_fd);
+  if (ctx->link.port == 0) {
+    ctx->link.port = kx_net_local_port(ctx->link.listen_fd);
+    kx_link_addresses_print_listening(ctx->link.port);
+  }
+  kx_frame_rate_start(&ctx->frame_rate, kx_context_now(ctx));
   ctx->loop.refresh_due = true;
   return 0;
 }
@@ -160,6 +163,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   ctx->sec.encrypt_buf.clear();
   ctx->sec.encrypt_buf.shrink_to_fit();
   kx_sec_store_close(&ctx->sec.store);
-  kx_window_destroy(&ctx->window);
+  kx_video_close(ctx);
+  kx_screen_close(ctx);
   std::fprintf(stderr, "[main] bye\n");
 }

@@ -9,7 +9,7 @@ struct kx_options {
   bool permission_status = false;
   bool fullscreen = true;
   const char* sec_dir = nullptr;  // trust-store folder; null: the default one
-  int port = KX_NET_PORT;         // 0: any free port, read back after listening
+  int port = KX_NET_PORT;         // 0: any free port, printed once listening
 };
 
 // Scans the arguments left to right; unknown ones are ignored, as is a trailing "--sec-dir" or "--port"

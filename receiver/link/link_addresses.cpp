@@ -234,6 +234,11 @@ void kx_link_addresses_print_startup(const kx_link_addresses* a, int port) {
     std::printf("KXReceiver: warning, no LAN IP detected (RFC1918 IPv4)\n");
   if (a->ethernet[0] != '\0') std::printf("KXReceiver: Ethernet IP = %s\n", a->ethernet);
   if (a->wifi[0] != '\0') std::printf("KXReceiver: Wi-Fi IP = %s\n", a->wifi);
+  if (port != 0) kx_link_addresses_print_listening(port);
+  std::fflush(stdout);
+}
+
+void kx_link_addresses_print_listening(int port) {
   std::printf("KXReceiver: listening on TCP port %d\n", port);
   std::fflush(stdout);
 }

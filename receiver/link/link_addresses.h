@@ -60,8 +60,10 @@ struct kx_link_addresses {
 
 // Probes the five addresses and picks the preferred one: Thunderbolt Bridge, else link-local, else LAN.
 void kx_link_addresses_probe(kx_link_addresses* out);
-// The start-up lines on standard output.
+// The start-up lines on standard output; port 0 (any free port) leaves out the listening line, which
+// follows once the listener has its port.
 void kx_link_addresses_print_startup(const kx_link_addresses* addresses, int port);
+void kx_link_addresses_print_listening(int port);
 // The change lines on standard error.
 void kx_link_addresses_print_changed(const kx_link_addresses* addresses);
 bool kx_link_addresses_equal(const kx_link_addresses* a, const kx_link_addresses* b);

@@ -9,7 +9,6 @@ namespace {
 constexpr int kSpokes = 12;
 constexpr int kDirections[kSpokes][2] = {{0, -100}, {50, -87}, {87, -50}, {100, 0},   {87, 50},   {50, 87},
                                          {0, 100},  {-50, 87}, {-87, 50}, {-100, 0}, {-87, -50}, {-50, -87}};
-constexpr unsigned long long kStepMs = 90;
 
 }  // namespace
 
@@ -19,7 +18,7 @@ int kx_spinner_draw(SDL_Renderer* renderer, int width, int height, unsigned long
   const int cy = height / 2 + m / 5;
   const int r1 = m / 13;
   const int r2 = m / 13 + m / 42;
-  const int lead = static_cast<int>((milliseconds / kStepMs) % kSpokes);
+  const int lead = static_cast<int>((milliseconds / KX_SPINNER_STEP_MS) % kSpokes);
   SDL_BlendMode previous = SDL_BLENDMODE_NONE;
   SDL_GetRenderDrawBlendMode(renderer, &previous);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);

@@ -28,11 +28,13 @@ std::string read_all(const std::filesystem::path& p) {
 
 }  // namespace
 
-ReceiverProcess::ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args) : home_(home) {
+ReceiverProcess::ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args,
+                                 const Environment& environment)
+    : home_(home) {
   std::filesystem::create_directories(home);
   // Everything the child needs is prepared before fork: between fork and exec it only calls
   // async-signal-safe functions.
-  const std::vector<std::pair<std::string, std::string>> overrides = {
+  Environment overrides = {
       {"HOME", home.string()},
       {"XDG_DATA_HOME", (home / "data").string()},
       {"XDG_CONFIG_HOME", (home / "config").string()},
@@ -40,6 +42,16 @@ ReceiverProcess::ReceiverProcess(const std::filesystem::path& home, const std::v
       {"SDL_AUDIODRIVER", "dummy"},
       {"QV_LOG_SYSLOG", "0"},
   };
+  for (const auto& [name, value] : environment) {
+    bool replaced = false;
+    for (auto& o : overrides) {
+      if (o.first == name) {
+        o.second = value;
+        replaced = true;
+      }
+    }
+    if (!replaced) overrides.emplace_back(name, value);
+  }
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;

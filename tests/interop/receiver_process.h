@@ -1,19 +1,24 @@
 #pragma once
-// The real quorvastine-receiver program, started headless for one test and stopped with SIGTERM.
+// The real quorvastine-receiver program, started for one test (headless unless the environment given
+// names a video driver) and stopped with SIGTERM.
 
 #include <sys/types.h>
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace interop {
 
 class ReceiverProcess {
  public:
+  using Environment = std::vector<std::pair<std::string, std::string>>;
+
   // Starts the program with `args`, its data and preference folders below `home`, standard output and
-  // error in home/stdout.txt and home/stderr.txt.
-  ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args);
+  // error in home/stdout.txt and home/stderr.txt. `environment` adds to or replaces the defaults.
+  ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args,
+                  const Environment& environment = {});
   ~ReceiverProcess();
 
   // Sends SIGTERM and waits; the exit status, or -1 when it did not exit normally.

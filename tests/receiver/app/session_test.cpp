@@ -105,8 +105,7 @@ TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
   ASSERT_EQ(profile->type, 0x11);
   const auto json = nlohmann::json::parse(text_of(profile->payload));
   EXPECT_EQ(json["panelWidth"], 5120);
-  for (const char* key : {"supportsHEVCDecode", "supportsHEVCSoftwareDecode", "supportsRawNV12", "supportsOwnDesktop"})
-    EXPECT_EQ(json[key], false) << key << ": this build has no module for it";
+  EXPECT_EQ(json["supportsOwnDesktop"], false) << "this build has no module for it";
 
   for (const std::string& beat : {std::string("{\"t\":1}"), std::string(), std::string("\x00\x01\xff", 3)}) {
     r.send(sender.seal(0x30, beat));

@@ -1,10 +1,51 @@
-# Starts and stops the services the tests need: a private D-Bus session bus and PulseAudio with null sinks.
+# Starts and stops the services the tests need: a private D-Bus session bus, avahi-daemon answering on loopback
+# only (with a system bus when none runs), and PulseAudio with null sinks.
 # Usage: source scripts/services.sh; svc_start; ...; svc_stop
-# Every service is stopped by the process id recorded at its start.
+# Every service is stopped by the process id recorded at its start; a system bus or avahi-daemon that was already
+# running is used as it is and left alone.
 
 _svc_wait() { # _svc_wait SECONDS CMD... : poll until CMD succeeds
   local end=$(( $(date +%s) + $1 )); shift
   until "$@" >/dev/null 2>&1; do [ "$(date +%s)" -ge "$end" ] && return 1; sleep 0.05; done
+}
+
+_svc_system_bus_answers() {
+  dbus-send --system --dest=org.freedesktop.DBus --print-reply / org.freedesktop.DBus.GetId
+}
+
+# Avahi's only interface is the system bus.
+_svc_start_avahi() {
+  local D=$QV_SVC_DIR root=0
+  [ "$(id -u)" -eq 0 ] && root=1
+  if ! _svc_system_bus_answers >/dev/null 2>&1; then
+    [ $root -eq 1 ] || { echo "services: no system bus runs, and starting one needs root"; return 1; }
+    mkdir -p /run/dbus
+    rm -f /run/dbus/pid /run/dbus/system_bus_socket   # left behind by a bus that was killed
+    dbus-daemon --system --fork --print-pid=3 3>"$D/sysbus.pid" || { echo "services: system bus did not start"; return 1; }
+    _svc_wait 10 _svc_system_bus_answers || { echo "services: system bus does not answer"; return 1; }
+  fi
+  avahi-daemon --check 2>/dev/null && return 0
+  [ $root -eq 1 ] || { echo "services: no avahi-daemon runs, and starting one needs root"; return 1; }
+  # Loopback only: nothing the tests publish leaves the machine.
+  cat >"$D/avahi.conf" <<'CONF'
+[server]
+use-ipv4=yes
+use-ipv6=no
+allow-interfaces=lo
+enable-dbus=yes
+ratelimit-interval-usec=1000000
+ratelimit-burst=1000
+[wide-area]
+enable-wide-area=no
+[publish]
+publish-hinfo=no
+publish-workstation=no
+CONF
+  mkdir -p /run/avahi-daemon
+  avahi-daemon -f "$D/avahi.conf" --no-drop-root --no-chroot --no-rlimits >"$D/avahi.log" 2>&1 &
+  echo $! >"$D/avahi.pid"
+  _svc_wait 10 grep -q 'Server startup complete' "$D/avahi.log" ||
+    { echo "services: avahi-daemon did not start"; cat "$D/avahi.log"; return 1; }
 }
 
 svc_start() {
@@ -17,6 +58,8 @@ svc_start() {
     --print-pid=3 3>"$D/dbus.pid" || return 1
   export DBUS_SESSION_BUS_ADDRESS="unix:path=$D/session_bus"
   _svc_wait 10 test -S "$D/session_bus" || { echo "services: session bus did not start"; return 1; }
+
+  _svc_start_avahi || return 1
 
   if command -v pulseaudio >/dev/null; then
     cat >"$D/qv.pa" <<PA
@@ -44,12 +87,16 @@ PA
 svc_stop() {
   local D=${QV_SVC_DIR:-} p f i
   [ -n "$D" ] && [ -d "$D" ] || return 0
-  for f in keep2 keep1 pulse dbus; do
+  for f in keep2 keep1 pulse avahi sysbus dbus; do
     [ -f "$D/$f.pid" ] || continue
     p=$(cat "$D/$f.pid")
     kill "$p" 2>/dev/null
     wait "$p" 2>/dev/null
     for i in $(seq 40); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+    # dbus-daemon leaves its pid file and socket behind; the next system bus refuses to start over the pid file.
+    if [ "$f" = sysbus ] && [ "$(cat /run/dbus/pid 2>/dev/null)" = "$p" ]; then
+      rm -f /run/dbus/pid /run/dbus/system_bus_socket
+    fi
     rm -f "$D/$f.pid"
   done
   rm -rf "$D"

@@ -15,6 +15,8 @@
 
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/serial_queue.h"
+#include "platform/display/display_types.h"
+#include "sender/display/display_arrangement_math.h"
 #include "sender/display/virtual_display_fallback_state.h"
 #include "sender/link/session/cable_test_worker.h"
 #include "sender/link/wire/display_profile_record.h"
@@ -145,7 +147,12 @@ struct KXSessionDisplayFacet {
   KXVirtualDisplayFallbackState virtualDisplayFallbackState;
   std::set<std::uint32_t> baselineDisplayIDs;
   std::uint32_t preConnectMainDisplayID = 0;
+  std::optional<qv::display::DisplayMode> preConnectMainDisplayMode;
   bool headlessMirrorUsesVirtualDisplay = false;
+  // The display capture takes while the fallback is active.
+  std::uint32_t fallbackDisplayID = 0;
+  KZDisplayRelativePlacement extendedDisplayPlacement = KZDisplayRelativePlacement::right;
+  std::optional<KZPoint> extendedDisplayOffset;
 };
 
 // Input, audio and camera relays, with the receiver's volume and what it offers of them.

@@ -20,8 +20,12 @@ constexpr std::optional<KZDisplayRelativePlacement> displayRelativePlacementFrom
   return std::nullopt;
 }
 
-struct KZDisplayOffset {
+// A point in global display space (points, main display's top-left at the origin, y down).
+struct KZPoint {
   double x = 0;
   double y = 0;
-  bool operator==(const KZDisplayOffset&) const = default;
+  bool operator==(const KZPoint&) const = default;
 };
+
+// The user's offset of the extended display along its side.
+using KZDisplayOffset = KZPoint;

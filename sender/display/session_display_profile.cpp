@@ -1,13 +1,11 @@
 #include <QPointer>
 
 #include "sender/link/session/display_sender_session.h"
-#include "sender/link/secure/peer_log_text.h"
-#include "sender/link/secure/secure_log.h"
 #include "sender/texts/display_sender_l10n.h"
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
 // capabilities, re-sends the session's opening messages and then runs the cable test on a cable-test
-// connection; later ones only refresh the panel scaling.
+// connection or brings up the display and the capture; later ones only refresh the panel scaling.
 void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorDisplayProfile> profile = decodeMonitorRecord<KXMonitorDisplayProfile>(payload);
   if (!profile) return;
@@ -60,7 +58,5 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
     startCableTestTask();
     return;
   }
-  // The virtual display and the capture pipeline are not built yet: the link stays up without video.
-  kzSecureConnectionLog().notice("capture: no virtual display or capture pipeline in this build; receiver " +
-                                 kzPeerLogText(profile->receiverName) + " gets no video");
+  startDisplayBringUp(*profile);
 }

@@ -1,14 +1,26 @@
 #pragma once
-// What a session's link asks of its display facet: the virtual display that stands for the receiver's
-// panel, the stored desktop arrangement and the capture activity. One per session, main thread only. The
-// display subsystem implements it.
+// What a session asks of its display facet: the virtual display that stands for the receiver's panel,
+// the displays around it, the extended and mirror configuration, the stored desktop arrangement and the
+// capture activity. One per session, main thread only. The display subsystem implements it.
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/display/display_types.h"
+#include "sender/display/capture_display.h"
+#include "sender/display/desktop_configuration.h"
+#include "sender/display/virtual_display_identity.h"
+#include "sender/link/wire/display_profile_record.h"
+#include "sender/pipeline/capture_types.h"
+
 class KXSessionDisplayServices {
  public:
+  // A display reconfiguration report (display ID, change flags), delivered on the main thread.
+  using ReconfigurationHandler = std::function<void(std::uint32_t, std::uint32_t)>;
+
   virtual ~KXSessionDisplayServices() = default;
 
   // The virtual display's ID, 0 while none exists, and its name, empty while none exists.
@@ -24,4 +36,20 @@ class KXSessionDisplayServices {
   virtual void persistExtendedDisplayArrangementIfNeeded() = 0;
   // Releases the display-wake assertion and the streaming activity, when held.
   virtual void endCaptureActivity() = 0;
+
+  // The main display, 0 when there is none.
+  virtual std::uint32_t mainDisplayID() const = 0;
+  // A display's current mode; none for a display that is not online.
+  virtual std::optional<qv::display::DisplayMode> displayMode(std::uint32_t displayID) const = 0;
+  // Where a display's picture lies on the screen a grab reads (root pixels); none when not online.
+  virtual std::optional<qv::display::Rect> displayRootRect(std::uint32_t displayID) const = 0;
+  // Replaces any virtual display by one shaped after `profile`; true when one exists afterwards.
+  virtual bool createVirtualDisplay(const KXMonitorDisplayProfile& profile, double refreshRate,
+                                    std::optional<KXVirtualDisplayModeSize> modeOverride,
+                                    const KXVirtualDisplayIdentity& identity, const std::string& receiverKey) = 0;
+  // Both block for at most about 2 s, keeping the main loop running.
+  virtual bool configureDesktopMirror(std::uint32_t displayID) = 0;
+  virtual KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request) = 0;
+  // Reports go to `handler` until the services are destroyed; an empty handler stops them.
+  virtual void setReconfigurationHandler(ReconfigurationHandler handler) = 0;
 };

@@ -4,8 +4,11 @@
 // it.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+
+#include "sender/link/wire/display_profile_record.h"
 
 // The video pipeline's counters, read together in one call on the pipeline's queue.
 struct KXVideoPipelineDiagnostics {
@@ -31,4 +34,11 @@ class KXSessionCaptureServices {
   virtual void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double delaySeconds) = 0;
   // The pipeline's counters; none while no pipeline exists.
   virtual std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() = 0;
+
+  // Starts capturing the session's capture display (KXDisplaySenderSession::captureDisplay()) for the
+  // receiver's profile, with the capture activity and the first-frame watchdog; `completion` is called
+  // once, on the main thread, with whether it runs.
+  virtual void startCapture(const KXMonitorDisplayProfile& profile, std::function<void(bool started)> completion) = 0;
+  // Stops the capture and the pipeline but leaves the link and the display alone.
+  virtual void teardownCapturePipelineOnly() = 0;
 };

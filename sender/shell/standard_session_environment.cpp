@@ -12,6 +12,7 @@
 #include "platform/audio/output_control_pulse.h"
 #include "platform/hal/virtual_device_client_memory.h"
 #include "sender/shell/environment_hints.h"
+#include "sender/shell/process_display_server.h"
 #include "sender/shell/sender_automation.h"
 #include "sender/shell/unbuilt_session_facets.h"
 
@@ -71,7 +72,7 @@ KXSessionEnvironment kxStandardSessionEnvironment() {
   environment.audioOutputs = processAudioOutputs;
   environment.virtualAudioDevice = &processVirtualAudioDevice();
   environment.sessionObserver = processSessionObserver;
-  environment.makeDisplay = [](KXDisplaySenderSession&) { return kxUnbuiltDisplayServices(); };
+  environment.makeDisplay = [](KXDisplaySenderSession&) { return kxProcessDisplayServices(); };
   environment.makeInputRelay = [](KXDisplaySenderSession&) { return kxUnbuiltInputRelay(); };
   environment.makeAudioRelay = [](KXDisplaySenderSession&) { return kxUnbuiltAudioRelay(); };
   environment.makeCameraRelay = [](KXDisplaySenderSession&) { return kxUnbuiltCameraRelay(); };

@@ -22,17 +22,6 @@ void dropped(std::string_view kind) {
   logger.notice(std::string(kind) + ": not built yet, dropped");
 }
 
-class UnbuiltDisplay final : public KXSessionDisplayServices {
- public:
-  std::uint32_t virtualDisplayID() const override { return 0; }
-  std::string virtualDisplayName() const override { return {}; }
-  bool displayMirrorsAnother(std::uint32_t) const override { return false; }
-  std::vector<std::uint32_t> onlineDisplayIDs() const override { return {}; }
-  void destroyVirtualDisplay() override {}
-  void persistExtendedDisplayArrangementIfNeeded() override { dropped("display arrangement"); }
-  void endCaptureActivity() override {}
-};
-
 class UnbuiltCapture final : public KXSessionCaptureServices {
  public:
   void scheduleCaptureRestart(const std::string&, double, bool) override { dropped("capture restart"); }
@@ -40,6 +29,11 @@ class UnbuiltCapture final : public KXSessionCaptureServices {
     dropped("virtual display restore");
   }
   std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() override { return std::nullopt; }
+  void startCapture(const KXMonitorDisplayProfile&, std::function<void(bool)> completion) override {
+    dropped("capture start");
+    completion(false);
+  }
+  void teardownCapturePipelineOnly() override {}
 };
 
 class UnbuiltInputRelay final : public KXSessionInputRelay {
@@ -81,7 +75,6 @@ class UnbuiltCameraRelay final : public KXSessionCameraRelay {
 
 }  // namespace
 
-std::unique_ptr<KXSessionDisplayServices> kxUnbuiltDisplayServices() { return std::make_unique<UnbuiltDisplay>(); }
 std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices() { return std::make_unique<UnbuiltCapture>(); }
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay() { return std::make_unique<UnbuiltInputRelay>(); }
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay() { return std::make_unique<UnbuiltAudioRelay>(); }

@@ -1,5 +1,5 @@
 #pragma once
-// In-memory display: no display is made; every request is recorded.
+// In-memory display: a display is only pretended, and none is online; every request is recorded.
 
 #include <cstdint>
 #include <string>
@@ -20,6 +20,21 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
   }
   void persistExtendedDisplayArrangementIfNeeded() override { ++arrangementSaves; }
   void endCaptureActivity() override { ++captureActivityEnds; }
+  std::uint32_t mainDisplayID() const override { return 0; }
+  std::optional<qv::display::DisplayMode> displayMode(std::uint32_t) const override { return std::nullopt; }
+  std::optional<qv::display::Rect> displayRootRect(std::uint32_t) const override { return std::nullopt; }
+  bool createVirtualDisplay(const KXMonitorDisplayProfile& profile, double, std::optional<KXVirtualDisplayModeSize>,
+                            const KXVirtualDisplayIdentity&, const std::string&) override {
+    ++creations;
+    displayID = 1;
+    displayName = profile.receiverName;
+    return true;
+  }
+  bool configureDesktopMirror(std::uint32_t) override { return false; }
+  KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest&) override { return {}; }
+  void setReconfigurationHandler(ReconfigurationHandler handler) override {
+    reconfigurationHandler = std::move(handler);
+  }
 
   std::uint32_t displayID = 0;
   std::string displayName;
@@ -28,4 +43,6 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
   int destroys = 0;
   int arrangementSaves = 0;
   int captureActivityEnds = 0;
+  int creations = 0;
+  ReconfigurationHandler reconfigurationHandler;
 };

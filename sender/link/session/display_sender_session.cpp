@@ -18,6 +18,7 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
       receiveDelegate_(std::make_unique<ReceiveDelegate>(*this)) {
   link_.receiverIP = environment_.defaults->string(kReceiverIPDefaultsKey).value_or("");
   displayServices_ = environment_.makeDisplay(*this);
+  installDisplayReconfigurationHandler();
   inputRelay_ = environment_.makeInputRelay(*this);
   audioRelay_ = environment_.makeAudioRelay(*this);
   cameraRelay_ = environment_.makeCameraRelay(*this);

@@ -323,6 +323,11 @@ class KXDisplaySenderSession : public QObject {
 
   // The neighbouring facets of this session.
   KXSessionDisplayServices& displayServices() { return *displayServices_; }
+  // The display capture takes: the fallback display while the fallback is active, the main display for a
+  // mirror that is not headless, else the virtual display (sender/display/session_display_capture_target.cpp).
+  KXCaptureDisplay captureDisplay() const;
+  static bool shouldUseHeadlessVirtualDisplay(std::uint32_t virtualDisplayID, std::uint32_t mainDisplayID,
+                                              const std::vector<std::uint32_t>& onlineDisplayIDs);
   KXSessionInputRelay& inputRelay() { return *inputRelay_; }
   KXSessionAudioRelay& audioRelay() { return *audioRelay_; }
   KXSessionCameraRelay& cameraRelay() { return *cameraRelay_; }
@@ -457,6 +462,30 @@ class KXDisplaySenderSession : public QObject {
 
   // Display profile (sender/display/session_display_profile.cpp).
   void handleDisplayProfile(std::span<const std::uint8_t> payload);
+
+  // Display bring-up (sender/display/session_display_bring_up.cpp).
+  void startDisplayBringUp(const KXMonitorDisplayProfile& profile);
+  QCoro::Task<> runDisplayBringUp(KXMonitorDisplayProfile profile);
+  void startBringUpCapture(const KXMonitorDisplayProfile& profile, bool created, bool onFallbackRetry);
+  void finishDisplayBringUp(const KXMonitorDisplayProfile& profile, bool created, bool onFallbackRetry, bool started);
+  bool createVirtualDisplay(const KXMonitorDisplayProfile& profile);
+  QCoro::Task<> configureCreatedVirtualDisplayIfNeeded();
+  QCoro::Task<bool> waitForOnlineDisplay(std::uint32_t displayID);
+  void enterVirtualDisplayFallback(std::uint32_t fallbackDisplayID);
+  std::string extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const;
+
+  // Extended desktop and mirror recovery (sender/display/session_display_recovery.cpp).
+  bool configureExtendedDesktop(std::uint32_t displayID);
+  bool mainDisplayModeDriftedFromPreConnect() const;
+  void scheduleExtendedDesktopRecovery(std::uint32_t displayID);
+  void scheduleDesktopMirrorRecovery(std::uint32_t displayID);
+  QCoro::Task<> runExtendedDesktopRecovery(std::uint32_t displayID);
+  QCoro::Task<> runDesktopMirrorRecovery(std::uint32_t displayID);
+  bool recoveryStillWanted(KXDisplayCaptureSource source, std::uint32_t displayID) const;
+
+  // Display reconfiguration reports (sender/display/session_display_reconfiguration.cpp).
+  void installDisplayReconfigurationHandler();
+  void handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags);
 
   // Heartbeat (session_heartbeat.cpp).
   void startHeartbeat();

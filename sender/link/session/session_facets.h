@@ -16,6 +16,8 @@
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/serial_queue.h"
 #include "platform/session/sleep_delay_inhibitor.h"
+#include "platform/display/display_types.h"
+#include "sender/display/display_arrangement_math.h"
 #include "sender/display/virtual_display_fallback_state.h"
 #include "sender/link/session/cable_test_worker.h"
 #include "sender/link/wire/display_profile_record.h"
@@ -151,7 +153,11 @@ struct KXSessionDisplayFacet {
   KXVirtualDisplayFallbackState virtualDisplayFallbackState;
   std::set<std::uint32_t> baselineDisplayIDs;
   std::uint32_t preConnectMainDisplayID = 0;
+  std::optional<qv::display::DisplayMode> preConnectMainDisplayMode;
   bool headlessMirrorUsesVirtualDisplay = false;
+
+  // The display capture takes while the fallback is active.
+  std::uint32_t fallbackDisplayID = 0;
 
   // Published; saved with the session.
   KZDisplayRelativePlacement extendedDisplayPlacement = KZDisplayRelativePlacement::right;

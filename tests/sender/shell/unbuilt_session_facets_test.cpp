@@ -40,7 +40,6 @@ TEST(UnbuiltSessionFacets, DropPeerInputWithOneLinePerKind) {
   EXPECT_FALSE(input->postLocalKeyEvents(keys));
   EXPECT_FALSE(audio->setVirtualDeviceConnected(true));
   EXPECT_FALSE(kxUnbuiltCaptureServices()->pipelineDiagnostics());
-  EXPECT_EQ(kxUnbuiltDisplayServices()->virtualDisplayID(), 0u);
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ TEST_F(SessionDispatchTest, TheFirstProfilePublishesTheReceiverAndResendsTheOpen
   EXPECT_FALSE(session.receiverSupportsMicRelay());
   EXPECT_EQ(session.receiverSupportsHEVCDecodeHint(), true);
   EXPECT_EQ(session.receiverSupportsHEVCSoftwareDecodeHint(), std::nullopt);
-  EXPECT_EQ(session.statusState().kind(), Status::Case::waitingDisplayProfile);
+  // The profile brings up the display and starts capture.
+  EXPECT_TRUE(waitUntil([&] { return session.statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
+  EXPECT_EQ(display().creations, 1);
 
   // A second profile on the same link is not taken again.
   deliver(kDisplayProfile, kProfile);

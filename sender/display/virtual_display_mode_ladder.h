@@ -1,0 +1,14 @@
+#pragma once
+// The modes a HiDPI virtual display offers besides its own: the ladder sizes that fit the panel at twice
+// their size and share its aspect.
+
+#include <vector>
+
+#include "sender/pipeline/capture_types.h"
+
+namespace KXVirtualDisplayModeLadder {
+
+// Starts with `primary`; never empty.
+std::vector<KXVirtualDisplayModeSize> modes(const KXVirtualDisplayModeSize& primary, int panelWidth, int panelHeight);
+
+}  // namespace KXVirtualDisplayModeLadder

@@ -1,0 +1,193 @@
+// A receiver's display profile on a linked session whose display facet runs on the in-memory display
+// server: the virtual display, the fallback display, the recovery that places it, reconfiguration
+// reports, and a stop at each wait, each ending with no display left behind.
+#include <QSignalSpy>
+
+#include "platform/dispatch/main_thread.h"
+#include "platform/display/memory_display_server.h"
+#include "sender/display/server_display_services.h"
+#include "sender/texts/display_sender_l10n.h"
+#include "tests/sender/link/support/session_fixture.h"
+
+namespace {
+
+using namespace session_test;
+using namespace qv::display;
+using Status = KXDisplaySenderStatusState;
+
+constexpr std::uint8_t kDisplayProfile = 0x11;
+
+std::string profileJSON(int panelWidth, int panelHeight, int modeWidth, int modeHeight) {
+  return "{\"receiverName\":\"Studio\",\"panelWidth\":" + std::to_string(panelWidth) +
+         ",\"panelHeight\":" + std::to_string(panelHeight) + ",\"modeWidth\":" + std::to_string(modeWidth) +
+         ",\"modeHeight\":" + std::to_string(modeHeight) +
+         ",\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
+}
+
+class SessionDisplayBringUpTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    mainID_ = server_.addPhysicalDisplay("MAIN", {{0, 0}, {1920, 1080}}, true);
+    makeLinkedSession(receiver_);
+  }
+  // The session's display facet uses the server below, which goes before the fixture's own members.
+  void TearDown() override { session_.reset(); }
+
+  KXSessionEnvironment environment() {
+    KXSessionEnvironment env = SessionFixture::environment();
+    env.makeDisplay = [this](KXDisplaySenderSession&) {
+      return std::make_unique<KXServerDisplayServices>(server_, memory_, [](double) {}, qv::dispatch::onMain);
+    };
+    return env;
+  }
+
+  KXDisplaySenderSession& makeLinkedSession(LoopbackReceiver& receiver) {
+    store_->trust(receiver.staticPublic());
+    receiver.trustSender(store_->staticPrivateKey().publicKey());
+    KXSessionEnvironment env = environment();
+    env.receiverPort = receiver.port();
+    session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true,
+                                                        false, std::move(env));
+    session_->setReceiverIP("127.0.0.1");
+    session_->setLocalInterfaceIP("127.0.0.1");
+    return *session_;
+  }
+
+  void deliverProfile(const std::string& json) {
+    QSignalSpy taken(session_.get(), &KXDisplaySenderSession::packetReceived);
+    receiver_.sendSealed(kDisplayProfile, ascii(json));
+    ASSERT_TRUE(waitUntil([&] { return taken.count() > 0; }));
+  }
+
+  bool waitForStatus(Status::Case status) {
+    return waitUntil([&] { return session_->statusState().kind() == status; });
+  }
+
+  std::optional<DisplayInfo> virtualDisplay() {
+    for (const DisplayInfo& info : server_.displays()) {
+      if (info.isVirtual) return info;
+    }
+    return std::nullopt;
+  }
+
+  // The stop drops the display on the next scheduler turn.
+  void expectNoDisplayLeft() {
+    advance(100ms, 100ms);
+    EXPECT_FALSE(virtualDisplay());
+  }
+
+  MemoryDisplayServer server_{{8192, 4096}};
+  KXVirtualDisplayModeMemory memory_{server_, *defaults_, qv::dispatch::onMain};
+  DisplayID mainID_ = 0;
+  LoopbackReceiver receiver_;
+};
+
+TEST_F(SessionDisplayBringUpTest, ExtendedProfileMakesTheDisplayStartsCaptureAndPlacesIt) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+
+  const std::optional<DisplayInfo> created = virtualDisplay();
+  ASSERT_TRUE(created);
+  // The 1440p preset renders at the stream size: a HiDPI mode backed by 2560 × 1440 pixels.
+  EXPECT_EQ(created->mode, (DisplayMode{1280, 720, 2560, 1440, 60}));
+  EXPECT_EQ(created->bounds.origin, (Point{1920, 0}));
+  EXPECT_EQ(capture().captureStarts, std::vector<std::string>{"Studio"});
+  EXPECT_EQ(session_->captureDisplay(), (KXCaptureDisplay{created->id, created->rootRect}));
+  EXPECT_EQ(session_->virtualDisplayText(),
+            KXDisplaySenderL10n::virtualDisplaySummary("Studio", created->id, KXDisplaySenderLanguage::english));
+
+  // The recovery places it beside the main display 0.25 s after capture started; the root holds no
+  // desktop above the main display, so it stays top-aligned.
+  advance(250ms, 250ms);
+  ASSERT_TRUE(waitUntil([&] { return virtualDisplay()->bounds.origin == Point{1920, 0}; }));
+
+  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  expectNoDisplayLeft();
+}
+
+TEST_F(SessionDisplayBringUpTest, MirrorProfileMirrorsTheMainDisplayAndCapturesIt) {
+  session_->setCaptureSource(KXDisplayCaptureSource::desktopMirror);
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  const std::optional<DisplayInfo> created = virtualDisplay();
+  ASSERT_TRUE(created);
+  EXPECT_EQ(created->mirrorOf, mainID_);
+  EXPECT_EQ(session_->captureDisplay().displayID, mainID_);
+  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  expectNoDisplayLeft();
+}
+
+TEST_F(SessionDisplayBringUpTest, FailedCreationFallsBackToTheMainDisplayWithoutRecovery) {
+  session_->setMatchRenderToStream(false);
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  // Right of the main display, the receiver's panel would need a root wider than the server allows.
+  deliverProfile(profileJSON(8000, 2000, 4000, 1000));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  EXPECT_FALSE(virtualDisplay());
+  EXPECT_TRUE(session_->virtualDisplayFallbackState().isActive);
+  EXPECT_EQ(session_->captureDisplay(), (KXCaptureDisplay{mainID_, Rect{{0, 0}, {1920, 1080}}}));
+  EXPECT_EQ(session_->virtualDisplayText(), "Virtual display unavailable: streaming an existing display instead");
+
+  // A display added while on the fallback asks for one restore attempt 1.0 s later.
+  const DisplayID other = server_.addPhysicalDisplay("OTHER", {{1920, 0}, {800, 600}}, false);
+  ASSERT_NE(other, 0u);
+  ASSERT_TRUE(waitUntil([&] { return !capture().fallbackRestores.empty(); }));
+  EXPECT_EQ(capture().fallbackRestores.front(), (KXMemoryCaptureServices::Request{"display reconfiguration", 1.0, false}));
+}
+
+TEST_F(SessionDisplayBringUpTest, AFailedCaptureOfTheVirtualDisplayRetriesOnTheFallback) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {false, true};
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  EXPECT_EQ(capture().captureStarts.size(), 2u);
+  EXPECT_EQ(capture().pipelineTeardowns, 1);
+  EXPECT_FALSE(virtualDisplay());
+  EXPECT_EQ(session_->captureDisplay().displayID, mainID_);
+}
+
+TEST_F(SessionDisplayBringUpTest, NothingToCaptureStopsTheSession) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {false, false};
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitUntil([&] { return !session_->isConnected(); }));
+  EXPECT_EQ(capture().captureStarts.size(), 2u);
+  expectNoDisplayLeft();
+}
+
+TEST_F(SessionDisplayBringUpTest, AProfileThatCannotSizeADisplayKeepsTheLinkAndSaysSo) {
+  connectAndEstablish(receiver_);
+  deliverProfile(profileJSON(0, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::virtualDisplayCreationFailed));
+  settle();
+  EXPECT_TRUE(session_->isConnected());
+  EXPECT_TRUE(capture().captureStarts.empty());
+  EXPECT_FALSE(virtualDisplay());
+}
+
+TEST_F(SessionDisplayBringUpTest, NoDisplayAtAllEndsTheSessionWithTheCreationStatus) {
+  connectAndEstablish(receiver_);
+  server_.disconnect();
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitUntil([&] { return !session_->isConnected(); }));
+  EXPECT_EQ(session_->statusState().kind(), Status::Case::virtualDisplayCreationFailed);
+  EXPECT_TRUE(capture().captureStarts.empty());
+}
+
+TEST_F(SessionDisplayBringUpTest, AStopBeforeTheRecoveryRunsLeavesNothingBehind) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  advance(10s);  // every recovery wait passes; the task finds the display gone and ends
+  EXPECT_FALSE(virtualDisplay());
+  EXPECT_EQ(server_.rootSize(), (Size{1920, 1080}));
+}
+
+}  // namespace

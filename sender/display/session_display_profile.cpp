@@ -59,7 +59,5 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
     startCableTestTask();
     return;
   }
-  // The virtual display and the capture pipeline are not built yet: the link stays up without video.
-  kzSecureConnectionLog().notice("capture: no virtual display or capture pipeline in this build; receiver " +
-                                 profile->receiverName + " gets no video");
+  beginStreaming(*profile);
 }

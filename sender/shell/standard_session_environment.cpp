@@ -13,7 +13,9 @@
 #include "platform/hal/virtual_device_client_memory.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/sender_automation.h"
+#include "sender/pipeline/session_capture_services_live.h"
 #include "sender/shell/unbuilt_session_facets.h"
+#include "sender/shell/x11_capture_platform.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ KXSessionEnvironment kxStandardSessionEnvironment() {
   environment.makeInputRelay = [](KXDisplaySenderSession&) { return kxUnbuiltInputRelay(); };
   environment.makeAudioRelay = [](KXDisplaySenderSession&) { return kxUnbuiltAudioRelay(); };
   environment.makeCameraRelay = [](KXDisplaySenderSession&) { return kxUnbuiltCameraRelay(); };
-  environment.makeCapture = [](KXDisplaySenderSession&) { return kxUnbuiltCaptureServices(); };
+  environment.capturePlatform = kxX11CapturePlatform();
+  environment.makeCapture = [](KXDisplaySenderSession& session) { return kxSessionCaptureServices(session); };
   return environment;
 }

@@ -33,15 +33,6 @@ class UnbuiltDisplay final : public KXSessionDisplayServices {
   void endCaptureActivity() override {}
 };
 
-class UnbuiltCapture final : public KXSessionCaptureServices {
- public:
-  void scheduleCaptureRestart(const std::string&, double, bool) override { dropped("capture restart"); }
-  void scheduleVirtualDisplayRestoreFromFallback(const std::string&, double) override {
-    dropped("virtual display restore");
-  }
-  std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() override { return std::nullopt; }
-};
-
 class UnbuiltInputRelay final : public KXSessionInputRelay {
  public:
   void inputControlRoleChanged() override {}
@@ -82,7 +73,6 @@ class UnbuiltCameraRelay final : public KXSessionCameraRelay {
 }  // namespace
 
 std::unique_ptr<KXSessionDisplayServices> kxUnbuiltDisplayServices() { return std::make_unique<UnbuiltDisplay>(); }
-std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices() { return std::make_unique<UnbuiltCapture>(); }
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay() { return std::make_unique<UnbuiltInputRelay>(); }
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay() { return std::make_unique<UnbuiltAudioRelay>(); }
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay() { return std::make_unique<UnbuiltCameraRelay>(); }

@@ -5,11 +5,9 @@
 #include <memory>
 
 #include "sender/display/session_display_services.h"
-#include "sender/pipeline/session_capture_services.h"
 #include "sender/relays/session_relays.h"
 
 std::unique_ptr<KXSessionDisplayServices> kxUnbuiltDisplayServices();
-std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices();
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay();
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay();
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay();

@@ -364,6 +364,16 @@ void KXDisplaySenderSession::teardownCapturePipelineOnly() {
   capture_.lastCursorPacket.reset();
 }
 
+void KXDisplaySenderSession::stopCapture() {
+  if (capture_.pipeline || capture_.frameSource) {
+    teardownCapturePipelineOnly();
+    return;
+  }
+  stopCursorUpdates();
+  cancelCaptureTimers();
+  releaseStreamingActivity();
+}
+
 std::optional<KXVideoPipelineDiagnostics> KXDisplaySenderSession::pipelineDiagnostics() {
   if (!capture_.pipeline) return std::nullopt;
   KXVideoPipelineDiagnostics diagnostics;

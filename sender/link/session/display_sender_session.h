@@ -452,6 +452,8 @@ class KXDisplaySenderSession : public QObject {
   bool startCaptureStream(const qv::display::DisplayInfo& display, bool displayStream,
                           KXStreamDimensions streamDimensions);
   void releaseStreamingActivity();
+  // The capture's part of the full stop; the stop itself ends the relays and the link.
+  void stopCapture();
   void firstFrameWatchdogFired();
   void startFPSTimer();
   void scheduleFPSTick();

@@ -69,7 +69,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   link_.connectTimeoutWorkItem.reset();
   if (link_.heartbeatTimer) link_.heartbeatTimer->invalidate();
   link_.heartbeatTimer.reset();
-  teardownCapturePipelineOnly();
+  stopCapture();
 
   audioRelay_->stopBridge();
   cameraRelay_->stopDemandMonitoring(true);

@@ -14,7 +14,9 @@
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/process_display_server.h"
 #include "sender/shell/sender_automation.h"
+#include "sender/pipeline/session_capture_services_live.h"
 #include "sender/shell/unbuilt_session_facets.h"
+#include "sender/shell/x11_capture_platform.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ KXSessionEnvironment kxStandardSessionEnvironment() {
   environment.makeInputRelay = [](KXDisplaySenderSession&) { return kxUnbuiltInputRelay(); };
   environment.makeAudioRelay = [](KXDisplaySenderSession&) { return kxUnbuiltAudioRelay(); };
   environment.makeCameraRelay = [](KXDisplaySenderSession&) { return kxUnbuiltCameraRelay(); };
-  environment.makeCapture = [](KXDisplaySenderSession&) { return kxUnbuiltCaptureServices(); };
+  environment.capturePlatform = kxX11CapturePlatform();
+  environment.makeCapture = [](KXDisplaySenderSession& session) { return kxSessionCaptureServices(session); };
   return environment;
 }

@@ -22,20 +22,6 @@ void dropped(std::string_view kind) {
   logger.notice(std::string(kind) + ": not built yet, dropped");
 }
 
-class UnbuiltCapture final : public KXSessionCaptureServices {
- public:
-  void scheduleCaptureRestart(const std::string&, double, bool) override { dropped("capture restart"); }
-  void scheduleVirtualDisplayRestoreFromFallback(const std::string&, double) override {
-    dropped("virtual display restore");
-  }
-  std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() override { return std::nullopt; }
-  void startCapture(const KXMonitorDisplayProfile&, std::function<void(bool)> completion) override {
-    dropped("capture start");
-    completion(false);
-  }
-  void teardownCapturePipelineOnly() override {}
-};
-
 class UnbuiltInputRelay final : public KXSessionInputRelay {
  public:
   void inputControlRoleChanged() override {}
@@ -75,7 +61,6 @@ class UnbuiltCameraRelay final : public KXSessionCameraRelay {
 
 }  // namespace
 
-std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices() { return std::make_unique<UnbuiltCapture>(); }
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay() { return std::make_unique<UnbuiltInputRelay>(); }
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay() { return std::make_unique<UnbuiltAudioRelay>(); }
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay() { return std::make_unique<UnbuiltCameraRelay>(); }

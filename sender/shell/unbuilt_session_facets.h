@@ -4,11 +4,9 @@
 
 #include <memory>
 
-#include "sender/pipeline/session_capture_services.h"
 #include "sender/relays/brightness_key_control.h"
 #include "sender/relays/session_relays.h"
 
-std::unique_ptr<KXSessionCaptureServices> kxUnbuiltCaptureServices();
 std::unique_ptr<KXSessionInputRelay> kxUnbuiltInputRelay();
 std::unique_ptr<KXSessionAudioRelay> kxUnbuiltAudioRelay();
 std::unique_ptr<KXSessionCameraRelay> kxUnbuiltCameraRelay();

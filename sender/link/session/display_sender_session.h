@@ -27,6 +27,7 @@
 #include "sender/link/session/session_environment.h"
 #include "sender/link/session/session_facets.h"
 #include "sender/link/session/session_live_metrics.h"
+#include "sender/pipeline/codec_decision.h"
 #include "sender/relays/local_audio_mute_controller.h"
 
 class KXDisplaySenderSession : public QObject {
@@ -321,6 +322,33 @@ class KXDisplaySenderSession : public QObject {
   void startVerboseLoggingTimer();
   void logStreamSnapshot();
 
+  // Capture (sender/pipeline/session_capture_*.cpp).
+  // Keeps the desktop awake while streaming and, on request, wakes the display first.
+  void beginCaptureActivity(bool wakeDisplay);
+  // Chooses the path, builds and starts the pipeline and the capture of the display to stream; true once
+  // frames flow. Gives up with false when the session stops or reconnects while it waits.
+  QCoro::Task<bool> startCapture(KXMonitorDisplayProfile profile);
+  bool rawNV12Enabled(const KXMonitorDisplayProfile& profile) const;
+  std::optional<KXDisplayCodecDecision> resolvedCodecDecision(KXDisplayCapturePreset preset,
+                                                              const std::optional<KXMonitorDisplayProfile>& profile);
+  void startFirstFrameWatchdog();
+  void handleFirstEncodedFrame();
+  std::string formattedCaptureErrorMessage(const std::string& description) const;
+  // Stops the capture and the pipeline; the link and the virtual display stay.
+  void teardownCapturePipelineOnly();
+  // The display bring-up's capture start; `completion` tells whether the capture runs.
+  QCoro::Task<> startCaptureForBringUp(KXMonitorDisplayProfile profile, std::function<void(bool started)> completion);
+  void scheduleCaptureRestart(const std::string& reason, double delaySeconds, bool onlyIfUnhealthy);
+  void updateStreamingStatusAfterCaptureStart();
+  void checkCaptureHealth();
+  std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics();
+  void startCursorUpdates(std::uint32_t displayID);
+  std::optional<std::uint32_t> activeCodecType() const { return capture_.activeCodecType; }
+  const std::optional<std::string>& activeCodecName() const { return capture_.activeCodecName; }
+  bool sessionAckSent() const { return capture_.sessionAckSent; }
+  bool isRestartingCaptureAfterWake() const { return capture_.isRestartingCaptureAfterWake; }
+  bool captureBlockedByScreenRecordingPermission() const { return capture_.captureBlockedByScreenRecordingPermission; }
+
   // The neighbouring facets of this session.
   KXSessionDisplayServices& displayServices() { return *displayServices_; }
   // The display capture takes: the fallback display while the fallback is active, the main display for a
@@ -486,6 +514,39 @@ class KXDisplaySenderSession : public QObject {
   // Display reconfiguration reports (sender/display/session_display_reconfiguration.cpp).
   void installDisplayReconfigurationHandler();
   void handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags);
+  // Capture (sender/pipeline/session_capture_*.cpp).
+  bool captureStillWanted(std::uint64_t generation, const std::shared_ptr<KXSessionConnection>& connection) const;
+  struct KXCaptureTarget {
+    qv::display::DisplayInfo display;
+    bool displayStream = false;
+  };
+  QCoro::Task<std::optional<KXCaptureTarget>> chooseCaptureTarget(std::uint64_t generation);
+  QCoro::Task<std::optional<qv::display::DisplayInfo>> resolveMirrorCaptureDisplay(std::uint64_t generation);
+  std::optional<std::uint32_t> directMirrorFallbackDisplayID();
+  std::uint32_t fallbackCaptureDisplayID();
+  void setCaptureErrorStatus(const std::string& description);
+  bool startCaptureStream(const qv::display::DisplayInfo& display, bool displayStream,
+                          KXStreamDimensions streamDimensions);
+  void releaseStreamingActivity();
+  // The capture's part of the full stop; the stop itself ends the relays and the link.
+  void stopCapture();
+  void firstFrameWatchdogFired();
+  void startFPSTimer();
+  void scheduleFPSTick();
+  void fpsTick();
+  void observeEncoderLoad();
+  void startCaptureWatchdog();
+  void scheduleCaptureWatchdogTick();
+  void cancelCaptureTimers();
+  QCoro::Task<> runCaptureRestart(std::uint64_t generation, KXMonitorDisplayProfile profile,
+                                  std::shared_ptr<KXVideoPipeline> pipeline, std::string reason, double delaySeconds,
+                                  bool onlyIfUnhealthy);
+  QCoro::Task<> softRestartCapture(KXMonitorDisplayProfile profile);
+  void stopCursorUpdates();
+  void rescheduleCursorTimerIfNeeded(double interval);
+  void scheduleCursorTick();
+  void sendCursorUpdateIfNeeded(bool force);
+  void syncLiveSystemCursorImageIfChanged(bool force);
 
   // Heartbeat (session_heartbeat.cpp).
   void startHeartbeat();

@@ -225,9 +225,8 @@ void KXDisplaySenderSession::sendHello() {
                                                                                   : "sender.source.desktop_mirror");
   hello.captureWidth = size.width;
   hello.captureHeight = size.height;
-  // The encoder probe that decides the codec comes with the capture pipeline; until then the hello names
-  // the codec the way it does when no decision is available: by preset.
-  hello.codec = defaultCodecLabel(preset);
+  const std::optional<KXDisplayCodecDecision> decision = resolvedCodecDecision(preset, capture_.activeProfile);
+  hello.codec = decision ? (decision->codecType == kKXCodecTypeHEVC ? "HEVC" : "H.264") : defaultCodecLabel(preset);
   if (std::optional<KXBytes> packet = makeControlPacket(hello)) send(std::move(*packet));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/session/session_observer.h"
 #include "sender/display/session_display_services.h"
 #include "sender/link/secure/secure_identity_store.h"
+#include "sender/pipeline/capture_platform.h"
 #include "sender/pipeline/session_capture_services.h"
 #include "sender/relays/session_relays.h"
 #include "sender/service/types/connection_diagnostics.h"
@@ -59,6 +60,9 @@ struct KXSessionEnvironment {
   // Sleep, wake, unlock, screen-saver and screen notices, reached once by each new session; empty, or
   // none returned: the session gets no notices.
   std::function<qv::session::SessionObserver*()> sessionObserver;
+
+  // Displays, frame and cursor sources, power, privacy and encoders for the capture.
+  KXCapturePlatform capturePlatform;
 
   // The session's neighbouring facets, made once per session.
   std::function<std::unique_ptr<KXSessionDisplayServices>(KXDisplaySenderSession&)> makeDisplay;

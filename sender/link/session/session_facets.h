@@ -25,10 +25,13 @@
 #include "sender/link/secure/secure_receive_loop.h"
 #include "sender/link/secure/secure_session.h"
 #include "sender/link/session/session_connection.h"
+#include "sender/pipeline/capture_platform.h"
 #include "sender/pipeline/capture_preset.h"
 #include "sender/pipeline/capture_types.h"
 #include "sender/display/display_relative_placement.h"
 #include "sender/relays/input_binding.h"
+#include "sender/pipeline/encoder_pressure.h"
+#include "sender/link/wire/control_messages.h"
 #include "sender/relays/input_control_role.h"
 #include "sender/relays/input_gesture_mode.h"
 #include "sender/service/types/link_drop_kind.h"
@@ -136,6 +139,34 @@ struct KXSessionCaptureFacet {
   bool captureBlockedByScreenRecordingPermission = false;
   // The next stream snapshot while verboseDisplayLogging is on.
   std::optional<qv::dispatch::TaskId> verboseLoggingTimer;
+
+  // The running capture: its pipeline on its own queue and the source that feeds it.
+  std::optional<std::uint32_t> activeCodecType;
+  std::shared_ptr<qv::dispatch::SerialQueue> pipelineQueue;
+  std::shared_ptr<KXVideoPipeline> pipeline;
+  std::unique_ptr<qv::capture::FrameSource> frameSource;
+  std::unique_ptr<qv::power::ActivityToken> streamingActivity;
+
+  // Watchdogs and live metrics; each timer holds its next pending tick.
+  std::optional<qv::dispatch::TaskId> firstFrameTimer;
+  std::optional<qv::dispatch::TaskId> fpsTimer;
+  std::optional<qv::dispatch::TaskId> captureHealthWatchdog;
+  KXEncoderLoad encoderLoadBaseline;
+  KZEncoderPressure encoderPressure;
+  std::optional<KXCaptureHealth::State> lastLoggedCaptureHealthState;
+
+  // The pointer drawn by the receiver.
+  std::unique_ptr<qv::capture::CursorSource> cursorSource;
+  std::optional<qv::dispatch::TaskId> cursorTimer;
+  double cursorTimerInterval = 0;
+  int cursorOffVirtualTicks = 0;
+  int cursorShapePollTick = 0;
+  int cursorBoundsRefreshTick = 0;
+  std::uint32_t cursorDisplayID = 0;
+  qv::capture::Rect cachedCursorDisplayBounds;  // root pixels
+  std::optional<KXMonitorCursor> lastCursorPacket;
+  std::uint64_t lastSentCursorImageHash = 0;
+  std::uint32_t nextCursorImageID = 1;
 };
 
 // The virtual display that stands for the receiver's panel, and the panel's brightness, Night Shift and

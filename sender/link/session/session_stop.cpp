@@ -70,6 +70,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   link_.connectTimeoutWorkItem.reset();
   if (link_.heartbeatTimer) link_.heartbeatTimer->invalidate();
   link_.heartbeatTimer.reset();
+  stopCapture();
 
   audioRelay_->stopBridge();
   cameraRelay_->stopDemandMonitoring(true);
@@ -105,6 +106,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
 
   capture_.activeProfile.reset();
   capture_.activeCodecName.reset();
+  capture_.activeCodecType.reset();
   publish(link_.isConnected, false, &KXDisplaySenderSession::isConnectedChanged);
   publish(capture_.isStreaming, false, &KXDisplaySenderSession::isStreamingChanged);
   publish(link_.isCableTesting, false, &KXDisplaySenderSession::isCableTestingChanged);

@@ -39,7 +39,6 @@ TEST(UnbuiltSessionFacets, DropPeerInputWithOneLinePerKind) {
   const std::array<KXLocalKeyEvent, 1> keys{KXLocalKeyEvent{1, true, false}};
   EXPECT_FALSE(input->postLocalKeyEvents(keys));
   EXPECT_FALSE(audio->setVirtualDeviceConnected(true));
-  EXPECT_FALSE(kxUnbuiltCaptureServices()->pipelineDiagnostics());
 }
 
 }  // namespace

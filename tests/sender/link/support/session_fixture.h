@@ -89,6 +89,7 @@ class SessionFixture : public ::testing::Test {
     environment.makeAudioRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryAudioRelay>(); };
     environment.makeCameraRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCameraRelay>(); };
     environment.makeCapture = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCaptureServices>(); };
+    environment.capturePlatform = capturePlatform_;
     return environment;
   }
 
@@ -145,6 +146,8 @@ class SessionFixture : public ::testing::Test {
   qv::audio::OutputControl* audioOutputs_ = &memoryOutputs_;
   std::string defaultAudioOutput_;
   qv::hal::MemoryVirtualDeviceClient virtualAudioDevice_;
+  // Empty: the session captures nothing.
+  KXCapturePlatform capturePlatform_;
   std::unique_ptr<KXDisplaySenderSession> session_;
 };
 

@@ -1,0 +1,56 @@
+#include "sender/pipeline/session_capture_sink.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "sender/link/wire/monitor_protocol.h"
+
+namespace {
+
+class SessionVideoSink final : public KXVideoPacketSink {
+ public:
+  SessionVideoSink(std::shared_ptr<KZSecureSession> secureSession, std::weak_ptr<KZSecureTransport> connection,
+                   std::function<void(KXMonitorPacketType, std::size_t)> onHandedOver)
+      : secureSession_(std::move(secureSession)),
+        connection_(std::move(connection)),
+        onHandedOver_(std::move(onHandedOver)) {}
+
+  void send(KXMonitorPacketType type, KXBytes payload, Completion completion) override {
+    std::shared_ptr<KZSecureTransport> connection = connection_.lock();
+    std::optional<KXBytes> frame =
+        KXMonitorProtocol::makeFramedPacket(type, static_cast<std::int64_t>(payload.size()), [&](std::span<std::uint8_t> out) {
+          std::memcpy(out.data(), payload.data(), payload.size());
+          return true;
+        });
+    if (!connection || !frame) {
+      completion(KXVideoSendResult{KXVideoSendResult::Outcome::dropped, {}});
+      return;
+    }
+    if (onHandedOver_) onHandedOver_(type, frame->size());
+    secureSession_->sendPlainFramedPacket(
+        std::move(*frame), std::move(connection),
+        [completion = std::move(completion)](std::optional<KZSecureSendError> error) {
+          if (!error) {
+            completion(KXVideoSendResult{});
+          } else if (error->kind == KZSecureSendError::Kind::connection) {
+            // The channel reports the failure as text; the pipeline only needs to know it was the link's.
+            completion(KXVideoSendResult{KXVideoSendResult::Outcome::failed, qv::net::Error::posix(EPIPE)});
+          } else {
+            completion(KXVideoSendResult{KXVideoSendResult::Outcome::dropped, {}});
+          }
+        });
+  }
+
+ private:
+  std::shared_ptr<KZSecureSession> secureSession_;
+  std::weak_ptr<KZSecureTransport> connection_;
+  std::function<void(KXMonitorPacketType, std::size_t)> onHandedOver_;
+};
+
+}  // namespace
+
+std::shared_ptr<KXVideoPacketSink> makeSessionVideoSink(
+    std::shared_ptr<KZSecureSession> secureSession, std::weak_ptr<KZSecureTransport> connection,
+    std::function<void(KXMonitorPacketType, std::size_t)> onHandedOver) {
+  return std::make_shared<SessionVideoSink>(std::move(secureSession), std::move(connection), std::move(onHandedOver));
+}

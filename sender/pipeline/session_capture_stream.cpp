@@ -1,0 +1,79 @@
+#include <QPointer>
+
+#include "sender/link/secure/secure_log.h"
+#include "sender/link/session/display_sender_session.h"
+#include "sender/texts/display_sender_l10n.h"
+
+namespace {
+
+constexpr std::int64_t kNanosPerSecond = 1'000'000'000;
+
+// A screen stream may deliver up to twice the preset's rate (the pacer thins it), except at the two
+// 30-frame presets; a display stream is asked for the preset's rate.
+std::int64_t minimumFrameIntervalNs(KXDisplayCapturePreset preset, bool displayStream) {
+  const int rate = preset.frameRate();
+  if (displayStream || rate <= 30) return kNanosPerSecond / rate;
+  return kNanosPerSecond / (2 * rate);
+}
+
+}  // namespace
+
+// Both kinds of stream grab the display's rectangle of the root; a display stream differs in its rate and
+// its texts. Frames arrive on the source's thread and go on to the pipeline queue.
+bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& display, bool displayStream,
+                                                KXStreamDimensions streamDimensions) {
+  if (!capture_.pipeline || !environment_.capturePlatform.makeFrameSource) return false;
+  const KXDisplayCapturePreset preset = capture_.capturePreset;
+  const std::string codec = capture_.activeCodecName.value_or(defaultCodecLabel(preset));
+  publish(capture_.streamResolutionText, streamSummary(preset.description(streamDimensions), codec),
+          &KXDisplaySenderSession::streamResolutionTextChanged);
+
+  const bool cursorOverlay = capture_.largeCursor || capture_.hardwareCursorOverlay;
+  const qv::capture::Rect rootRect = kxCaptureRect(display.rootRect);
+  qv::capture::FrameSourceConfiguration configuration;
+  configuration.width = rootRect.width;
+  configuration.height = rootRect.height;
+  configuration.queueDepth = preset.queueDepth();
+  configuration.minimumFrameIntervalNs = minimumFrameIntervalNs(preset, displayStream);
+  configuration.showsCursor = !cursorOverlay;
+  std::unique_ptr<qv::capture::FrameSource> source =
+      environment_.capturePlatform.makeFrameSource(rootRect, configuration);
+  if (!source) return false;
+  if (!displayStream) {
+    publish(capture_.captureDisplayText, KXDisplaySenderL10n::captureDisplaySCDisplay(link_.language, display.id),
+            &KXDisplaySenderSession::captureDisplayTextChanged);
+  }
+
+  std::weak_ptr<KXVideoPipeline> weakPipeline = capture_.pipeline;
+  std::weak_ptr<qv::dispatch::SerialQueue> weakQueue = capture_.pipelineQueue;
+  const qv::dispatch::Clock* clock = &scheduler().clock();
+  auto onFrame = [weakPipeline, weakQueue, clock](const qv::capture::Frame& frame) {
+    std::shared_ptr<KXVideoPipeline> pipeline = weakPipeline.lock();
+    if (!pipeline) return;
+    pipeline->observeCaptureStatus(KXCaptureHealth::stateFor(frame.status), clock->uptimeSeconds());
+    if (!qv::capture::canContainFrame(frame.status) || !frame.buffer) return;
+    if (std::shared_ptr<qv::dispatch::SerialQueue> queue = weakQueue.lock()) {
+      queue->async([pipeline = std::move(pipeline), frame] { pipeline->encode(frame); });
+    }
+  };
+  auto onError = [](const std::string& description) {
+    kzSecureConnectionLog().error("capture: stream stopped: " + description);
+  };
+  if (std::optional<std::string> error = source->start(std::move(onFrame), std::move(onError))) {
+    if (!displayStream) setCaptureErrorStatus(*error);
+    return false;
+  }
+  if (capture_.frameSource) capture_.frameSource->stop();
+  capture_.frameSource = std::move(source);
+  if (displayStream) {
+    publish(capture_.captureDisplayText,
+            KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.id),
+            &KXDisplaySenderSession::captureDisplayTextChanged);
+  }
+  publish(capture_.isStreaming, true, &KXDisplaySenderSession::isStreamingChanged);
+  if (cursorOverlay) startCursorUpdates(display.id);
+  if (!capture_.streamingActivity) beginCaptureActivity(false);
+  startFPSTimer();
+  startCaptureWatchdog();
+  return true;
+}

@@ -29,10 +29,8 @@ class UnbuiltCapture final : public KXSessionCaptureServices {
     dropped("virtual display restore");
   }
   std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() override { return std::nullopt; }
-  void startCapture(const KXMonitorDisplayProfile&, std::function<void(bool)> completion) override {
-    dropped("capture start");
-    completion(false);
-  }
+  // Never answers: with no capture in this build the link stays up without video rather than ending.
+  void startCapture(const KXMonitorDisplayProfile&, std::function<void(bool)>) override { dropped("capture start"); }
   void teardownCapturePipelineOnly() override {}
 };
 

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/xvfb_server.h"
 #include "driver_process.h"
 #include "receiver_harness.h"
 #include "receiver_process.h"
@@ -215,6 +216,11 @@ TEST_F(Loopback, TheSessionComesBackAfterTheReceiverIsKilledAndRestarted) {
   const auto received_profile = [](const nlohmann::json& line) {
     return line["event"] == "received" && line["type"] == "0x11";
   };
+  // The sender's displays live on an X server of its own.
+  std::string error;
+  const auto screen = qv::test::XvfbServer::start({1920, 1080, 24, {}}, &error);
+  ASSERT_TRUE(screen) << error;
+  const qv::test::ScopedDisplayVariable display(screen->display());
   interop::DriverProcess driver(sender_data_home(), {"--host", "127.0.0.1", "--port", std::to_string(port),
                                                      "--local-ip", "127.0.0.1", "--auto-reconnect"});
   ASSERT_TRUE(driver.waitForLine(received_profile, std::chrono::seconds(30))) << process->stderr_text();

@@ -3,6 +3,8 @@
 #include <QSignalSpy>
 #include <algorithm>
 
+#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/display/server_display_services.h"
 #include "platform/capture/capture_synthetic.h"
 #include "platform/codec/nv12_conversion.h"
 #include "platform/codec/video_encoder.h"
@@ -69,7 +71,17 @@ class SessionCaptureTest : public SessionFixture {
       return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
     };
     capturePlatform_.environmentVariable = [this](const char*) { return rawVariable_; };
+    makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
+      if (!modeMemory_) {
+        modeMemory_ = std::make_unique<KXVirtualDisplayModeMemory>(displays_, *defaults_, immediately);
+      }
+      return std::make_unique<KXServerDisplayServices>(displays_, *modeMemory_, [](double) {}, immediately);
+    };
+    makeCapture_ = [](KXDisplaySenderSession& session) { return kxSessionCaptureServices(session); };
   }
+  // The session's display facet refers to the display server and the mode memory: it goes first.
+  ~SessionCaptureTest() override { session_.reset(); }
+  static void immediately(std::function<void()> task) { task(); }
 
   // A linked session that captures on the receiver's profile.
   KXDisplaySenderSession& startStreaming(bool raw = false) {
@@ -101,6 +113,7 @@ class SessionCaptureTest : public SessionFixture {
 
   LoopbackReceiver receiver_;
   qv::display::MemoryDisplayServer displays_;
+  std::unique_ptr<KXVirtualDisplayModeMemory> modeMemory_;
   KXHardwareEncoderProbe probe_;
   qv::capture::SyntheticFrameSource* source_ = nullptr;
   int sourcesMade_ = 0;
@@ -197,7 +210,6 @@ TEST_F(SessionCaptureTest, AStopWhileTheStartWaitsStartsNothing) {
   session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);
   connectAndEstablish(receiver_);
   receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
-  ASSERT_TRUE(waitUntil([&] { return session.activeCodecName().has_value(); }));
   session.stop(false, KXDisplaySenderSession::kReasonUserStop);
   scheduler_.advance(5s);
   settle();
@@ -210,6 +222,7 @@ TEST_F(SessionCaptureTest, APointerMoveSendsItsPositionAndANewCursorOneImage) {
   *image_ = qv::capture::CursorImage{2, 2, 1, 1, 1, std::vector<std::uint8_t>(16, 0xff)};
   KXDisplaySenderSession& session = makeLinkedSession(receiver_);
   session.setCapturePreset(KXDisplayCapturePreset::standard1080p);
+  session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);  // the pointer's own display
   connectAndEstablish(receiver_);
   receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
   ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));

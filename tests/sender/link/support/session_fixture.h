@@ -84,11 +84,15 @@ class SessionFixture : public ::testing::Test {
     environment.audioOutputs = [this]() -> qv::audio::OutputControl& { return *audioOutputs_; };
     environment.defaultAudioOutput = defaultAudioOutput_;
     environment.virtualAudioDevice = &virtualAudioDevice_;
-    environment.makeDisplay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryDisplayServices>(); };
+    environment.makeDisplay = makeDisplay_ ? makeDisplay_ : [](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
+      return std::make_unique<KXMemoryDisplayServices>();
+    };
     environment.makeInputRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryInputRelay>(); };
     environment.makeAudioRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryAudioRelay>(); };
     environment.makeCameraRelay = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCameraRelay>(); };
-    environment.makeCapture = [](KXDisplaySenderSession&) { return std::make_unique<KXMemoryCaptureServices>(); };
+    environment.makeCapture = makeCapture_ ? makeCapture_ : [](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionCaptureServices> {
+      return std::make_unique<KXMemoryCaptureServices>();
+    };
     environment.capturePlatform = capturePlatform_;
     return environment;
   }
@@ -148,6 +152,9 @@ class SessionFixture : public ::testing::Test {
   qv::hal::MemoryVirtualDeviceClient virtualAudioDevice_;
   // Empty: the session captures nothing.
   KXCapturePlatform capturePlatform_;
+  // The display and capture facets; the recording stand-ins when left empty.
+  std::function<std::unique_ptr<KXSessionDisplayServices>(KXDisplaySenderSession&)> makeDisplay_;
+  std::function<std::unique_ptr<KXSessionCaptureServices>(KXDisplaySenderSession&)> makeCapture_;
   std::unique_ptr<KXDisplaySenderSession> session_;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/capture/capture_x11_loop.h"
+#include "platform/capture/worker_stop.h"
 
 namespace qv::capture {
 
@@ -45,17 +46,7 @@ std::optional<std::string> X11FrameSource::start(FrameHandler onFrame, ErrorHand
 
 void X11FrameSource::stop() {
   if (!running_) return;
-  running_->stopRequested.store(true);
-  const std::uint64_t one = 1;
-  // Fails only when the counter is already set, which wakes the loop just the same.
-  const ssize_t written = ::write(running_->wakeFd, &one, sizeof one);
-  static_cast<void>(written);
-  if (running_->thread.get_id() == std::this_thread::get_id()) {
-    // Called from a handler: the loop ends when the handler returns and the thread frees its state.
-    running_->thread.detach();
-  } else {
-    running_->thread.join();
-  }
+  stopWorker(running_->stopRequested, running_->wakeFd, running_->thread);
   running_.reset();
 }
 

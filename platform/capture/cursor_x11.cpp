@@ -14,6 +14,7 @@
 #include "platform/capture/cursor_png.h"
 #include "platform/capture/x11_connection.h"
 #include "platform/capture/x11_pointer.h"
+#include "platform/capture/worker_stop.h"
 
 namespace qv::capture {
 
@@ -120,17 +121,7 @@ std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, Im
 
 void X11CursorSource::stop() {
   if (!running_) return;
-  running_->stopRequested.store(true);
-  const std::uint64_t one = 1;
-  // Fails only when the counter is already set, which wakes the loop just the same.
-  const ssize_t written = ::write(running_->wakeFd, &one, sizeof one);
-  static_cast<void>(written);
-  if (running_->thread.get_id() == std::this_thread::get_id()) {
-    // Called from a handler: the loop ends when the handler returns and the thread frees its state.
-    running_->thread.detach();
-  } else {
-    running_->thread.join();
-  }
+  stopWorker(running_->stopRequested, running_->wakeFd, running_->thread);
   running_.reset();
 }
 

@@ -168,15 +168,16 @@ DisplayError planChanges(std::vector<DisplayEntry>& entries, const Configuration
 std::vector<DisplayMode> virtualModes(const VirtualDisplaySettings& settings, const VirtualDisplayDescriptor& descriptor) {
   std::vector<DisplayMode> modes;
   const std::int64_t scale = settings.hiDPI ? 2 : 1;
-  for (const auto& spec : settings.modes) {
-    const std::int64_t pixelWidth = scale * spec.width;
-    const std::int64_t pixelHeight = scale * spec.height;
-    if (spec.width <= 0 || spec.height <= 0 || !(spec.refreshRate >= 0) || pixelWidth > descriptor.maxPixelsWide ||
-        pixelHeight > descriptor.maxPixelsHigh || !fitsInt32(pixelWidth) || !fitsInt32(pixelHeight)) {
+  for (const auto& wanted : settings.modes) {
+    const std::int64_t pixelWidth = scale * wanted.width;
+    const std::int64_t pixelHeight = scale * wanted.height;
+    if (wanted.width <= 0 || wanted.height <= 0 || !(wanted.refreshRate >= 0) ||
+        pixelWidth > descriptor.maxPixelsWide || pixelHeight > descriptor.maxPixelsHigh || !fitsInt32(pixelWidth) ||
+        !fitsInt32(pixelHeight)) {
       return {};
     }
-    modes.push_back({spec.width, spec.height, static_cast<std::int32_t>(pixelWidth),
-                     static_cast<std::int32_t>(pixelHeight), spec.refreshRate});
+    modes.push_back({wanted.width, wanted.height, static_cast<std::int32_t>(pixelWidth),
+                     static_cast<std::int32_t>(pixelHeight), wanted.refreshRate});
   }
   return modes;
 }

@@ -92,7 +92,7 @@ struct VirtualDisplayDescriptor {
   std::uint32_t maxPixelsHigh = 0;
 };
 
-struct VirtualDisplayModeSpec {
+struct VirtualDisplayModeRequest {
   std::int32_t width = 0;   // points when the settings are HiDPI, else pixels
   std::int32_t height = 0;
   double refreshRate = 0;
@@ -100,7 +100,7 @@ struct VirtualDisplayModeSpec {
 
 struct VirtualDisplaySettings {
   bool hiDPI = false;
-  std::vector<VirtualDisplayModeSpec> modes;  // the first is the mode the display starts in
+  std::vector<VirtualDisplayModeRequest> modes;  // the first is the mode the display starts in
 };
 
 }  // namespace qv::display

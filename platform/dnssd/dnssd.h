@@ -35,7 +35,7 @@ struct ServiceRef {
 };
 
 // Registered on all interfaces, under this machine's host name.
-struct ServiceSpec {
+struct ServiceOffer {
   std::string name;
   std::string type;
   std::uint16_t port = 0;
@@ -98,7 +98,7 @@ using Created = std::variant<std::unique_ptr<Handle>, Error>;
 class Registry {
  public:
   virtual ~Registry() = default;
-  virtual Created<Registration> registerService(const ServiceSpec& spec, RegistrationHandlers handlers) = 0;
+  virtual Created<Registration> registerService(const ServiceOffer& offer, RegistrationHandlers handlers) = 0;
   virtual Created<Operation> browse(std::string_view type, BrowseHandlers handlers) = 0;
   virtual Created<Operation> resolve(const ServiceRef& service, ResolveHandler handler) = 0;
   virtual Created<Operation> watchTxt(const ServiceRef& service, TxtWatchHandlers handlers) = 0;

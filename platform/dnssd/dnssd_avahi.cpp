@@ -186,8 +186,10 @@ void onClient(AvahiClient* client, AvahiClientState state, void* user) {
 }
 
 struct RegistrationWork : Work {
-  RegistrationWork(Core& core, ServiceSpec spec, RegistrationHandlers handlers)
-      : Work(core), spec(std::move(spec)), handlers(std::make_shared<const RegistrationHandlers>(std::move(handlers))) {}
+  RegistrationWork(Core& core, ServiceOffer offer, RegistrationHandlers handlers)
+      : Work(core),
+        offer(std::move(offer)),
+        handlers(std::make_shared<const RegistrationHandlers>(std::move(handlers))) {}
 
   void attach(AvahiClient* client) override {
     if (!group) group = avahi_entry_group_new(client, onGroup, this);
@@ -214,12 +216,12 @@ struct RegistrationWork : Work {
   // alternative at once.
   void publish() {
     StringList txt;
-    auto parsed = parseInto(spec.txt, txt);
+    auto parsed = parseInto(offer.txt, txt);
     if (auto* error = std::get_if<Error>(&parsed)) return fail(*error);
     int result;
     while ((result = avahi_entry_group_add_service_strlst(group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC,
-                                                          AvahiPublishFlags(0), spec.name.c_str(),
-                                                          spec.type.c_str(), nullptr, nullptr, spec.port,
+                                                          AvahiPublishFlags(0), offer.name.c_str(),
+                                                          offer.type.c_str(), nullptr, nullptr, offer.port,
                                                           txt.list)) == AVAHI_ERR_COLLISION) {
       rename();
     }
@@ -228,17 +230,17 @@ struct RegistrationWork : Work {
   }
 
   void rename() {
-    char* alternative = avahi_alternative_service_name(spec.name.c_str());
-    logger().notice("dnssd: the service name \"" + logText(spec.name) + "\" is taken; now \"" +
+    char* alternative = avahi_alternative_service_name(offer.name.c_str());
+    logger().notice("dnssd: the service name \"" + logText(offer.name) + "\" is taken; now \"" +
                     logText(alternative) + "\"");
-    spec.name = alternative;
+    offer.name = alternative;
     avahi_free(alternative);
   }
 
   void onState(AvahiEntryGroup* from, AvahiEntryGroupState state) {
     switch (state) {
       case AVAHI_ENTRY_GROUP_ESTABLISHED:
-        core.post(handlers, [name = spec.name](const RegistrationHandlers& h) { h.established(name); });
+        core.post(handlers, [name = offer.name](const RegistrationHandlers& h) { h.established(name); });
         break;
       case AVAHI_ENTRY_GROUP_COLLISION:
         rename();
@@ -264,16 +266,16 @@ struct RegistrationWork : Work {
     StringList list;
     auto parsed = parseInto(txt, list);
     if (auto* error = std::get_if<Error>(&parsed)) return *error;
-    spec.txt = txt;
+    offer.txt = txt;
     if (!group || avahi_entry_group_is_empty(group)) return std::monostate{};  // goes out with the next publish
     const int result = avahi_entry_group_update_service_txt_strlst(
-        group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), spec.name.c_str(), spec.type.c_str(),
+        group, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, AvahiPublishFlags(0), offer.name.c_str(), offer.type.c_str(),
         nullptr, list.list);
     if (result < 0) return daemonError(result);
     return std::monostate{};
   }
 
-  ServiceSpec spec;
+  ServiceOffer offer;
   std::shared_ptr<const RegistrationHandlers> handlers;
   AvahiEntryGroup* group = nullptr;
 };
@@ -491,7 +493,7 @@ class AvahiRegistration : public Registration, Handle<RegistrationWork> {
 
   std::string name() const override {
     PollLock lock(core_->poll);
-    return work_->spec.name;
+    return work_->offer.name;
   }
 };
 
@@ -499,13 +501,13 @@ class AvahiRegistry : public Registry {
  public:
   explicit AvahiRegistry(std::shared_ptr<Core> core) : core_(std::move(core)) {}
 
-  Created<Registration> registerService(const ServiceSpec& spec, RegistrationHandlers handlers) override {
-    auto service = normalizedService(ServiceRef{spec.name, spec.type});
+  Created<Registration> registerService(const ServiceOffer& offer, RegistrationHandlers handlers) override {
+    auto service = normalizedService(ServiceRef{offer.name, offer.type});
     if (auto* error = std::get_if<Error>(&service)) return *error;
     StringList txt;
-    auto parsed = parseInto(spec.txt, txt);
+    auto parsed = parseInto(offer.txt, txt);
     if (auto* error = std::get_if<Error>(&parsed)) return *error;
-    ServiceSpec normalized = spec;
+    ServiceOffer normalized = offer;
     normalized.type = std::get<ServiceRef>(service).type;
     return std::make_unique<AvahiRegistration>(
         core_, std::make_unique<RegistrationWork>(*core_, std::move(normalized), std::move(handlers)));

@@ -207,14 +207,14 @@ MemoryRegistry::MemoryRegistry(Executor executor, Host host)
 
 MemoryRegistry::~MemoryRegistry() = default;
 
-Created<Registration> MemoryRegistry::registerService(const ServiceSpec& spec, RegistrationHandlers handlers) {
-  auto normalized = normalizedService(ServiceRef{spec.name, spec.type});
+Created<Registration> MemoryRegistry::registerService(const ServiceOffer& offer, RegistrationHandlers handlers) {
+  auto normalized = normalizedService(ServiceRef{offer.name, offer.type});
   if (auto* error = std::get_if<Error>(&normalized)) return *error;
-  if (auto error = unreadable(spec.txt)) return *error;
+  if (auto error = unreadable(offer.txt)) return *error;
   ServiceRef service = std::get<ServiceRef>(normalized);
   while (network_->services.count(keyOf(service))) service.name = alternativeName(service.name);
   network_->registered.insert(keyOf(service));
-  network_->put(Announcement{service, network_->host, spec.port, spec.txt, true});
+  network_->put(Announcement{service, network_->host, offer.port, offer.txt, true});
   ++network_->registrationsMade;
   auto shared = std::make_shared<const RegistrationHandlers>(std::move(handlers));
   post(network_->executor, shared, [name = service.name](const RegistrationHandlers& h) { h.established(name); });

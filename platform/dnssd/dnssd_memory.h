@@ -38,7 +38,7 @@ class MemoryRegistry : public Registry {
   MemoryRegistry(Executor executor, Host host);
   ~MemoryRegistry() override;
 
-  Created<Registration> registerService(const ServiceSpec& spec, RegistrationHandlers handlers) override;
+  Created<Registration> registerService(const ServiceOffer& offer, RegistrationHandlers handlers) override;
   Created<Operation> browse(std::string_view type, BrowseHandlers handlers) override;
   Created<Operation> resolve(const ServiceRef& service, ResolveHandler handler) override;
   Created<Operation> watchTxt(const ServiceRef& service, TxtWatchHandlers handlers) override;

@@ -14,7 +14,7 @@ struct Ipv4Address {
   std::string address;    // dotted decimal
   bool up = false;        // IFF_UP
   bool loopback = false;  // IFF_LOOPBACK
-  std::optional<std::string> netmask;  // dotted decimal; none when the system gives none
+  std::optional<std::string> netmask = std::nullopt;  // dotted decimal; none when the system gives none
 };
 
 // Every IPv4 address of every interface, in the system's order; nullopt when the list cannot be read (errno set).

@@ -13,6 +13,8 @@ struct Ipv4Address {
   std::string interface;  // kernel interface name, e.g. "eth0"
   std::string address;    // dotted decimal
   bool up = false;        // IFF_UP
+  bool loopback = false;  // IFF_LOOPBACK
+  std::optional<std::string> netmask = std::nullopt;  // dotted decimal; none when the system gives none
 };
 
 // Every IPv4 address of every interface, in the system's order; nullopt when the list cannot be read (errno set).
@@ -35,6 +37,10 @@ class Sysfs {
  public:
   explicit Sysfs(std::filesystem::path root = "/sys");
 
+  const std::filesystem::path& root() const { return root_; }
+
+  // Every interface under class/net, sorted; empty when the folder cannot be read.
+  std::vector<std::string> interfaces() const;
   bool has(std::string_view interface) const;
   std::string driver(std::string_view interface) const;  // "" when none
   bool isBridge(std::string_view interface) const;

@@ -46,6 +46,16 @@ fs::path Sysfs::netDir(std::string_view interface) const {
   return root_ / "class" / "net" / std::string(interface);
 }
 
+std::vector<std::string> Sysfs::interfaces() const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (fs::directory_iterator it(root_ / "class" / "net", error), end; !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 bool Sysfs::has(std::string_view interface) const { return isPlainName(interface) && present(netDir(interface)); }
 
 std::string Sysfs::driver(std::string_view interface) const {

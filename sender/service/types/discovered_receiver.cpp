@@ -22,6 +22,12 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
+std::string KXDiscoveredReceiver::ip(KXTransportKind kind, const std::string& localInterfaceIP) const {
+  if (kind == KXTransportKind::thunderboltBridge) return thunderboltIP.empty() ? preferredIP : thunderboltIP;
+  if (localInterfaceIP.starts_with("169.254.") && !usbIP.empty()) return usbIP;
+  return networkIP.empty() ? preferredIP : networkIP;
+}
+
 std::string KXDiscoveredReceiver::stableIdentity() const {
   return receiverID.empty() ? "service:" + serviceName : "receiver:" + receiverID;
 }

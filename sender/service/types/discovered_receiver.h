@@ -3,6 +3,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "sender/service/types/transport_kind.h"
 
 struct KXDiscoveredReceiver {
   std::string serviceName;
@@ -14,6 +17,7 @@ struct KXDiscoveredReceiver {
   std::string networkIP;
   std::string ethernetIP;
   std::string wifiIP;
+  std::vector<std::string> resolvedIPv4Addresses;
 
   // "receiver:" + receiverID, or "service:" + serviceName when there is no receiver ID.
   std::string stableIdentity() const;
@@ -21,6 +25,9 @@ struct KXDiscoveredReceiver {
   // "<service>|<preferred address>", its receiver ID, its service name, "service:<service>", or any
   // "<service>|<address>".
   bool matchesPersistedIdentity(const std::string& reference) const;
+  // The address to dial over `kind` from `localInterfaceIP`: the USB address from a link-local local
+  // address, else the network address, else the preferred one; the Thunderbolt address for a bridge.
+  std::string ip(KXTransportKind kind, const std::string& localInterfaceIP) const;
   // The host name without its trailing dot, first label only; none when there is none.
   std::optional<std::string> shortHostName() const;
 

@@ -70,9 +70,18 @@ void add_unique(kx_sec_store* store, const std::uint8_t key[32]) {
   store->trusted.push_back(entry);
 }
 
+void report_unreadable_trust_list(kx_sec_store* store, int error) {
+  store->trust_file_unreadable = true;
+  std::fprintf(stderr, "[sec] cannot read the trust list in %s: %s; it is left as it is\n", store->folder,
+               std::strerror(error));
+}
+
 void load_trust_list(kx_sec_store* store) {
   FILE* f = std::fopen(file_in(store, KX_SEC_TRUST_FILE).c_str(), "rb");
-  if (f == nullptr) return;
+  if (f == nullptr) {
+    if (errno != ENOENT) report_unreadable_trust_list(store, errno);
+    return;
+  }
   char line[kTrustLineMax + 2];
   bool continues_long_line = false;
   while (std::fgets(line, sizeof line, f) != nullptr) {
@@ -85,6 +94,7 @@ void load_trust_list(kx_sec_store* store) {
     std::uint8_t key[32];
     if (text_len == kHexKeyChars && kx_sec_hex_decode(line, kHexKeyChars, key, sizeof key) == 0) add_unique(store, key);
   }
+  if (std::ferror(f)) report_unreadable_trust_list(store, errno);
   std::fclose(f);
 }
 
@@ -141,5 +151,6 @@ int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id
 int kx_sec_store_trust_peer(kx_sec_store* store, const std::uint8_t key[32]) {
   if (kx_sec_store_is_trusted(store, key)) return 0;
   add_unique(store, key);
+  if (store->trust_file_unreadable) return -1;
   return persist_trusted_peers(store) == 0 ? 0 : -1;
 }

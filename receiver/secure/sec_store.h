@@ -15,6 +15,8 @@ struct kx_sec_store {
   std::uint8_t private_key[32] = {};
   std::uint8_t public_key[32] = {};
   std::vector<std::array<std::uint8_t, 32>> trusted;
+  // The trust file exists but could not be read: it is never rewritten, so no trusted peer is lost.
+  bool trust_file_unreadable = false;
 };
 
 // Creates the folder (0700), loads or creates the identity key and loads the trust list. 0 or -1.
@@ -26,5 +28,5 @@ int kx_sec_store_is_trusted(const kx_sec_store* store, const std::uint8_t key[32
 // 1 when the sender ID's first 16 hex characters are the first 8 bytes of a trusted key.
 int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id);
 // Adds the key (0 when already present) and rewrites the trust file; -1 when the file could not be
-// written (the key stays trusted in memory for this run).
+// written or could not be read at start (the key stays trusted in memory for this run).
 int kx_sec_store_trust_peer(kx_sec_store* store, const std::uint8_t key[32]);

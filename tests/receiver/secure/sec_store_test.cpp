@@ -126,6 +126,30 @@ TEST_F(SecStore, TrustFileLoadsOnlyValidDistinctKeysAndIsRewrittenExactly) {
   kx_sec_store_close(&store);
 }
 
+TEST_F(SecStore, TrustListThatCannotBeReadIsNeverOverwritten) {
+  const fs::path trust_file = dir() / KX_SEC_TRUST_FILE;
+  const struct {
+    const char* what;
+    void (*make)(const fs::path&);
+  } cases[] = {
+      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+  };
+  std::uint8_t key[32];
+  for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(0x40 + i);
+  for (const auto& c : cases) {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    c.make(trust_file);
+    const auto before = fs::symlink_status(trust_file).type();
+    ASSERT_EQ(kx_sec_store_open(&store, dir().c_str()), 0) << c.what;
+    EXPECT_EQ(kx_sec_store_trust_peer(&store, key), -1) << c.what;
+    EXPECT_EQ(kx_sec_store_is_trusted(&store, key), 1) << c.what << ": trusted for this run";
+    EXPECT_EQ(fs::symlink_status(trust_file).type(), before) << c.what;
+    kx_sec_store_close(&store);
+  }
+}
+
 TEST_F(SecStore, AtomicWriteNeverFollowsALinkAndLeavesNoTemporaryFile) {
   fs::create_directories(dir());
   const fs::path target = dir() / "file";

@@ -7,14 +7,11 @@
 namespace {
 
 using State = KXConfigurationCheckState;
+using Values = std::map<std::string, std::string>;
 
-constexpr const char* kPrefix = "sender.diagnostics.";
-
-std::string key(const char* name) { return std::string(kPrefix) + name; }
-
-KXConfigurationCheck check(const char* id, State state, const char* title, const char* detail,
-                           std::map<std::string, std::string> values = {}) {
-  return {id, state, key(title), key(detail), std::move(values)};
+KXConfigurationCheck check(const char* id, State state, const char* titleKey, const char* detailKey,
+                           Values values = {}) {
+  return {id, state, titleKey, detailKey, std::move(values)};
 }
 
 std::string sizeText(std::int64_t width, std::int64_t height) {
@@ -27,67 +24,84 @@ std::string lowercase(std::string text) {
 }
 
 KXConfigurationCheck screenRecording(const KXConfigurationDiagnosticSnapshot& s) {
-  if (s.hasScreenRecording) return check("screen_recording", State::passed, "screen_recording", "granted");
-  return check("screen_recording", State::attention, "screen_recording", "screen_recording_missing");
+  const char* title = "sender.diagnostics.screen_recording";
+  if (s.hasScreenRecording) return check("screen_recording", State::passed, title, "sender.diagnostics.granted");
+  return check("screen_recording", State::attention, title, "sender.diagnostics.screen_recording_missing");
 }
 
 KXConfigurationCheck localLink(const KXConfigurationDiagnosticSnapshot& s) {
-  const char* id = "local_link";
+  const char* title = "sender.diagnostics.local_link";
   if (!s.localInterfaceName || s.localInterfaceName->empty()) {
     const bool bridgeMissing = s.transportIsThunderbolt && !s.thunderboltBridgeAvailable;
-    return check(id, State::attention, id, bridgeMissing ? "thunderbolt_bridge_missing" : "local_link_missing");
+    return check("local_link", State::attention, title,
+                 bridgeMissing ? "sender.diagnostics.thunderbolt_bridge_missing" : "sender.diagnostics.local_link_missing");
   }
-  std::map<std::string, std::string> values{{"interface", *s.localInterfaceName}};
+  Values values{{"interface", *s.localInterfaceName}};
   if (s.transportIsThunderbolt) {
     if (lowercase(*s.localInterfaceName).starts_with("bridge"))
-      return check(id, State::passed, id, "thunderbolt_link_ready", values);
-    return check(id, State::attention, id, "thunderbolt_link_unexpected", values);
+      return check("local_link", State::passed, title, "sender.diagnostics.thunderbolt_link_ready", values);
+    return check("local_link", State::attention, title, "sender.diagnostics.thunderbolt_link_unexpected", values);
   }
   if (s.thunderboltBridgeReachesReceiver)
-    return check(id, State::attention, id, "network_link_thunderbolt_available", values);
-  return check(id, State::passed, id, "network_link_selected", values);
+    return check("local_link", State::attention, title, "sender.diagnostics.network_link_thunderbolt_available",
+                 values);
+  return check("local_link", State::passed, title, "sender.diagnostics.network_link_selected", values);
 }
 
 KXConfigurationCheck receiverAddress(const KXConfigurationDiagnosticSnapshot& s) {
+  const char* title = "sender.diagnostics.receiver_address";
   if (!s.receiverAddress.empty())
-    return check("receiver_address", State::passed, "receiver_address", "receiver_address_ready");
-  return check("receiver_address", State::attention, "receiver_address", "receiver_address_missing");
+    return check("receiver_address", State::passed, title, "sender.diagnostics.receiver_address_ready");
+  return check("receiver_address", State::attention, title, "sender.diagnostics.receiver_address_missing");
 }
 
 KXConfigurationCheck receiverProfile(const KXConfigurationDiagnosticSnapshot& s) {
-  const char* id = "receiver_profile";
   if (s.requiresHEVC) {
-    if (!s.receiverSupportsHEVC) return check(id, State::pending, "hevc", "hevc_pending");
-    if (*s.receiverSupportsHEVC) return check(id, State::passed, "hevc", "hevc_ready");
-    return check(id, State::attention, "hevc", "hevc_missing");
+    const char* title = "sender.diagnostics.hevc";
+    if (!s.receiverSupportsHEVC)
+      return check("receiver_profile", State::pending, title, "sender.diagnostics.hevc_pending");
+    if (*s.receiverSupportsHEVC) return check("receiver_profile", State::passed, title, "sender.diagnostics.hevc_ready");
+    return check("receiver_profile", State::attention, title, "sender.diagnostics.hevc_missing");
   }
-  if (s.receiverProfileAvailable) return check(id, State::passed, id, "receiver_profile_ready");
-  return check(id, State::pending, id, "receiver_profile_pending");
+  const char* title = "sender.diagnostics.receiver_profile";
+  if (s.receiverProfileAvailable)
+    return check("receiver_profile", State::passed, title, "sender.diagnostics.receiver_profile_ready");
+  return check("receiver_profile", State::pending, title, "sender.diagnostics.receiver_profile_pending");
 }
 
 KXConfigurationCheck cable(const KXConfigurationDiagnosticSnapshot& s) {
-  if (!s.cableRate) return check("cable", State::pending, "cable", "cable_pending");
+  const char* title = "sender.diagnostics.cable";
+  if (!s.cableRate) return check("cable", State::pending, title, "sender.diagnostics.cable_pending");
   char rate[64];
   std::snprintf(rate, sizeof rate, "%.2f", *s.cableRate);
-  return check("cable", State::passed, "cable", "cable_ready", {{"rate", rate}});
+  return check("cable", State::passed, title, "sender.diagnostics.cable_ready", {{"rate", rate}});
 }
 
 KXConfigurationCheck pictureMode(const KXConfigurationDiagnosticSnapshot& s) {
-  const char* detail = "picture_mode_network";
+  const char* detail = "sender.diagnostics.picture_mode_network";
   if (s.transportIsThunderbolt) {
     switch (s.thunderboltStreamMode) {
       case KZThunderboltStreamMode::standard:
-        detail = "picture_mode_standard";
+        detail = "sender.diagnostics.picture_mode_standard";
         break;
       case KZThunderboltStreamMode::crispText444:
-        detail = "picture_mode_lossless";
+        detail = "sender.diagnostics.picture_mode_lossless";
         break;
       case KZThunderboltStreamMode::rawNV12Direct:
-        detail = "picture_mode_raw";
+        detail = "sender.diagnostics.picture_mode_raw";
         break;
     }
   }
-  return check("picture_mode", State::passed, "picture_mode", detail);
+  return check("picture_mode", State::passed, "sender.diagnostics.picture_mode", detail);
+}
+
+std::optional<KXConfigurationCheck> receiverScaling(const KXConfigurationDiagnosticSnapshot& s) {
+  if (!s.receiverScaling) return std::nullopt;
+  const KXReceiverPanelScaling& scaling = *s.receiverScaling;
+  return check("receiver_scaling", State::attention, "sender.diagnostics.receiver_scaling",
+               "sender.diagnostics.receiver_scaling_resampled",
+               {{"current", sizeText(scaling.logicalWidth, scaling.logicalHeight)},
+                {"exact", sizeText(scaling.exactWidth, scaling.exactHeight)}});
 }
 
 std::optional<KXConfigurationCheck> panelMapping(const KXConfigurationDiagnosticSnapshot& s) {
@@ -96,48 +110,49 @@ std::optional<KXConfigurationCheck> panelMapping(const KXConfigurationDiagnostic
   const KXStreamDimensions panel = *s.panelSize;
   if (std::min({stream.width, stream.height, panel.width, panel.height}) < 1) return std::nullopt;
   const bool exact = stream.width == panel.width / 2 * 2 && stream.height == panel.height / 2 * 2;
-  return check("panel_mapping", State::passed, "panel_mapping", exact ? "panel_mapping_exact" : "panel_mapping_scaled",
+  return check("panel_mapping", State::passed, "sender.diagnostics.panel_mapping",
+               exact ? "sender.diagnostics.panel_mapping_exact" : "sender.diagnostics.panel_mapping_scaled",
                {{"stream", sizeText(stream.width, stream.height)}, {"panel", sizeText(panel.width, panel.height)}});
 }
 
-KXConfigurationCheck receiverPermission(const char* id, std::optional<bool> granted) {
-  if (!granted) return check(id, State::pending, id, "receiver_permission_pending");
-  if (*granted) return check(id, State::passed, id, "granted");
-  return check(id, State::attention, id, "permission_missing");
+std::optional<KXConfigurationCheck> linkStability(const KXConfigurationDiagnosticSnapshot& s) {
+  if (s.recentLinkDrops < 1 || !s.lastLinkDropKind) return std::nullopt;
+  const bool unreachable = *s.lastLinkDropKind == KXLinkDropKind::peerUnreachable;
+  return check("link_stability", State::attention, "sender.diagnostics.link_stability",
+               unreachable ? "sender.diagnostics.link_drop_peer_unreachable"
+                           : "sender.diagnostics.link_drop_interface_gone",
+               {{"count", std::to_string(s.recentLinkDrops)}});
+}
+
+KXConfigurationCheck senderPermission(const char* id, const char* title, bool granted, const char* missingKey) {
+  if (granted) return check(id, State::passed, title, "sender.diagnostics.granted");
+  return check(id, State::attention, title, missingKey);
+}
+
+KXConfigurationCheck receiverPermission(const char* id, const char* title, std::optional<bool> granted) {
+  if (!granted) return check(id, State::pending, title, "sender.diagnostics.receiver_permission_pending");
+  if (*granted) return check(id, State::passed, title, "sender.diagnostics.granted");
+  return check(id, State::attention, title, "sender.diagnostics.permission_missing");
 }
 
 }  // namespace
 
 std::vector<KXConfigurationCheck> KXConfigurationDiagnostics::checks(const KXConfigurationDiagnosticSnapshot& s) {
-  std::vector<KXConfigurationCheck> out{screenRecording(s), localLink(s),  receiverAddress(s),
-                                        receiverProfile(s), cable(s),      pictureMode(s)};
-  if (const auto& scaling = s.receiverScaling) {
-    out.push_back(check("receiver_scaling", State::attention, "receiver_scaling", "receiver_scaling_resampled",
-                        {{"current", sizeText(scaling->logicalWidth, scaling->logicalHeight)},
-                         {"exact", sizeText(scaling->exactWidth, scaling->exactHeight)}}));
-  }
-  if (auto mapping = panelMapping(s)) out.push_back(std::move(*mapping));
-  if (s.recentLinkDrops >= 1 && s.lastLinkDropKind) {
-    const bool unreachable = *s.lastLinkDropKind == KXLinkDropKind::peerUnreachable;
-    out.push_back(check("link_stability", State::attention, "link_stability",
-                        unreachable ? "link_drop_peer_unreachable" : "link_drop_interface_gone",
-                        {{"count", std::to_string(s.recentLinkDrops)}}));
-  }
-  if (s.requiresSenderInputMonitoring) {
-    out.push_back(s.senderInputMonitoringGranted
-                      ? check("sender_input_monitoring", State::passed, "sender_input_monitoring", "granted")
-                      : check("sender_input_monitoring", State::attention, "sender_input_monitoring",
-                              "input_monitoring_missing"));
-  }
-  if (s.requiresSenderAccessibility) {
-    out.push_back(s.senderAccessibilityGranted
-                      ? check("sender_accessibility", State::passed, "sender_accessibility", "granted")
-                      : check("sender_accessibility", State::attention, "sender_accessibility",
-                              "accessibility_missing"));
-  }
+  std::vector<KXConfigurationCheck> out{screenRecording(s), localLink(s), receiverAddress(s),
+                                        receiverProfile(s), cable(s),     pictureMode(s)};
+  for (auto optional : {receiverScaling(s), panelMapping(s), linkStability(s)})
+    if (optional) out.push_back(std::move(*optional));
+  if (s.requiresSenderInputMonitoring)
+    out.push_back(senderPermission("sender_input_monitoring", "sender.diagnostics.sender_input_monitoring",
+                                   s.senderInputMonitoringGranted, "sender.diagnostics.input_monitoring_missing"));
+  if (s.requiresSenderAccessibility)
+    out.push_back(senderPermission("sender_accessibility", "sender.diagnostics.sender_accessibility",
+                                   s.senderAccessibilityGranted, "sender.diagnostics.accessibility_missing"));
   if (s.requiresReceiverInputMonitoring)
-    out.push_back(receiverPermission("receiver_input_monitoring", s.receiverInputMonitoringGranted));
+    out.push_back(receiverPermission("receiver_input_monitoring", "sender.diagnostics.receiver_input_monitoring",
+                                     s.receiverInputMonitoringGranted));
   if (s.requiresReceiverAccessibility)
-    out.push_back(receiverPermission("receiver_accessibility", s.receiverAccessibilityGranted));
+    out.push_back(receiverPermission("receiver_accessibility", "sender.diagnostics.receiver_accessibility",
+                                     s.receiverAccessibilityGranted));
   return out;
 }

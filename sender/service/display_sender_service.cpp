@@ -9,14 +9,22 @@ KXDisplaySenderService::KXDisplaySenderService(KXServiceEnvironment environment,
   settings_.values = KXServiceSettings::load(*environment_.defaults, environment_.preferredLanguages());
   settings_.localPairingPIN = environment_.drawPairingPIN();
   KZUIText::setCurrent(settings_.values.language);
+  input_.inputRelayController = environment_.makeInputRelayController();
+  input_.pasteboard = std::make_unique<KXGeneralPasteboard>();
+  input_.lastClipboardChangeCount = input_.pasteboard->changeCount();
+  subscribeToAddons();
   environment_.addonStore->refresh();
   restorePersistedSessions();
+  updateInputRelayController();
+  environment_.observeActivation(this, [this] { raisePrivacyPermissionsRevision(); });
 }
 
 KXDisplaySenderService::~KXDisplaySenderService() {
   // The sessions go first: their stops may still ask their host.
   for (KXDisplaySenderSession* session : sessions_.sessions) delete session;
   sessions_.sessions.clear();
+  stopClipboardMonitoring();
+  if (input_.inputRelayController) input_.inputRelayController->stop();
 }
 
 void KXDisplaySenderService::storeSetting(bool& field, bool value, const char* key,

@@ -20,6 +20,8 @@
 #include "sender/service/persisted_session.h"
 #include "sender/service/service_environment.h"
 #include "sender/service/service_facets.h"
+#include "sender/service/service_input_facets.h"
+#include "sender/service/configuration_diagnostics.h"
 #include "sender/service/types/session_host.h"
 
 class KXDisplaySenderService : public QObject, public KXSessionHost {
@@ -39,6 +41,10 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   Q_PROPERTY(bool audioEnabled READ audioEnabled WRITE setAudioEnabled NOTIFY audioEnabledChanged)
   Q_PROPERTY(bool brightnessKeysAdjustIMac READ brightnessKeysAdjustIMac WRITE setBrightnessKeysAdjustIMac NOTIFY
                  brightnessKeysAdjustIMacChanged)
+  Q_PROPERTY(std::vector<KXAddonRecord> addons READ addons NOTIFY addonsChanged)
+  Q_PROPERTY(int privacyPermissionsRevision READ privacyPermissionsRevision NOTIFY privacyPermissionsRevisionChanged)
+  Q_PROPERTY(bool showingPermissionAssistant READ showingPermissionAssistant WRITE setShowingPermissionAssistant NOTIFY
+                 showingPermissionAssistantChanged)
 
  public:
   static constexpr const char* kAudioRepairedKey = "qm.kxdisplaysender.audioPreferenceRepaired.v2";
@@ -105,6 +111,33 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   // Session host.
   std::vector<KXDiscoveredReceiver> discoveredReceivers() const override { return discovery_.discoveredReceivers; }
 
+  // Add-ons (service_addon_state.cpp).
+  const std::vector<KXAddonRecord>& addons() const { return addons_.addons; }
+  // Switches on the first usable add-on that lists `capability`; whether the capability is enabled after.
+  bool enableAddon(KXAddonCapability capability);
+  static bool isAddonCompatible(const KXAddonRecord& record);
+  // For the settings views after an import or a switch (the store publishes no new list then).
+  void normalizeAddonState();
+
+  // Input control role (service_input_role.cpp).
+  void setInputControlRole(KXInputControlRole role, KXDisplaySenderSession& session);
+  void switchSenderMasterTarget(int direction);
+  void switchReceiverMasterTarget(KXDisplaySenderSession& session, int direction);
+
+  // Permissions, settings panes and relaunch (service_permissions.cpp).
+  int privacyPermissionsRevision() const { return permissions_.privacyPermissionsRevision; }
+  bool showingPermissionAssistant() const { return permissions_.showingPermissionAssistant; }
+  void setShowingPermissionAssistant(bool showing);
+  void requestScreenRecordingPermission(bool openSettingsIfStillDenied);
+  void requestInputMonitoringPermission();
+  void restartAfterPermissionChange();
+  void openAccessibilitySettings();
+  void openScreenRecordingSettings();
+  void openInputMonitoringSettings();
+
+  // Configuration checks (service_configuration_checks.cpp).
+  std::vector<KXConfigurationCheck> configurationChecks(const KXDisplaySenderSession& session) const;
+
  signals:
   void changed();
   void sessionsChanged();
@@ -117,6 +150,9 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   void verboseDisplayLoggingChanged();
   void audioEnabledChanged();
   void brightnessKeysAdjustIMacChanged();
+  void addonsChanged();
+  void privacyPermissionsRevisionChanged();
+  void showingPermissionAssistantChanged();
 
  private:
   // Stores `value` in the setting and under `key`, and announces the write.
@@ -141,8 +177,23 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   // Language push (service_language_push.cpp).
   void pushLanguageToConnectedSessions();
 
+  // Add-ons, input control, clipboard and permissions.
+  void subscribeToAddons();
+  void updateInputRelayController();
+  void wireInputRelayController(KXDisplaySenderSession& holder);
+  void sendInputControlModeToConnectedSessions();
+  void startClipboardMonitoringIfNeeded();
+  void scheduleClipboardPoll();
+  void stopClipboardMonitoring();
+  void pollClipboardIfNeeded();
+  void raisePrivacyPermissionsRevision();
+  void finishRelaunch();
+
   KXServiceEnvironment environment_;
   KXServiceSettingsFacet settings_;
   KXServiceSessionsFacet sessions_;
   KXServiceDiscoveryFacet discovery_;
+  KXServiceAddonFacet addons_;
+  KXServiceInputFacet input_;
+  KXServicePermissionFacet permissions_;
 };

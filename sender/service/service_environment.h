@@ -4,15 +4,21 @@
 // the sessions it makes, the automation's reconnect and the application's end. The program assembles the
 // process's own (sender/shell); tests their own.
 
+#include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/defaults/defaults.h"
 #include "platform/dispatch/clock.h"
+#include "platform/power/activity.h"
+#include "platform/privacy/privacy_access.h"
+#include "platform/settingspane/settings_pane.h"
 #include "sender/link/session/session_environment.h"
 #include "sender/relays/brightness_key_control.h"
+#include "sender/relays/input_relay_controller.h"
 #include "sender/service/addon_store.h"
 
 struct KXServiceEnvironment {
@@ -30,4 +36,16 @@ struct KXServiceEnvironment {
   std::function<void(std::string_view reason)> suspendAutomaticReconnect;
   // Closes the application's open dialogs and ends it.
   std::function<void()> terminate;
+
+  // Input control and permissions.
+  std::function<std::unique_ptr<KXInputRelayController>()> makeInputRelayController;
+  std::function<std::unique_ptr<qv::power::ActivityToken>(const std::string& reason)> beginActivity;
+  qv::privacy::PrivacyAccess* privacy = nullptr;
+  qv::settingspane::SettingsPanes* settingsPanes = nullptr;
+  // Shows or closes the permissions window; the window's own close calls setShowingPermissionAssistant(false).
+  std::function<void(bool visible)> showPermissionAssistant;
+  // Calls `activated` whenever the application becomes active, for as long as `context` lives.
+  std::function<void(QObject* context, std::function<void()> activated)> observeActivation;
+  // Starts a new instance of this program with this one's arguments; false when it did not start.
+  std::function<bool()> startNewInstance;
 };

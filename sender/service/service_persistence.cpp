@@ -98,5 +98,6 @@ void KXDisplaySenderService::restorePersistedSessions() {
   if (holder != list.end())
     for (KXDisplaySenderSession* session : list)
       if (session != *holder) session->setInputControlRole(KXInputControlRole::off);
+  normalizeAddonState();
   emit changed();
 }

@@ -1,4 +1,5 @@
 // The session list: adding, attaching, removing, stopping all, and the user's quit.
+#include <QPointer>
 #include <algorithm>
 #include <memory>
 
@@ -35,6 +36,12 @@ KXDisplaySenderSession& KXDisplaySenderService::addSession() {
 
 void KXDisplaySenderService::attachSession(KXDisplaySenderSession& session) {
   session.setAudioAddonAvailable(environment_.addonStore->isCapabilityEnabled(KXAddonCapability::audioRelay));
+  session.setOnRemoteSwitchRequest([self = QPointer(this), s = QPointer(&session)](int direction) {
+    if (self && s) self->switchReceiverMasterTarget(*s, direction);
+  });
+  session.setOnRemoteDeactivateInputRequest([self = QPointer(this), s = QPointer(&session)] {
+    if (self && s) self->setInputControlRole(KXInputControlRole::off, *s);
+  });
   QMetaObject::Connection subscription =
       connect(&session, &KXDisplaySenderSession::changed, this, &KXDisplaySenderService::sessionChanged);
   if (auto it = sessions_.sessionCancellables.find(session.id()); it != sessions_.sessionCancellables.end())
@@ -43,6 +50,7 @@ void KXDisplaySenderService::attachSession(KXDisplaySenderSession& session) {
 }
 
 void KXDisplaySenderService::sessionChanged() {
+  updateInputRelayController();
   scheduleBrightnessKeysUpdate();
   schedulePersist();
   emit changed();
@@ -60,6 +68,7 @@ void KXDisplaySenderService::removeSession(KXDisplaySenderSession& session) {
     disconnect(it->second);
     sessions_.sessionCancellables.erase(it);
   }
+  normalizeAddonState();
   emit sessionsChanged();
   schedulePersist();
   emit changed();

@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGuiApplication>
+#include <QProcess>
 #include <QLocale>
 #include <QPointer>
 #include <stdexcept>
 
+#include "platform/privacy/privacy_x11.h"
 #include "sender/link/secure/secure_data_folder.h"
 #include "sender/service/pairing_pin.h"
 #include "sender/shell/sender_automation.h"
 #include "sender/shell/standard_session_environment.h"
+#include "sender/shell/unbuilt_service_facets.h"
 #include "sender/shell/unbuilt_session_facets.h"
 
 namespace {
@@ -41,6 +45,19 @@ void rejectDialogsAndQuit() {
   QCoreApplication::quit();
 }
 
+void observeActivation(QObject* context, std::function<void()> activated) {
+  auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (application == nullptr) return;
+  QObject::connect(application, &QGuiApplication::applicationStateChanged, context,
+                   [activated = std::move(activated)](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) activated();
+                   });
+}
+
+bool startThisProgramAgain() {
+  return QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
+}
+
 }  // namespace
 
 KXServiceEnvironment kxStandardServiceEnvironment() {
@@ -56,5 +73,14 @@ KXServiceEnvironment kxStandardServiceEnvironment() {
     KXSenderAutomation::suspendAutomaticReconnect(std::nullopt, reason);
   };
   environment.terminate = rejectDialogsAndQuit;
+  environment.makeInputRelayController = kxUnbuiltInputRelayController;
+  environment.beginActivity = [](const std::string& reason) { return qv::power::beginActivity(reason, true); };
+  static qv::privacy::X11PrivacyAccess privacy;
+  environment.privacy = &privacy;
+  static qv::settingspane::DesktopSettingsPanes panes;
+  environment.settingsPanes = &panes;
+  environment.showPermissionAssistant = kxUnbuiltPermissionAssistant;
+  environment.observeActivation = observeActivation;
+  environment.startNewInstance = startThisProgramAgain;
   return environment;
 }

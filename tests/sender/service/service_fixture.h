@@ -4,11 +4,27 @@
 
 #include <memory>
 
+#include "platform/privacy/privacy_memory.h"
+#include "platform/settingspane/settings_pane_memory.h"
 #include "sender/service/display_sender_service.h"
 #include "tests/sender/link/support/session_fixture.h"
 #include "tests/support/brightness_keys_memory.h"
+#include "tests/support/input_relay_controller_memory.h"
 
 namespace service_test {
+
+// Counts the activities begun and still held.
+struct ActivityLedger {
+  struct Token final : qv::power::ActivityToken {
+    explicit Token(ActivityLedger& ledger) : ledger(ledger) { ++ledger.held; }
+    ~Token() override { --ledger.held; }
+    bool inhibitsIdle() const override { return true; }
+    bool keepsDisplayOn() const override { return true; }
+    ActivityLedger& ledger;
+  };
+  int held = 0;
+  std::vector<std::string> reasons;
+};
 
 class ServiceFixture : public session_test::SessionFixture {
  protected:
@@ -33,6 +49,25 @@ class ServiceFixture : public session_test::SessionFixture {
     };
     service.suspendAutomaticReconnect = [this](std::string_view) { ++suspends_; };
     service.terminate = [this] { ++terminations_; };
+    service.makeInputRelayController = [this] {
+      auto controller = std::make_unique<KXMemoryInputRelayController>();
+      relayController_ = controller.get();
+      return controller;
+    };
+    service.beginActivity = [this](const std::string& reason) {
+      activities_.reasons.push_back(reason);
+      return std::make_unique<ActivityLedger::Token>(activities_);
+    };
+    service.privacy = &privacy_;
+    service.settingsPanes = &panes_;
+    service.showPermissionAssistant = [this](bool visible) { assistantWindows_.push_back(visible); };
+    service.observeActivation = [this](QObject*, std::function<void()> activated) {
+      activate_ = std::move(activated);
+    };
+    service.startNewInstance = [this] {
+      ++newInstances_;
+      return newInstanceStarts_;
+    };
     return service;
   }
 
@@ -51,6 +86,14 @@ class ServiceFixture : public session_test::SessionFixture {
   KZMemoryBrightnessKeys brightness_;
   int suspends_ = 0;
   int terminations_ = 0;
+  KXMemoryInputRelayController* relayController_ = nullptr;
+  ActivityLedger activities_;
+  qv::privacy::MemoryPrivacyAccess privacy_;
+  qv::settingspane::MemorySettingsPanes panes_;
+  std::vector<bool> assistantWindows_;
+  std::function<void()> activate_;
+  int newInstances_ = 0;
+  bool newInstanceStarts_ = true;
   std::unique_ptr<KXDisplaySenderService> service_;
 };
 

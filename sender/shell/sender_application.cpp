@@ -67,6 +67,7 @@ void KXDisplaySenderApp::showMainWindow() {
 }
 
 void KXDisplaySenderApp::finishLaunching() {
+  logger().notice("launch: finished");
   resetDevicesIfIdle();
   // A launch driven by arguments never shows the location alert.
   if (arguments_.size() > 1) return;

@@ -42,14 +42,17 @@ function(qv_sender_library name)
   endif()
 endfunction()
 
-# qv_test(NAME n SOURCES ... LIBS ... [QT_MAIN] [LABELS ...])
-# One GoogleTest binary. QT_MAIN gives it a main() that runs a QCoreApplication (offscreen GUI when needed).
+# qv_test(NAME n SOURCES ... LIBS ... [QT_MAIN|GUI_MAIN|WIDGETS_MAIN] [LABELS ...])
+# One GoogleTest binary. QT_MAIN gives it a main() that runs a QCoreApplication, GUI_MAIN a QGuiApplication,
+# WIDGETS_MAIN a QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
 include(GoogleTest)
 function(qv_test)
-  cmake_parse_arguments(T "QT_MAIN;GUI_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN;GUI_MAIN;WIDGETS_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
-  if(T_GUI_MAIN)
+  if(T_WIDGETS_MAIN)
+    target_link_libraries(${T_NAME} PRIVATE qv_test_widgets_main)
+  elseif(T_GUI_MAIN)
     target_link_libraries(${T_NAME} PRIVATE qv_test_gui_main)
   elseif(T_QT_MAIN)
     target_link_libraries(${T_NAME} PRIVATE qv_test_qt_main)

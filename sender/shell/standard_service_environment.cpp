@@ -1,8 +1,6 @@
 #include "sender/shell/standard_service_environment.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QLocale>
@@ -12,6 +10,7 @@
 #include "platform/privacy/privacy_x11.h"
 #include "sender/link/secure/secure_data_folder.h"
 #include "sender/service/pairing_pin.h"
+#include "sender/shell/dismiss_sheets.h"
 #include "sender/shell/sender_automation.h"
 #include "sender/shell/standard_session_environment.h"
 #include "sender/shell/unbuilt_service_facets.h"
@@ -36,13 +35,11 @@ KXAddonStore& processAddonStore() {
   return *store;
 }
 
-// Open dialogs are dismissed first, as sheets would be, so that nothing holds the quit back.
+// Open dialogs are dismissed first, as sheets would be, so that nothing holds the quit back. exit() rather
+// than quit(): quit() first asks every window to close, and the main window only hides on close.
 void rejectDialogsAndQuit() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    for (QWidget* widget : QApplication::topLevelWidgets())
-      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
-  }
-  QCoreApplication::quit();
+  kxDismissAllAttachedSheets();
+  QCoreApplication::exit(0);
 }
 
 void observeActivation(QObject* context, std::function<void()> activated) {

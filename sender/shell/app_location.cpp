@@ -1,0 +1,44 @@
+#include <string_view>
+
+#include "sender/shell/environment_hints.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kBuildTreeMarker = "CMakeCache.txt";
+constexpr std::string_view kTemporaryFolders[] = {"/tmp/", "/var/tmp/"};
+constexpr std::string_view kSystemFolders[] = {"/usr/", "/opt/"};
+
+bool startsWithFolder(const std::string& path, const std::string& folder) {
+  std::string prefix = folder;
+  if (!prefix.ends_with('/')) prefix += '/';
+  return path.starts_with(prefix);
+}
+
+bool insideBuildTree(const fs::path& program, const std::function<bool(const std::string&)>& fileExists) {
+  for (fs::path folder = program.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+    if (fileExists((folder / kBuildTreeMarker).string())) return true;
+    if (folder == folder.root_path()) break;
+  }
+  return false;
+}
+
+}  // namespace
+
+KZEnvironmentHints::AppLocation KZEnvironmentHints::appLocation(
+    const fs::path& programPath, const fs::path& homeDirectory,
+    const std::function<bool(const std::string&)>& fileExists) {
+  const fs::path program = programPath.lexically_normal();
+  const std::string path = program.string();
+  for (std::string_view folder : kTemporaryFolders)
+    if (path.starts_with(folder)) return {AppLocation::development, std::nullopt};
+  if (insideBuildTree(program, fileExists)) return {AppLocation::development, std::nullopt};
+  for (std::string_view folder : kSystemFolders)
+    if (path.starts_with(folder)) return {AppLocation::installed, std::nullopt};
+  if (!homeDirectory.empty() && startsWithFolder(path, (homeDirectory.lexically_normal() / ".local").string()))
+    return {AppLocation::installed, std::nullopt};
+  for (const char* copy : kInstalledCopies)
+    if (fileExists(copy)) return {AppLocation::notInstalled, fs::path(copy)};
+  return {AppLocation::notInstalled, std::nullopt};
+}

@@ -1,0 +1,74 @@
+// The sender program: answers "--permission-status" before anything else, refuses to start without a
+// display, then holds the one instance of this user or hands its arguments to the running one.
+#include <QApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/dispatch/clock.h"
+#include "sender/shell/permission_status.h"
+#include "sender/shell/sender_application.h"
+#include "sender/shell/session_summary_view.h"
+#include "sender/shell/single_instance.h"
+#include "sender/shell/standard_service_environment.h"
+#include "sender/shell/unbuilt_launch_arguments.h"
+#include "sender/shell/unbuilt_session_facets.h"
+
+namespace {
+
+bool hasDisplayPlatform() {
+  for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return true;
+  }
+  return false;
+}
+
+KXDisplaySenderApp::Options standardOptions() {
+  KXDisplaySenderApp::Options options;
+  options.serviceEnvironment = kxStandardServiceEnvironment;
+  options.content = [](KXDisplaySenderService& service, QWidget* parent) {
+    return new KXSessionSummaryView(service, parent);
+  };
+  options.launchArguments = kxUnbuiltLaunchArguments;
+  options.audio = kxUnbuiltAudioRelay();
+  options.camera = kxUnbuiltCameraRelay();
+  return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> arguments(argv, argv + argc);
+  if (kxAsksPermissionStatus(arguments)) {
+    std::printf("%s\n", kxCurrentPermissionStatusLine().c_str());
+    std::fflush(stdout);
+    return 0;
+  }
+  if (!hasDisplayPlatform()) {
+    std::fprintf(stderr, "quorvastine: no display to show windows on (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM)\n");
+    return 1;
+  }
+  QApplication application(argc, argv);
+  QApplication::setApplicationName("quorvastine");
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const std::optional<std::filesystem::path> folder = KXSingleInstance::defaultFolder();
+  if (!folder) {
+    std::fprintf(stderr, "quorvastine: no runtime or home folder for the instance lock\n");
+    return 1;
+  }
+  KXSingleInstance instance(*folder, qv::dispatch::MainThreadScheduler::instance());
+  switch (instance.claim(QApplication::arguments().mid(1))) {
+    case KXSingleInstance::Claim::handedOff:
+      return 0;
+    case KXSingleInstance::Claim::failed:
+      return 1;
+    case KXSingleInstance::Claim::first:
+      break;
+  }
+  KXDisplaySenderApp sender(QApplication::arguments(), instance, standardOptions());
+  return QApplication::exec();
+}

@@ -1,0 +1,129 @@
+#include "sender/shell/sender_application.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <QUrl>
+#include <filesystem>
+
+#include "platform/dispatch/clock.h"
+#include "platform/log/log.h"
+#include "sender/link/secure/peer_log_text.h"
+#include "sender/service/display_sender_service.h"
+#include "sender/shell/app_support.h"
+#include "sender/shell/dismiss_sheets.h"
+#include "sender/shell/environment_hints.h"
+#include "sender/shell/legacy_compat.h"
+#include "sender/shell/main_window_presence.h"
+#include "sender/shell/quit_signals.h"
+#include "sender/shell/single_instance.h"
+
+namespace {
+
+const qv::log::Logger& logger() {
+  static const qv::log::Logger instance("com.quorvastine.sender", "shell");
+  return instance;
+}
+
+std::string logText(const QStringList& arguments) {
+  return kzPeerLogText(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact).toStdString());
+}
+
+}  // namespace
+
+KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleInstance& instance, Options options,
+                                       QObject* parent)
+    : QObject(parent), arguments_(arguments), instance_(instance), options_(std::move(options)) {
+  if (std::optional<std::filesystem::path> support = KZAppSupport::baseURL())
+    KZLegacyCompat::importOnce(*support, qv::defaults::Domain::standard());
+  service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
+  options_.launchArguments(arguments_.mid(1));
+
+  instance_.setQuittingProbe([this] { return service_->userQuitPending() || QCoreApplication::closingDown(); });
+  connect(&instance_, &KXSingleInstance::requestReceived, this, &KXDisplaySenderApp::handleRequest);
+  connect(KXQuitSignals::install(this), &KXQuitSignals::quitRequested, this, &KXDisplaySenderApp::handleQuitEvent);
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    connect(gui, &QGuiApplication::commitDataRequest, this, &KXDisplaySenderApp::handleQuitEvent);
+  connect(qApp, &QCoreApplication::aboutToQuit, this, &KXDisplaySenderApp::willTerminate);
+
+  showMainWindow();
+  QTimer::singleShot(0, this, &KXDisplaySenderApp::finishLaunching);
+}
+
+KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_; }
+
+void KXDisplaySenderApp::showMainWindow() {
+  mainWindow_ = new KXMainWindow(*service_, options_.content, options_.commands);
+  connect(mainWindow_, &KXMainWindow::shown, this, [this] {
+    KXMainWindowPresence::mainWindowShown();
+    KXMainWindowPresence::observeMainWindowClose([this] { return service_->showsMenuBarIcon(); });
+  });
+  mainWindow_->show();
+}
+
+void KXDisplaySenderApp::finishLaunching() {
+  logger().notice("launch: finished");
+  resetDevicesIfIdle();
+  // A launch driven by arguments never shows the location alert.
+  if (arguments_.size() > 1) return;
+  qv::dispatch::MainThreadScheduler::instance().schedule(kLocationCheckDelay, [guard = QPointer(this)] {
+    if (guard) guard->checkAppLocation();
+  });
+}
+
+void KXDisplaySenderApp::resetDevicesIfIdle() {
+  if (service_->anyConnected()) return;
+  options_.audio->restoreBuiltInAudioIfStuckOnVirtualDevice();
+  options_.audio->setVirtualDeviceConnected(false);
+  options_.camera->stopDemandMonitoring(true);
+}
+
+void KXDisplaySenderApp::checkAppLocation() {
+  const KZEnvironmentHints::AppLocation location = KZEnvironmentHints::appLocation(
+      QCoreApplication::applicationFilePath().toStdString(), QDir::homePath().toStdString(),
+      [](const std::string& path) { return std::filesystem::exists(path); });
+  KZEnvironmentHints::AppLocationActions actions;
+  actions.openFolder = [](const std::filesystem::path& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder.string())));
+  };
+  actions.startCopy = [this](const std::filesystem::path& program) {
+    instance_.releaseRole();
+    if (!QProcess::startDetached(QString::fromStdString(program.string()), {})) {
+      logger().error("launch: could not start " + program.string());
+      instance_.reclaimRole();
+    }
+  };
+  actions.quit = [this] { service_->quitAfterUserRequest(); };
+  KZEnvironmentHints::checkAppLocationAtLaunch(location, service_->language(), actions);
+}
+
+void KXDisplaySenderApp::reopen() {
+  if (KXMainWindowPresence::show()) return;
+  showMainWindow();
+}
+
+void KXDisplaySenderApp::handleRequest(const QStringList& arguments) {
+  logger().notice("instance: request from a later launch: " + logText(arguments));
+  if (arguments.isEmpty()) {
+    reopen();
+    return;
+  }
+  options_.launchArguments(arguments);
+}
+
+void KXDisplaySenderApp::handleQuitEvent() {
+  kxDismissAllAttachedSheets();
+  service_->quitAfterUserRequest();
+}
+
+void KXDisplaySenderApp::willTerminate() {
+  options_.audio->restoreBuiltInAudioIfStuckOnVirtualDevice();
+  options_.audio->setVirtualDeviceConnected(false);
+  options_.camera->stopDemandMonitoring(true);
+  logger().notice("quit: virtual audio and camera devices marked disconnected");
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The sender program once it holds the single-instance role: the start-up in its fixed order (the legacy
+// import, the service, the launch arguments, the main window), the launch-finished steps, the hand-offs of
+// later launches, the quit events and the steps on termination. Main thread.
+
+#include <QObject>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "sender/relays/session_relays.h"
+#include "sender/shell/main_window.h"
+#include "sender/shell/shell_commands.h"
+
+class KXDisplaySenderService;
+class KXSingleInstance;
+struct KXServiceEnvironment;
+
+class KXDisplaySenderApp : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr std::chrono::milliseconds kLocationCheckDelay{1500};
+
+  struct Options {
+    std::function<KXServiceEnvironment()> serviceEnvironment;
+    KXMainWindow::ContentFactory content;
+    KXShellCommands commands;
+    // The automation's entry for this launch's arguments and for each later launch's (with arguments).
+    std::function<void(const QStringList& arguments)> launchArguments;
+    // The process-wide calls that mark the virtual audio and camera devices disconnected.
+    std::unique_ptr<KXSessionAudioRelay> audio;
+    std::unique_ptr<KXSessionCameraRelay> camera;
+  };
+
+  // `arguments` are the process's, the program first.
+  KXDisplaySenderApp(const QStringList& arguments, KXSingleInstance& instance, Options options,
+                     QObject* parent = nullptr);
+  ~KXDisplaySenderApp() override;
+
+  KXDisplaySenderService& service() { return *service_; }
+  KXMainWindow* mainWindow() const { return mainWindow_; }
+
+  // The quit event (signals, the desktop's logout): open dialogs are dismissed first, then the service quits.
+  void handleQuitEvent();
+
+ private:
+  void finishLaunching();
+  void resetDevicesIfIdle();
+  void checkAppLocation();
+  void reopen();
+  void handleRequest(const QStringList& arguments);
+  void willTerminate();
+  void showMainWindow();
+
+  QStringList arguments_;
+  KXSingleInstance& instance_;
+  Options options_;
+  KXDisplaySenderService* service_ = nullptr;
+  KXMainWindow* mainWindow_ = nullptr;
+};

@@ -1,0 +1,147 @@
+// The program `quorvastine` as a process: each test gives it its own home, XDG folders, runtime folder and
+// session bus, and the offscreen platform.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(root_.isValid());
+    for (const char* folder : {"home", "config", "data", "cache", "run"}) QDir(root_.path()).mkpath(folder);
+    QFile::setPermissions(root_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address",
+                               "--address=unix:tmpdir=" + root_.path()});
+    ASSERT_TRUE(bus_.waitForStarted(5000));
+    while (!bus_.canReadLine()) ASSERT_TRUE(bus_.waitForReadyRead(5000));
+    busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
+  }
+  void TearDown() override {
+    for (auto& process : processes_) {
+      if (process->state() != QProcess::NotRunning) {
+        process->kill();
+        process->waitForFinished(5000);
+      }
+    }
+    bus_.kill();
+    bus_.waitForFinished(5000);
+  }
+
+  QProcessEnvironment environment(bool withDisplay = true) const {
+    QProcessEnvironment env;
+    env.insert("PATH", qEnvironmentVariable("PATH"));
+    env.insert("HOME", root_.filePath("home"));
+    env.insert("XDG_CONFIG_HOME", root_.filePath("config"));
+    env.insert("XDG_DATA_HOME", root_.filePath("data"));
+    env.insert("XDG_CACHE_HOME", root_.filePath("cache"));
+    env.insert("XDG_RUNTIME_DIR", root_.filePath("run"));
+    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
+    env.insert("QV_LOG_SYSLOG", "0");
+    if (withDisplay) env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+  }
+
+  QProcess& launch(const QStringList& arguments, const QProcessEnvironment& env) {
+    processes_.push_back(std::make_unique<QProcess>());
+    QProcess& process = *processes_.back();
+    process.setProcessEnvironment(env);
+    process.start(QV_PROGRAM, arguments);
+    EXPECT_TRUE(process.waitForStarted(5000));
+    return process;
+  }
+
+  // Reads the process's error output until it holds `text`; false after 20 s or when the process ends first.
+  bool waitForLog(QProcess& process, const QString& text) {
+    QDeadlineTimer deadline(20000);
+    while (!logs_[&process].contains(text)) {
+      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return false;
+      process.waitForReadyRead(100);
+      logs_[&process] += QString::fromUtf8(process.readAllStandardError());
+    }
+    return true;
+  }
+  QString log(QProcess& process) { return logs_[&process] += QString::fromUtf8(process.readAllStandardError()); }
+
+  // Starts the first instance and waits until it has finished launching.
+  QProcess& launchFirst() {
+    QProcess& first = launch({}, environment());
+    EXPECT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+    return first;
+  }
+
+  static void finish(QProcess& process) { EXPECT_TRUE(process.waitForFinished(20000)); }
+
+  QTemporaryDir root_;
+  QProcess bus_;
+  QString busAddress_;
+  std::vector<std::unique_ptr<QProcess>> processes_;
+  std::map<QProcess*, QString> logs_;
+};
+
+TEST_F(ProgramTest, PermissionStatusWithoutDisplayTouchesNothing) {
+  QProcess& probe = launch({"--permission-status"}, environment(false));
+  finish(probe);
+  EXPECT_EQ(probe.exitCode(), 0);
+  EXPECT_EQ(probe.readAllStandardOutput(), "KX_PERMISSION_STATUS:screen_recording=0:accessibility=0:input_monitoring=0\n");
+  for (const char* folder : {"home", "config", "data", "run"})
+    EXPECT_TRUE(QDir(root_.filePath(folder)).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << folder;
+}
+
+TEST_F(ProgramTest, WithoutDisplayItRefusesWithOneLine) {
+  QProcess& program = launch({}, environment(false));
+  finish(program);
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()).count('\n'), 1);
+}
+
+TEST_F(ProgramTest, LaterLaunchesHandOverAndEnd) {
+  QProcess& first = launchFirst();
+  QProcess& bare = launch({}, environment());
+  finish(bare);
+  EXPECT_EQ(bare.exitCode(), 0);
+  EXPECT_TRUE(waitForLog(first, "request from a later launch: []"));
+
+  QProcess& withArguments = launch({"--connect", "--receiver", "Studio iMac"}, environment());
+  finish(withArguments);
+  EXPECT_EQ(withArguments.exitCode(), 0);
+  EXPECT_TRUE(waitForLog(first, R"(request from a later launch: ["--connect","--receiver","Studio iMac"])"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, KilledFirstIsReplacedByTheNextLaunch) {
+  QProcess& first = launchFirst();
+  ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+  finish(first);
+  QProcess& next = launchFirst();
+  QProcess& later = launch({}, environment());
+  finish(later);
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(waitForLog(next, "request from a later launch: []"));
+}
+
+TEST_F(ProgramTest, QuitSignalsEndItInOrder) {
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    QProcess& program = launchFirst();
+    ::kill(static_cast<pid_t>(program.processId()), signal);
+    finish(program);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QString output = log(program);
+    const auto stopped = output.indexOf("reason=sender_quit");
+    const auto terminated = output.indexOf("devices marked disconnected");
+    EXPECT_GE(stopped, 0) << output.toStdString();
+    EXPECT_GT(terminated, stopped) << output.toStdString();
+  }
+}
+
+}  // namespace

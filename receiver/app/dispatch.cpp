@@ -302,7 +302,7 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_DISPLAY_TWEAKS: route_to_absent_module(ctx, type, "brightness"); break;
     case KX_PKT_CLIPBOARD: handle_clipboard(ctx, payload, len); break;
     case KX_PKT_MIC_CONTROL: kx_media_on_mic_control(ctx, payload, len); break;
-    case KX_PKT_CAMERA_CONTROL: route_to_absent_module(ctx, type, "camera"); break;
+    case KX_PKT_CAMERA_CONTROL: kx_media_on_camera_control(ctx, payload, len); break;
     case KX_PKT_SENDER_NOTICE: handle_sender_notice(ctx, payload, len); break;
     case KX_PKT_RECEIVER_VIEW: route_to_absent_module(ctx, type, "own desktop"); break;
     case KX_PKT_LINK_PROBE: break;

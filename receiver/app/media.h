@@ -14,6 +14,7 @@ inline constexpr int KX_RELAY_PACKETS_PER_PASS = 4;
 void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len);
 void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len);
 void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len);
+void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len);
 // Sends what the relays produced (with a client and no close pending), within the send-backlog limits.
 void kx_media_send_relays(kx_receiver_context* ctx);
 // Stops both relays (the user withdrew camera and microphone use, or the session ended).

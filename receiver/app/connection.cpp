@@ -9,6 +9,7 @@
 
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/media.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
@@ -197,6 +198,7 @@ void kx_connection_close(kx_receiver_context* ctx) {
   start_session_parser(ctx);
   kx_tx_queue_clear(&ctx->link.tx);
   kx_video_reset(ctx);
+  kx_media_session_ended(ctx);
   ctx->session.absent_module_logged.reset();
   ctx->session.bad_cursor_image_logged = false;
   std::fprintf(stderr, "[main] client disconnected\n");

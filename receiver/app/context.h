@@ -12,6 +12,7 @@
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/session_state.h"
 #include "receiver/app/settings.h"
+#include "receiver/audio/audio_context.h"
 #include "receiver/decode/decode_context.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/link_context.h"
@@ -48,6 +49,7 @@ struct kx_receiver_context {
   kx_clipboard_state clipboard;
   kx_loop_state loop;
   kx_frame_rate frame_rate;
+  kx_audio_context audio;
 };
 
 std::uint64_t kx_context_now(const kx_receiver_context* ctx);

@@ -9,6 +9,7 @@
 #include "receiver/app/context.h"
 #include "receiver/app/cursor_packets.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
@@ -150,6 +151,11 @@ bool is_json_record(std::uint8_t type) {
     case KX_PKT_TEARDOWN:
     case KX_PKT_INPUT_CONTROL_MODE:
     case KX_PKT_CLIPBOARD:
+    case KX_PKT_VOLUME:
+    case KX_PKT_MIC_CONTROL:
+    case KX_PKT_CAMERA_CONTROL:
+    case KX_PKT_BRIGHTNESS:
+    case KX_PKT_DISPLAY_TWEAKS:
     case KX_PKT_SENDER_NOTICE: return true;
     default: return false;
   }
@@ -284,8 +290,8 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_VIDEO_FRAME:
     case KX_PKT_TILE_DELTA_FRAME: kx_video_submit(ctx, type, payload, len); break;
     case KX_PKT_RAW_NV12_FRAME: kx_video_show_raw_nv12(ctx, payload, len); break;
-    case KX_PKT_SYSTEM_AUDIO:
-    case KX_PKT_VOLUME: route_to_absent_module(ctx, type, "audio"); break;
+    case KX_PKT_SYSTEM_AUDIO: kx_media_on_system_audio(ctx, payload, len); break;
+    case KX_PKT_VOLUME: kx_media_on_volume(ctx, payload, len); break;
     case KX_PKT_HEARTBEAT: kx_dispatch_send_sealed(ctx, KX_PKT_HEARTBEAT, payload, len); break;
     case KX_PKT_TEARDOWN: handle_teardown(ctx, payload, len); break;
     case KX_PKT_CURSOR_STATE: kx_cursor_packets_state(ctx, payload, len); break;
@@ -295,8 +301,8 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_BRIGHTNESS:
     case KX_PKT_DISPLAY_TWEAKS: route_to_absent_module(ctx, type, "brightness"); break;
     case KX_PKT_CLIPBOARD: handle_clipboard(ctx, payload, len); break;
-    case KX_PKT_MIC_CONTROL: route_to_absent_module(ctx, type, "microphone"); break;
-    case KX_PKT_CAMERA_CONTROL: route_to_absent_module(ctx, type, "camera"); break;
+    case KX_PKT_MIC_CONTROL: kx_media_on_mic_control(ctx, payload, len); break;
+    case KX_PKT_CAMERA_CONTROL: kx_media_on_camera_control(ctx, payload, len); break;
     case KX_PKT_SENDER_NOTICE: handle_sender_notice(ctx, payload, len); break;
     case KX_PKT_RECEIVER_VIEW: route_to_absent_module(ctx, type, "own desktop"); break;
     case KX_PKT_LINK_PROBE: break;

@@ -10,6 +10,7 @@
 #include "receiver/app/context.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/handshake_pool.h"
+#include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
 #include "receiver/app/screen.h"
@@ -77,6 +78,7 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   }
   kx_screen_texts_refresh_pairing_pause(ctx, now);
   kx_clipboard_poll(ctx, now);
+  kx_media_send_relays(ctx);
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
   if (ctx->link.client_fd >= 0) kx_video_present_latest(ctx);
   kx_screen_draw(ctx);

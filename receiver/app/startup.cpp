@@ -12,6 +12,7 @@
 #include "receiver/app/dispatch.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/handshake_pool.h"
+#include "receiver/app/media.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
@@ -164,6 +165,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   ctx->sec.encrypt_buf.shrink_to_fit();
   kx_sec_store_close(&ctx->sec.store);
   kx_video_close(ctx);
+  kx_media_close(ctx);
   kx_screen_close(ctx);
   std::fprintf(stderr, "[main] bye\n");
 }

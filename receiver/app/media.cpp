@@ -1,0 +1,120 @@
+#include "receiver/app/media.h"
+
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "receiver/app/context.h"
+#include "receiver/app/dispatch.h"
+#include "receiver/audio/mic.h"
+#include "receiver/audio/playback.h"
+#include "receiver/audio/volume.h"
+#include "receiver/camera/camera.h"
+#include "receiver/link/packet_types.h"
+#include "receiver/menu/privacy_prefs.h"
+#include "receiver/wire/json_read.h"
+
+namespace {
+
+bool read_bool(const nlohmann::json& obj, const char* key) {
+  bool value = false;
+  if (!obj.is_null()) kx_json_read_bool(obj, key, value);
+  return value;
+}
+
+bool may_send(const kx_receiver_context* ctx) { return ctx->link.client_fd >= 0 && !ctx->link.closing; }
+
+void send_mic_chunks(kx_receiver_context* ctx) {
+  std::uint8_t chunk[KX_MIC_CHUNK_BYTES];
+  for (int i = 0; i < KX_RELAY_PACKETS_PER_PASS && may_send(ctx); ++i) {
+    if (ctx->link.tx.held > KX_MIC_SEND_BACKLOG_MAX) return;
+    const std::size_t n = kx_mic_capture_drain(chunk, sizeof chunk);
+    if (n == 0) return;
+    kx_dispatch_send_sealed(ctx, KX_PKT_MIC_PCM, chunk, n);
+  }
+}
+
+// Parameter sets always go out; a frame only within the backlog limit, else it is dropped and the next
+// picture becomes a key frame, so the sender's decoder recovers at once.
+void send_camera_packets(kx_receiver_context* ctx) {
+  std::uint8_t type = 0;
+  std::vector<std::uint8_t> bytes;
+  for (int i = 0; i < KX_RELAY_PACKETS_PER_PASS && may_send(ctx); ++i) {
+    if (kx_camera_capture_pop(&type, &bytes) == 0) return;
+    if (type == KX_PKT_CAMERA_FRAME && ctx->link.tx.held > KX_CAMERA_SEND_BACKLOG_MAX) {
+      kx_camera_capture_request_key_frame();
+      continue;
+    }
+    kx_dispatch_send_sealed(ctx, type, bytes.data(), bytes.size());
+  }
+}
+
+std::int64_t read_int(const nlohmann::json& obj, const char* key, std::int64_t fallback) {
+  std::int64_t value = fallback;
+  if (!obj.is_null()) kx_json_read_int(obj, key, value);
+  return value;
+}
+
+}  // namespace
+
+void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  kx_playback_submit(&ctx->audio, payload, len, kx_context_now(ctx));
+}
+
+void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  double level = 1.0;
+  if (kx_json_parse_object(payload, len, obj)) kx_json_read_real(obj, "level", level);
+  kx_volume_set(&ctx->audio, level);
+}
+
+void kx_media_on_mic_control(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  kx_json_parse_object(payload, len, obj);
+  if (!read_bool(obj, "active")) {
+    kx_mic_capture_stop();
+    return;
+  }
+  if (!kx_receiver_allow_camera_mic()) {
+    std::fprintf(stderr, "[mic] request denied: AllowMacCameraMicrophone is off on Receiver\n");
+    kx_mic_capture_stop();
+    return;
+  }
+  kx_mic_capture_start(read_bool(obj, "aec"));
+}
+
+void kx_media_on_camera_control(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  kx_json_parse_object(payload, len, obj);
+  if (!read_bool(obj, "active")) {
+    kx_camera_capture_stop();
+    return;
+  }
+  if (!kx_receiver_allow_camera_mic()) {
+    std::fprintf(stderr, "[cam] request denied: AllowMacCameraMicrophone is off on Receiver\n");
+    kx_camera_capture_stop();
+    return;
+  }
+  kx_camera_capture_start(read_int(obj, "width", 1280), read_int(obj, "height", 720), read_int(obj, "fps", 30));
+}
+
+void kx_media_send_relays(kx_receiver_context* ctx) {
+  if (!may_send(ctx)) return;
+  if (kx_mic_capture_is_active()) send_mic_chunks(ctx);
+  if (kx_camera_capture_is_active()) send_camera_packets(ctx);
+}
+
+void kx_media_stop_relays() {
+  kx_mic_capture_stop();
+  kx_camera_capture_stop();
+}
+
+void kx_media_session_ended(kx_receiver_context* ctx) {
+  kx_playback_close(&ctx->audio);
+  kx_media_stop_relays();
+}
+
+void kx_media_close(kx_receiver_context* ctx) {
+  kx_media_session_ended(ctx);
+  kx_mic_capture_settle();
+  kx_camera_capture_settle();
+}

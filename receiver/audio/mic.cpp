@@ -1,0 +1,169 @@
+#include "receiver/audio/mic.h"
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/audio/input_stream_pulse.h"
+#include "platform/dispatch/serial_queue.h"
+#include "receiver/audio/mic_convert.h"
+#include "receiver/audio/mic_ring.h"
+
+namespace {
+
+constexpr std::size_t kTapFrames = 960;
+
+struct mic_state {
+  std::mutex mutex;  // guards the flags and the ring
+  bool wanted = false;
+  bool echo_cancellation = false;
+  bool running = false;
+  kx_mic_ring ring;
+  // Control queue only.
+  std::unique_ptr<qv::audio::InputStream> engine;
+  bool engine_echo_cancellation = false;
+};
+
+mic_state& state() {
+  static mic_state s;
+  return s;
+}
+
+// Made after the state, so that it is destroyed (and drained) before it.
+qv::dispatch::SerialQueue& control_queue() {
+  state();
+  static qv::dispatch::SerialQueue queue("com.quorvastine.receiver.mic");
+  return queue;
+}
+
+// The recording's thread: convert and keep.
+void on_block(const float* interleaved, std::size_t frames, const qv::audio::InputFormat& format) {
+  thread_local std::vector<std::uint8_t> pcm;
+  pcm.clear();
+  kx_mic_convert(interleaved, frames, format.channels, format.rate, pcm);
+  if (pcm.empty()) return;
+  mic_state& s = state();
+  std::lock_guard lock(s.mutex);
+  kx_mic_ring_push(&s.ring, pcm.data(), pcm.size());
+}
+
+// One attempt; false when it failed (printed).
+bool open_engine(bool echo_cancellation) {
+  mic_state& s = state();
+  qv::audio::InputOptions options;
+  options.echoCancellation = echo_cancellation;
+  options.blockFrames = kTapFrames;
+  std::string error;
+  auto engine = qv::audio::openPulseInput(options, on_block, &error);
+  if (!engine) {
+    if (echo_cancellation) {
+      std::fprintf(stderr, "[mic] echo cancellation unavailable (%s); falling back to plain input\n",
+                   error.empty() ? "unknown" : error.c_str());
+    } else {
+      std::fprintf(stderr, "[mic] audio input start failed (aec=%d): %s\n", 0, error.c_str());
+    }
+    return false;
+  }
+  const qv::audio::InputFormat format = engine->format();
+  if (!(format.rate > 0) || format.channels == 0) {
+    std::fprintf(stderr, "[mic] invalid hardware input format (rate=%.0f ch=%u)\n", format.rate, format.channels);
+    return false;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    kx_mic_ring_clear(&s.ring);
+    s.running = true;
+  }
+  s.engine = std::move(engine);
+  s.engine_echo_cancellation = echo_cancellation;
+  std::fprintf(stderr, "[mic] Receiver microphone started (rate=%.0fHz ch=%u aec=%s)\n", format.rate,
+               format.channels, echo_cancellation ? "module-echo-cancel" : "off");
+  return true;
+}
+
+// At most two attempts: with echo cancellation when asked, then without.
+void start_engine_on_ctrl_queue() {
+  mic_state& s = state();
+  if (s.engine) return;
+  bool echo_cancellation = false;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.wanted) return;
+    echo_cancellation = s.echo_cancellation;
+  }
+  if (echo_cancellation && open_engine(true)) return;
+  open_engine(false);
+}
+
+void stop_engine_on_ctrl_queue() {
+  mic_state& s = state();
+  s.engine.reset();  // without the lock: the recording's thread takes it until it has ended
+  {
+    std::lock_guard lock(s.mutex);
+    s.running = false;
+    kx_mic_ring_clear(&s.ring);
+  }
+  std::fprintf(stderr, "[mic] Receiver microphone stopped\n");
+}
+
+}  // namespace
+
+void kx_mic_capture_start(bool echo_cancellation) {
+  mic_state& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    const bool unchanged = s.wanted && s.echo_cancellation == echo_cancellation && s.running;
+    s.wanted = true;
+    s.echo_cancellation = echo_cancellation;
+    if (unchanged) return;
+  }
+  control_queue().async([] {
+    mic_state& st = state();
+    bool wanted_echo_cancellation = false;
+    {
+      std::lock_guard lock(st.mutex);
+      wanted_echo_cancellation = st.echo_cancellation;
+    }
+    if (st.engine && st.engine_echo_cancellation != wanted_echo_cancellation) stop_engine_on_ctrl_queue();
+    start_engine_on_ctrl_queue();
+  });
+}
+
+void kx_mic_capture_stop() {
+  mic_state& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    const bool was_active = s.wanted || s.running;
+    s.wanted = false;
+    if (!was_active) return;
+  }
+  control_queue().async([] {
+    if (state().engine) stop_engine_on_ctrl_queue();
+  });
+}
+
+bool kx_mic_capture_is_active() {
+  mic_state& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.wanted || s.running;
+}
+
+bool kx_mic_capture_is_running() {
+  mic_state& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.running;
+}
+
+bool kx_mic_permission_undetermined() { return false; }
+
+std::size_t kx_mic_capture_drain(std::uint8_t* out, std::size_t capacity) {
+  mic_state& s = state();
+  std::lock_guard lock(s.mutex);
+  return kx_mic_ring_drain(&s.ring, out, capacity);
+}
+
+void kx_mic_capture_settle() {
+  control_queue().sync([] {});
+}

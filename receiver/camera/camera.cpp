@@ -1,0 +1,260 @@
+#include "receiver/camera/camera.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/camera/camera_synthetic.h"
+#include "platform/camera/camera_v4l2.h"
+#include "platform/codec/video_encoder.h"
+#include "platform/dispatch/serial_queue.h"
+#include "receiver/camera/camera_queue.h"
+#include "receiver/camera/camera_targets.h"
+#include "receiver/link/packet_types.h"
+
+namespace {
+
+// The encoder and its picture size: touched by the camera's thread while a camera is open, and by the
+// control queue once it is closed.
+struct sample_state {
+  std::unique_ptr<qv::codec::VideoEncoder> encoder;
+  int width = 0;
+  int height = 0;
+  std::int64_t frame_index = 0;
+};
+
+struct camera_state {
+  std::mutex mutex;  // guards the flags, the targets and the queue
+  bool wanted = false;
+  bool running = false;
+  int target_width = KX_CAM_WIDTH_DEFAULT;
+  int target_fps = KX_CAM_FPS_DEFAULT;
+  bool key_frame_taken = false;  // clear: the next captured picture becomes a key frame
+  bool permission_message_shown = false;
+  kx_cam_queue queue;
+  // Control queue only.
+  std::unique_ptr<qv::camera::CameraSource> source;
+  sample_state sample;
+};
+
+camera_state& state() {
+  static camera_state s;
+  return s;
+}
+
+qv::dispatch::SerialQueue& control_queue() {
+  state();
+  static qv::dispatch::SerialQueue queue("com.quorvastine.receiver.cam.ctrl");
+  return queue;
+}
+
+void put_be32(std::vector<std::uint8_t>& out, std::size_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
+}
+
+void queue_push(std::uint8_t type, const std::uint8_t* bytes, std::size_t size, bool key) {
+  camera_state& s = state();
+  std::lock_guard lock(s.mutex);
+  if (!s.wanted) return;
+  if (kx_cam_queue_push(&s.queue, type, bytes, size, key) == 0) s.key_frame_taken = false;
+}
+
+// The encoder's output, on its own thread.
+void on_encoded(qv::codec::EncodeOutput output) {
+  if (!output.ok || !output.frame) return;
+  const qv::codec::EncodedFrame& frame = *output.frame;
+  if (frame.keyFrame && frame.parameterSets.size() >= 2) {
+    const std::vector<std::uint8_t> sets = kx_cam_parameter_sets_packet(frame.parameterSets[0], frame.parameterSets[1]);
+    queue_push(KX_PKT_CAMERA_PARAMETER_SETS, sets.data(), sets.size(), true);
+  }
+  const std::size_t size = frame.accessUnit.size();
+  if (size < 1 || size > KX_CAM_FRAME_MAX_BYTES) return;
+  queue_push(KX_PKT_CAMERA_FRAME, frame.accessUnit.data(), size, frame.keyFrame);
+}
+
+bool make_encoder(sample_state& sample, int width, int height, int fps) {
+  sample.encoder.reset();
+  qv::codec::EncoderSettings settings;
+  settings.codec = qv::codec::VideoCodec::h264;
+  settings.width = width;
+  settings.height = height;
+  settings.frameRate = fps;
+  settings.keyFrameInterval = 2 * fps;
+  settings.keyFrameIntervalSeconds = 0;
+  settings.averageBitRate = kx_cam_target_bit_rate(width);
+  std::string error;
+  sample.encoder = qv::codec::createVideoEncoder(settings, on_encoded, &error);
+  if (!sample.encoder) {
+    std::fprintf(stderr, "[cam] H.264 encoder (%dx%d) failed: %s\n", width, height, error.c_str());
+    return false;
+  }
+  sample.width = width;
+  sample.height = height;
+  sample.frame_index = 0;
+  std::fprintf(stderr, "[cam] H.264 encoder ready: %dx%d @ %dfps (%lld kbps)\n", width, height, fps,
+               kx_cam_target_bit_rate(width) / 1000);
+  return true;
+}
+
+// Each captured picture, on the camera's thread.
+void on_frame(const qv::pixel::PixelBufferRef& picture) {
+  if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
+  camera_state& s = state();
+  bool force_key = false;
+  int fps = KX_CAM_FPS_DEFAULT;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.wanted) return;
+    force_key = !s.key_frame_taken;
+    s.key_frame_taken = true;
+    fps = s.target_fps;
+  }
+  sample_state& sample = s.sample;
+  if (!sample.encoder || sample.width != picture->width() || sample.height != picture->height()) {
+    if (!make_encoder(sample, picture->width(), picture->height(), fps)) return;
+    force_key = true;
+  }
+  const std::int64_t pts = sample.frame_index++ * 1000000000LL / fps;
+  sample.encoder->encode(picture, pts, force_key);
+}
+
+qv::camera::OpenResult open_camera(const qv::camera::CameraRequest& request) {
+  const char* choice = std::getenv("QV_RECEIVER_CAMERA");
+  if (choice && std::strcmp(choice, "synthetic") == 0) return qv::camera::openSyntheticCamera(request, on_frame);
+  return qv::camera::openV4L2Camera(request, on_frame);
+}
+
+void report_open_failure(const qv::camera::OpenResult& result) {
+  camera_state& s = state();
+  switch (result.failure) {
+    case qv::camera::OpenFailure::noDevice:
+      std::fprintf(stderr, "[cam] no built-in or external camera found on Receiver\n");
+      break;
+    case qv::camera::OpenFailure::accessDenied: {
+      std::lock_guard lock(s.mutex);
+      if (s.permission_message_shown) break;
+      s.permission_message_shown = true;
+      std::fprintf(stderr, "[cam] Receiver lacks Camera permission (this user may not open %s)\n",
+                   result.error.c_str());
+      break;
+    }
+    default: std::fprintf(stderr, "[cam] camera open failed: %s\n", result.error.c_str());
+  }
+}
+
+void start_session_on_ctrl_queue() {
+  camera_state& s = state();
+  if (s.source) return;
+  qv::camera::CameraRequest request;
+  {
+    std::lock_guard lock(s.mutex);
+    if (!s.wanted) return;
+    const kx_cam_preset preset = kx_cam_target_preset(s.target_width);
+    request = {preset.width, preset.height, s.target_fps};
+  }
+  qv::camera::OpenResult opened = open_camera(request);
+  if (!opened.source) {
+    report_open_failure(opened);
+    return;
+  }
+  {
+    std::lock_guard lock(s.mutex);
+    kx_cam_queue_clear(&s.queue);
+    s.key_frame_taken = false;
+    s.running = true;
+  }
+  s.source = std::move(opened.source);
+  std::fprintf(stderr, "[cam] Receiver camera started: %s\n", s.source->name().c_str());
+}
+
+void stop_session_on_ctrl_queue() {
+  camera_state& s = state();
+  s.source.reset();  // joins the camera's thread: the encoder is ours now
+  s.sample.encoder.reset();
+  s.sample.width = s.sample.height = 0;
+  {
+    std::lock_guard lock(s.mutex);
+    s.running = false;
+    kx_cam_queue_clear(&s.queue);
+  }
+  std::fprintf(stderr, "[cam] Receiver camera stopped (LED off)\n");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> kx_cam_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
+                                                       const std::vector<std::uint8_t>& pps) {
+  std::vector<std::uint8_t> out{1, 2};
+  out.reserve(10 + sps.size() + pps.size());
+  put_be32(out, sps.size());
+  out.insert(out.end(), sps.begin(), sps.end());
+  put_be32(out, pps.size());
+  out.insert(out.end(), pps.begin(), pps.end());
+  return out;
+}
+
+void kx_camera_capture_start(long long width, long long, long long fps) {
+  camera_state& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    const bool running = s.wanted && s.running;
+    s.wanted = true;
+    s.target_width = kx_cam_target_width(width);
+    s.target_fps = kx_cam_target_fps(fps);
+    s.key_frame_taken = false;
+    if (running) return;
+  }
+  control_queue().async(start_session_on_ctrl_queue);
+}
+
+void kx_camera_capture_stop() {
+  camera_state& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    const bool was_active = s.wanted || s.running;
+    s.wanted = false;
+    if (!was_active) return;
+  }
+  control_queue().async([] {
+    if (state().source) stop_session_on_ctrl_queue();
+  });
+}
+
+bool kx_camera_capture_is_active() {
+  camera_state& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.wanted || s.running;
+}
+
+bool kx_camera_capture_is_running() {
+  camera_state& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.running;
+}
+
+bool kx_camera_permission_undetermined() { return false; }
+
+int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes) {
+  camera_state& s = state();
+  kx_cam_packet packet;
+  {
+    std::lock_guard lock(s.mutex);
+    if (kx_cam_queue_pop(&s.queue, &packet) == 0) return 0;
+  }
+  *type = packet.type;
+  *bytes = std::move(packet.bytes);
+  return 1;
+}
+
+void kx_camera_capture_request_key_frame() {
+  camera_state& s = state();
+  std::lock_guard lock(s.mutex);
+  s.key_frame_taken = false;
+}
+
+void kx_camera_capture_settle() {
+  control_queue().sync([] {});
+}

@@ -6,7 +6,9 @@ namespace qv::dnssd {
 namespace {
 
 constexpr std::size_t kMaxInstanceNameBytes = 63;
-constexpr std::size_t kMaxServiceNameCharacters = 15;
+// One DNS label. RFC 6335 asks for 15 characters at most, but avahi takes any label and our own types
+// ("_quorvastine-sender._tcp") are longer.
+constexpr std::size_t kMaxServiceNameCharacters = 63;
 
 Error invalid(std::string message) { return Error{Error::Kind::invalidArgument, 0, std::move(message)}; }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/app/media.h"
@@ -187,6 +188,7 @@ void kx_connection_close(kx_receiver_context* ctx) {
     close(ctx->link.client_fd);
     ctx->link.client_fd = -1;
   }
+  const bool had_hello = ctx->session.hello_received;
   ctx->session.hello_received = false;
   ctx->link.closing = false;
   ctx->session.picture_shown = false;
@@ -194,6 +196,7 @@ void kx_connection_close(kx_receiver_context* ctx) {
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
   kx_screen_session_ended(ctx);
   kx_screen_texts_refresh_idle_texts(ctx);
+  kx_advertising_session_closed(ctx, had_hello);
   ctx->clipboard.last_text[0] = '\0';
   start_session_parser(ctx);
   kx_tx_queue_clear(&ctx->link.tx);

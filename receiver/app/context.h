@@ -14,6 +14,7 @@
 #include "receiver/app/settings.h"
 #include "receiver/audio/audio_context.h"
 #include "receiver/decode/decode_context.h"
+#include "receiver/discovery/discovery_context.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/link_context.h"
 #include "receiver/profile/profile.h"
@@ -41,6 +42,7 @@ struct kx_receiver_context {
   kx_decode_context decode;
   kx_present_context present;
   kx_ui_context ui;
+  kx_discovery_context discovery;
   kx_link_addresses addresses;
   kx_receiver_identity identity;
   kx_settings_state settings;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "receiver/app/advertising.h"
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
@@ -84,10 +85,12 @@ void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::
       std::fprintf(stderr, "[sec] PIN pairing holds for this session only: the trust list could not be saved\n");
     }
     kx_screen_texts_set_trust_warning(ctx, !trust_saved);
+    kx_advertising_pairing_succeeded(ctx);
     kx_display_profile_send(ctx);
     return;
   }
   std::fprintf(stderr, "[sec] PIN confirm rejected: %s (code=%d)\n", reason, rc);
+  kx_advertising_handshake_failed(ctx, rc);
   reject(ctx, reason);
 }
 
@@ -109,6 +112,7 @@ void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::si
     return;
   }
   std::fprintf(stderr, "[sec] auth rejected: %s (code=%d)\n", reason, rc);
+  kx_advertising_handshake_failed(ctx, rc);
   reject(ctx, reason);
 }
 
@@ -191,12 +195,14 @@ void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload,
   ctx->session.hello_received = true;
   ctx->session.notice_code = KX_NOTICE_NONE;
   kx_screen_texts_rebuild_notice(ctx);
+  kx_advertising_session_began(ctx);
   std::fprintf(stderr, "[main] hello from sender\n");
   kx_screen_texts_set_status(ctx, "receiver.status.sender_connected_profile_sent");
 }
 
 void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
+  kx_advertising_session_began(ctx);
   const std::string ack = kx_log_text({reinterpret_cast<const char*>(payload), len});
   std::fprintf(stderr, "[main] sender session ack: %s\n", ack.c_str());
   kx_screen_texts_set_status(ctx, "receiver.status.session_accepted_waiting_frames");

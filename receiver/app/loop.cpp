@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "receiver/app/advertising.h"
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
@@ -39,6 +40,7 @@ void refresh_addresses(kx_receiver_context* ctx) {
   ctx->addresses = fresh;
   kx_screen_texts_rebuild_host(ctx);
   kx_link_addresses_print_changed(&ctx->addresses);
+  kx_advertising_addresses_changed(ctx);
 }
 
 void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
@@ -59,8 +61,7 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
 void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
   if (ctx->link.client_fd >= 0) return;
   if ((actions & KX_ACTION_CYCLE_LANGUAGE) != 0) cycle_language(ctx);
-  if ((actions & kDiscoveryActions) != 0)
-    std::fprintf(stderr, "[main] connect requests and the sender picker need service discovery, which this build lacks\n");
+  if ((actions & kDiscoveryActions) != 0) kx_advertising_apply_actions(ctx, actions, kx_context_now(ctx));
 }
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
@@ -68,6 +69,7 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   if ((actions & KX_ACTION_QUIT) != 0) return false;
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);
+  kx_advertising_serve(ctx, now);
   refresh_every_second(ctx, now);
 
   bool active = false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/present/disp.h"
@@ -64,6 +65,7 @@ void draw_status(kx_receiver_context* ctx) {
   const char* notice2 = ctx->texts.notice_lines[1];
   if (notice1[0] == '\0' && notice2[0] == '\0') notice1 = ctx->texts.trust_warning;
   kx_status_set_ip_label_key(st, ctx->texts.address_label_key);
+  kx_advertising_update_picker(ctx);
   kx_status_set_display_notice(st, notice1, notice2);
 
   int width = 0, height = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/defaults/defaults.h"
+#include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/app/display_profile.h"
@@ -130,6 +131,7 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
   kx_screen_texts_rebuild_host(ctx);
+  kx_advertising_start(ctx);
 
   if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
     std::fprintf(stderr, "kx_tx_queue_init failed\n");
@@ -155,6 +157,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   if (ctx->link.client_fd >= 0) close(ctx->link.client_fd);
   ctx->link.client_fd = -1;
   kx_handshake_pool_close(&ctx->handshakes);
+  kx_advertising_stop(ctx);
   if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
   ctx->link.listen_fd = -1;
   kx_parser_free(&ctx->link.parser);

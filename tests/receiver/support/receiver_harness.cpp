@@ -11,7 +11,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "platform/dnssd/dnssd_memory.h"
 #include "receiver/app/loop.h"
+#include "receiver/discovery/bonjour.h"
 #include "receiver/app/startup.h"
 #include "receiver/link/listener.h"
 
@@ -40,6 +42,8 @@ ReceiverHarness::ReceiverHarness() : ctx_(std::make_unique<kx_receiver_context>(
   options.sec_dir = sec_dir.c_str();
   options.port = 0;
   ctx_->clock = {clock, this};
+  // Service discovery on an in-process network, so that no test depends on a daemon.
+  ctx_->discovery.registry = std::make_unique<qv::dnssd::MemoryRegistry>(kx_discovery_executor(&ctx_->discovery));
   kx_startup_open(ctx_.get(), options);
   if (ctx_->link.listen_fd < 0) throw std::runtime_error("receiver did not start");
 }

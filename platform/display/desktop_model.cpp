@@ -76,12 +76,23 @@ DisplayError applyOrigins(std::vector<DisplayEntry>& entries, const Configuratio
       break;
     }
   }
+  // Desktop coordinates are relative to the main display, which stays where it is in the root; only when
+  // our own display is main may it move instead, with a display that is not ours given an origin fixing
+  // where the desktop lies.
   const DisplayEntry* anchorEntry = findEntry(entries, main);
-  const Point anchor = anchorEntry ? anchorEntry->rootRect.origin : Point{};
+  std::int64_t anchorX = anchorEntry ? anchorEntry->rootRect.origin.x : 0;
+  std::int64_t anchorY = anchorEntry ? anchorEntry->rootRect.origin.y : 0;
+  for (const auto& [id, origin] : changes.origins) {
+    const DisplayEntry* entry = findEntry(entries, id);
+    if (!anchorEntry || !anchorEntry->isVirtual || entry->isVirtual || entry->mirrorOf != 0) continue;
+    anchorX = std::int64_t{entry->rootRect.origin.x} - origin.x;
+    anchorY = std::int64_t{entry->rootRect.origin.y} - origin.y;
+    break;
+  }
   for (const auto& [id, origin] : changes.origins) {
     DisplayEntry* entry = findEntry(entries, id);
-    const std::int64_t x = std::int64_t{anchor.x} + origin.x;
-    const std::int64_t y = std::int64_t{anchor.y} + origin.y;
+    const std::int64_t x = anchorX + origin.x;
+    const std::int64_t y = anchorY + origin.y;
     if (!fitsInt32(x) || !fitsInt32(y)) return DisplayError::invalidArgument;
     const Point root{static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)};
     if (!entry->isVirtual && root != entry->rootRect.origin) return DisplayError::unsupported;

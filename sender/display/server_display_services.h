@@ -26,8 +26,6 @@ class KXServerDisplayServices final : public KXSessionDisplayServices {
   bool displayMirrorsAnother(std::uint32_t displayID) const override;
   std::vector<std::uint32_t> onlineDisplayIDs() const override;
   void destroyVirtualDisplay() override { display_.destroy(); }
-  // The per-receiver arrangement store is not part of this facet yet: nothing is stored.
-  void persistExtendedDisplayArrangementIfNeeded() override {}
   // The capture facet holds no activity of this facet's.
   void endCaptureActivity() override {}
 
@@ -40,6 +38,8 @@ class KXServerDisplayServices final : public KXSessionDisplayServices {
   bool configureDesktopMirror(std::uint32_t displayID) override;
   KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request) override;
   void setReconfigurationHandler(ReconfigurationHandler handler) override;
+  qv::display::DisplayServer* displayServer() override { return &server_; }
+  std::string virtualDisplayIdentityDescription() const override { return display_.identityDescription(); }
 
   const ReceiverBackedVirtualDisplaySession& virtualDisplay() const { return display_; }
 

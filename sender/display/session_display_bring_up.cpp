@@ -182,6 +182,7 @@ QCoro::Task<> KXDisplaySenderSession::configureCreatedVirtualDisplayIfNeeded() {
           KXDisplaySenderL10n::virtualDisplaySummary(displayServices_->virtualDisplayName(),
                                                      displayServices_->virtualDisplayID(), link_.language),
           &KXDisplaySenderSession::virtualDisplayTextChanged);
+  refreshDisplayStateText(displayServices_->virtualDisplayID());
 }
 
 QCoro::Task<bool> KXDisplaySenderSession::waitForOnlineDisplay(std::uint32_t displayID) {
@@ -220,26 +221,4 @@ void KXDisplaySenderSession::enterVirtualDisplayFallback(std::uint32_t fallbackD
   display_.fallbackDisplayID = fallbackDisplayID;
   publish(display_.virtualDisplayText, storeText("sender.virtual_display_screen_sharing_fallback"),
           &KXDisplaySenderSession::virtualDisplayTextChanged);
-}
-
-// The receiver as stably as this session can name it, with the panel size.
-std::string KXDisplaySenderSession::extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
-  const auto trimmed = [](const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-  };
-  std::string discriminator;
-  const std::string reference = trimmed(link_.selectedReceiverID);
-  const std::string name = trimmed(profile.receiverName);
-  if (reference.starts_with("receiver:") || reference.starts_with("service:")) {
-    discriminator = reference;
-  } else if (!reference.empty() && reference.front() != '|') {
-    discriminator = "service:" + reference.substr(0, reference.find('|'));
-  } else if (!name.empty()) {
-    discriminator = "receiver:" + name;
-  } else {
-    discriminator = "address:" + trimmed(link_.receiverIP);
-  }
-  return discriminator + "|" + std::to_string(profile.panelWidth) + "x" + std::to_string(profile.panelHeight);
 }

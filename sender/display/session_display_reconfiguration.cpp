@@ -65,4 +65,5 @@ void KXDisplaySenderSession::handleDisplayReconfiguration(std::uint32_t displayI
   }
   qv::log::console("Quorvastine: display reconfiguration displayID=" + std::to_string(displayID) +
                    " ours=" + (ours ? "yes" : "no") + " flags=" + flagText(flags) + " online=[" + online + "]");
+  if (ours) refreshDisplayStateText(virtualID);
 }

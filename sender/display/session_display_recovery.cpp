@@ -33,6 +33,7 @@ bool KXDisplaySenderSession::configureExtendedDesktop(std::uint32_t displayID) {
   request.offset = display_.extendedDisplayOffset;
   request.placement = display_.extendedDisplayPlacement;
   request.preset = capture_.capturePreset;
+  if (capture_.activeProfile) request.saved = loadSavedExtendedDisplayArrangement(*capture_.activeProfile);
   const KXExtendedDesktopResult result = displayServices_->configureExtendedDesktop(request);
   if (result.placement) display_.extendedDisplayPlacement = *result.placement;
   return result.configured;
@@ -71,6 +72,7 @@ QCoro::Task<> KXDisplaySenderSession::runExtendedDesktopRecovery(std::uint32_t d
   co_await qv::dispatch::sleepFor(scheduler(), kExtendedFirstWait);
   for (int attempt = 1; self && recoveryStillWanted(source, displayID); ++attempt) {
     const bool configured = configureExtendedDesktop(displayID);
+    refreshDisplayStateText(displayID);
     console("Quorvastine: extended desktop recovery attempt %d for %u configured=%d state=%s", attempt, displayID,
             configured ? 1 : 0, display_.displayStateText.c_str());
     if (configured || attempt >= kRecoveryAttempts) break;
@@ -82,6 +84,7 @@ QCoro::Task<> KXDisplaySenderSession::runExtendedDesktopRecovery(std::uint32_t d
   if (recoveryStillWanted(source, displayID) && mainDisplayModeDriftedFromPreConnect()) {
     qv::log::console("Quorvastine: main display mode drifted during late settling; re-applying pre-connect mode");
     configureExtendedDesktop(displayID);
+    refreshDisplayStateText(displayID);
   }
   display_.preConnectMainDisplayID = 0;
   display_.preConnectMainDisplayMode.reset();
@@ -92,8 +95,12 @@ QCoro::Task<> KXDisplaySenderSession::runDesktopMirrorRecovery(std::uint32_t dis
   constexpr KXDisplayCaptureSource source = KXDisplayCaptureSource::desktopMirror;
   co_await qv::dispatch::sleepFor(scheduler(), kMirrorFirstWait);
   for (int attempt = 1; self && recoveryStillWanted(source, displayID); ++attempt) {
-    if (displayServices_->displayMirrorsAnother(displayID)) co_return;
+    if (displayServices_->displayMirrorsAnother(displayID)) {
+      refreshDisplayStateText(displayID);
+      co_return;
+    }
     const bool configured = displayServices_->configureDesktopMirror(displayID);
+    refreshDisplayStateText(displayID);
     console("Quorvastine: desktop mirror recovery attempt %d for %u configured=%d state=%s", attempt, displayID,
             configured ? 1 : 0, display_.displayStateText.c_str());
     if (configured || displayServices_->displayMirrorsAnother(displayID) || attempt >= kRecoveryAttempts) co_return;

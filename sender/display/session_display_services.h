@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/display/display_server.h"
 #include "platform/display/display_types.h"
 #include "sender/display/capture_display.h"
 #include "sender/display/desktop_configuration.h"
@@ -32,8 +33,6 @@ class KXSessionDisplayServices {
   virtual std::vector<std::uint32_t> onlineDisplayIDs() const = 0;
   // Drops the virtual display; harmless when none exists.
   virtual void destroyVirtualDisplay() = 0;
-  // Stores where the extended virtual display sits, for the current receiver; nothing otherwise.
-  virtual void persistExtendedDisplayArrangementIfNeeded() = 0;
   // Releases the display-wake assertion and the streaming activity, when held.
   virtual void endCaptureActivity() = 0;
 
@@ -52,4 +51,10 @@ class KXSessionDisplayServices {
   virtual KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request) = 0;
   // Reports go to `handler` until the services are destroyed; an empty handler stops them.
   virtual void setReconfigurationHandler(ReconfigurationHandler handler) = 0;
+
+  // The display server the session arranges its displays on; none for a facet without one, which then
+  // shows no arrangement and changes none.
+  virtual qv::display::DisplayServer* displayServer() { return nullptr; }
+  // How the virtual display was described to the system; empty while none exists.
+  virtual std::string virtualDisplayIdentityDescription() const { return {}; }
 };

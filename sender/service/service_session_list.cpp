@@ -81,7 +81,7 @@ void KXDisplaySenderService::stopAll(const std::string& reason, std::function<vo
     if (completion) completion();
     return;
   }
-  for (KXDisplaySenderSession* session : list) session->displayServices().persistExtendedDisplayArrangementIfNeeded();
+  for (KXDisplaySenderSession* session : list) session->persistExtendedDisplayArrangementIfNeeded();
   auto remaining = std::make_shared<std::size_t>(list.size());
   auto done = std::make_shared<std::function<void()>>(std::move(completion));
   for (KXDisplaySenderSession* session : list) {

@@ -18,7 +18,6 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
     displayName.clear();
     ++destroys;
   }
-  void persistExtendedDisplayArrangementIfNeeded() override { ++arrangementSaves; }
   void endCaptureActivity() override { ++captureActivityEnds; }
   std::uint32_t mainDisplayID() const override { return 0; }
   std::optional<qv::display::DisplayMode> displayMode(std::uint32_t) const override { return std::nullopt; }
@@ -41,7 +40,6 @@ class KXMemoryDisplayServices final : public KXSessionDisplayServices {
   bool mirrors = false;
   std::vector<std::uint32_t> onlineIDs;
   int destroys = 0;
-  int arrangementSaves = 0;
   int captureActivityEnds = 0;
   int creations = 0;
   ReconfigurationHandler reconfigurationHandler;

@@ -349,6 +349,34 @@ class KXDisplaySenderSession : public QObject {
   bool isRestartingCaptureAfterWake() const { return capture_.isRestartingCaptureAfterWake; }
   bool captureBlockedByScreenRecordingPermission() const { return capture_.captureBlockedByScreenRecordingPermission; }
 
+  // The per-receiver arrangement store (sender/display/session_arrangement_store.cpp).
+  // "receiver:", "service:", "host:" or "address:" and the receiver as stably as the session can name it.
+  std::string receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const;
+  // The discriminator, "|" and the panel size: the receiver key of the virtual display's identity.
+  std::string extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const;
+  std::string extendedArrangementDefaultsKey(const KXMonitorDisplayProfile& profile) const;
+  // Taken over from an older identity of the same receiver when only that one holds an entry.
+  std::optional<KXSavedExtendedDisplayArrangement> loadSavedExtendedDisplayArrangement(
+      const KXMonitorDisplayProfile& profile);
+  // Stores where the live extended virtual display sits and takes it as the placement and offset;
+  // nothing while it is mirrored, the main display, overlapping it or not there.
+  void persistExtendedDisplayArrangementIfNeeded();
+  void clearSavedExtendedDisplayArrangementForCurrentReceiver();
+  std::string describeDisplayState(std::uint32_t displayID) const;
+
+  // Arrangement operations, each one display transaction (sender/display/session_arrangement_operations.cpp).
+  // The virtual display while it exists as an extended, unmirrored display; 0 otherwise.
+  std::uint32_t liveExtendedVirtualDisplayID() const;
+  void setMainDisplay(std::uint32_t displayID);
+  // Puts the live virtual display at `origin` (moving the others when it is main), or, without one,
+  // keeps the place for the next connection.
+  void applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize);
+  void syncExtendedDisplayPlacementFromSystem();
+
+  // Asks the receiver to show its own desktop or the stream (sender/display/session_receiver_view.cpp);
+  // false when not connected, not offered by the receiver, or not encodable.
+  bool showIMacOwnDesktop(bool show);
+
   // The neighbouring facets of this session.
   KXSessionDisplayServices& displayServices() { return *displayServices_; }
   // The display capture takes: the fallback display while the fallback is active, the main display for a
@@ -500,7 +528,12 @@ class KXDisplaySenderSession : public QObject {
   QCoro::Task<> configureCreatedVirtualDisplayIfNeeded();
   QCoro::Task<bool> waitForOnlineDisplay(std::uint32_t displayID);
   void enterVirtualDisplayFallback(std::uint32_t fallbackDisplayID);
-  std::string extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const;
+
+  // The first discovered receiver that the stored reference or the dialled address names
+  // (sender/display/session_arrangement_store.cpp).
+  std::optional<KXDiscoveredReceiver> matchingDiscoveredReceiver() const;
+  // displayStateText = describeDisplayState(displayID).
+  void refreshDisplayStateText(std::uint32_t displayID);
 
   // Extended desktop and mirror recovery (sender/display/session_display_recovery.cpp).
   bool configureExtendedDesktop(std::uint32_t displayID);

@@ -64,7 +64,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   capture_.isRecoveringCaptureInterruption = false;
   capture_.isRestoringVirtualDisplayFromFallback = false;
   display_.virtualDisplayFallbackState = {};
-  if (persistArrangement) displayServices_->persistExtendedDisplayArrangementIfNeeded();
+  if (persistArrangement) persistExtendedDisplayArrangementIfNeeded();
 
   if (link_.connectTimeoutWorkItem) scheduler().cancel(*link_.connectTimeoutWorkItem);
   link_.connectTimeoutWorkItem.reset();

@@ -3,7 +3,7 @@
 
 #include <fstream>
 
-#include "sender/service/extended_arrangement_migration.h"
+#include "sender/service/types/extended_arrangement_migration.h"
 #include "sender/service/receiver_preference_migration.h"
 #include "sender/service/receiver_preference_store.h"
 #include "tests/sender/service/service_fixture.h"

@@ -12,7 +12,9 @@ class KXExtendedArrangementMigration {
  public:
   KXExtendedArrangementMigration() = delete;
 
-  // prefix + "." + identity (runs outside [A-Za-z0-9._-] as one "-") + "." + width + "x" + height.
+  // The identity with every run of characters outside [A-Za-z0-9._-] replaced by one "-".
+  static std::string sanitized(const std::string& identity);
+  // prefix + "." + sanitized identity + "." + width + "x" + height.
   static std::string key(const std::string& prefix, const std::string& identity, long long width, long long height);
   // The dictionary under the current key; else the first legacy one holding integer "dx" and "dy" (or
   // "x" and "y"), after copying it to the current key; else none.

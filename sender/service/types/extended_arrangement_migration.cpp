@@ -1,14 +1,18 @@
-#include "sender/service/extended_arrangement_migration.h"
+#include "sender/service/types/extended_arrangement_migration.h"
 
-#include <cctype>
+#include <variant>
 
 namespace {
 
 bool keepsCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '_' || c == '-';
+  // ASCII only, whatever the process locale calls a letter.
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '-';
 }
 
-std::string sanitized(const std::string& identity) {
+}  // namespace
+
+std::string KXExtendedArrangementMigration::sanitized(const std::string& identity) {
   std::string out;
   bool inRun = false;
   for (char c : identity) {
@@ -22,6 +26,8 @@ std::string sanitized(const std::string& identity) {
   }
   return out;
 }
+
+namespace {
 
 bool holdsInteger(const qv::defaults::Dictionary& dictionary, const char* name) {
   const auto it = dictionary.find(name);

@@ -1,7 +1,7 @@
 #pragma once
-// The platform services a session's capture reaches: the displays it captures, the frame and cursor
-// sources, the power and privacy layers, the encoders and the process environment. The program gives the
-// X11 ones (sender/shell); tests give synthetic sources, an in-memory display server and fakes.
+// The platform services a session's capture reaches: the frame and cursor sources, the power and privacy
+// layers, the encoders and the process environment (the displays come from the session's display facet).
+// The program gives the X11 ones (sender/shell); tests give synthetic sources and fakes.
 
 #include <functional>
 #include <memory>
@@ -10,14 +10,12 @@
 
 #include "platform/capture/cursor_source.h"
 #include "platform/capture/frame_source.h"
-#include "platform/display/display_server.h"
+#include "platform/display/display_types.h"
 #include "platform/power/activity.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
 #include "sender/pipeline/video_pipeline.h"
 
 struct KXCapturePlatform {
-  // The display server whose displays are captured; reached on first use. Null: no displays.
-  std::function<qv::display::DisplayServer*()> displayServer;
   // A BGRA source for `rootRect` of the root; the configuration's size is the rectangle's.
   std::function<std::unique_ptr<qv::capture::FrameSource>(const qv::capture::Rect& rootRect,
                                                           const qv::capture::FrameSourceConfiguration&)>

@@ -117,11 +117,8 @@ void KXDisplaySenderSession::sendCursorUpdateIfNeeded(bool force) {
   const int refreshTicks = capture_.cursorTimerInterval < kIdleCursorInterval ? kBoundsRefreshTicksTracking
                                                                                 : kBoundsRefreshTicksIdle;
   if (force || bounds.width <= 0 || bounds.height <= 0 || capture_.cursorBoundsRefreshTick >= refreshTicks) {
-    const auto& reach = environment_.capturePlatform.displayServer;
-    qv::display::DisplayServer* server = reach ? reach() : nullptr;
-    const std::optional<qv::display::DisplayInfo> display =
-        server ? server->display(capture_.cursorDisplayID) : std::nullopt;
-    bounds = display ? kxCaptureRect(display->rootRect) : qv::capture::Rect{};
+    const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(capture_.cursorDisplayID);
+    bounds = rect ? kxCaptureRect(*rect) : qv::capture::Rect{};
     capture_.cursorBoundsRefreshTick = 0;
   }
   if (bounds.width <= 0 || bounds.height <= 0) return;

@@ -7,6 +7,7 @@
 #include "platform/dispatch/main_thread.h"
 #include "platform/log/log.h"
 #include "sender/link/secure/secure_log.h"
+#include "sender/display/virtual_display_fallback_policy.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/pipeline/session_capture_sink.h"
 #include "sender/texts/localization_store.h"
@@ -38,10 +39,6 @@ std::uint32_t presetCodecType(KXDisplayCapturePreset preset) {
   return preset <= KXDisplayCapturePreset::smooth1800p60 ? kKXCodecTypeH264 : kKXCodecTypeHEVC;
 }
 
-std::optional<qv::display::DisplayInfo> findDisplay(qv::display::DisplayServer* server, std::uint32_t id) {
-  if (!server || id == 0) return std::nullopt;
-  return server->display(id);
-}
 
 }  // namespace
 
@@ -153,27 +150,24 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   const std::shared_ptr<KXSessionConnection> connection = link_.connection;
   if (!connection) co_return false;
 
-  // Frames are grabbed at the display's own size, so the stream takes that size.
   const std::uint64_t generation = capture_.captureRestartGeneration;
   const QPointer<KXDisplaySenderSession> self(this);
   const std::optional<KXCaptureTarget> target = co_await chooseCaptureTarget(generation);
   if (!self || !captureStillWanted(generation, connection) || !target) co_return false;
-  const KXStreamDimensions stream{target->display.rootRect.size.width, target->display.rootRect.size.height};
-  if (stream != dims) {
-    kzSecureConnectionLog().info("capture: streaming the display's own size " + std::to_string(stream.width) + "x" +
-                                 std::to_string(stream.height) + " for the preset's " + std::to_string(dims.width) +
-                                 "x" + std::to_string(dims.height));
-  }
 
   std::string displayName = displayServices_->virtualDisplayName();
   if (displayName.empty()) displayName = profile.receiverName;
   std::uint32_t displayID = displayServices_->virtualDisplayID();
-  if (displayID == 0) displayID = fallbackCaptureDisplayID();
+  if (displayID == 0) {
+    displayID = KXVirtualDisplayFallbackPolicy::fallbackDisplayID(displayServices_->mainDisplayID(),
+                                                                  displayServices_->onlineDisplayIDs())
+                    .value_or(0);
+  }
   auto queue = std::make_shared<qv::dispatch::SerialQueue>(kPipelineQueueLabel);
   std::weak_ptr<qv::dispatch::SerialQueue> weakQueue = queue;
   KXVideoPipelineConfiguration config;
   config.preset = preset;
-  config.streamDimensions = stream;
+  config.streamDimensions = dims;
   config.codecType = codecType;
   config.usesRawNV12 = raw;
   config.usesCrispTileDelta = tiles;
@@ -218,72 +212,65 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   capture_.pipelineQueue = std::move(queue);
   capture_.pipeline = std::move(pipeline);
   kzSecureConnectionLog().info("capture: pipeline started preset=" + std::string(preset.rawValue()) +
-                               " stream=" + std::to_string(stream.width) + "x" + std::to_string(stream.height) +
+                               " stream=" + std::to_string(dims.width) + "x" + std::to_string(dims.height) +
                                " source=" + sourceCaseName(source) + " codec=" + *capture_.activeCodecName +
                                " rawNV12=" + (raw ? "true" : "false") +
                                " fallback=" + (display_.virtualDisplayFallbackState.isActive ? "true" : "false"));
 
-  co_return startCaptureStream(target->display, target->displayStream, stream);
+  co_return startCaptureStream(target->display, target->displayStream, dims);
 }
 
-// The display to capture and how, first match wins; none after setting the status where a lookup failed.
-QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySenderSession::chooseCaptureTarget(std::uint64_t generation) {
-  const KXCapturePlatform& platform = environment_.capturePlatform;
-  qv::display::DisplayServer* server = platform.displayServer ? platform.displayServer() : nullptr;
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  if (display_.virtualDisplayFallbackState.isActive) {
-    const std::uint32_t fallbackID = fallbackCaptureDisplayID();
-    if (fallbackID == 0) co_return std::nullopt;
+// How the display facet's capture display is taken: the fallback display and a headless mirror's virtual
+// display by display stream, the others by screen stream. A mirror waits for its display to come online
+// and then falls back to any online one of the two; none after setting the status where a lookup failed.
+QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySenderSession::chooseCaptureTarget(
+    std::uint64_t generation) {
+  const bool fallback = display_.virtualDisplayFallbackState.isActive;
+  const bool mirror = capture_.captureSource == KXDisplayCaptureSource::desktopMirror;
+  const KXCaptureDisplay display = captureDisplay();
+  if (fallback) {
+    if (display.displayID == 0) co_return std::nullopt;
     kzSecureConnectionLog().error("capture: Screen Sharing fallback using direct stream id=" +
-                                  std::to_string(fallbackID));
-    const std::optional<qv::display::DisplayInfo> display = findDisplay(server, fallbackID);
-    if (!display) co_return std::nullopt;
-    co_return KXCaptureTarget{*display, true};
+                                  std::to_string(display.displayID));
+    if (!display.rootRect) co_return std::nullopt;
+    co_return KXCaptureTarget{display, true};
   }
-  if (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop) {
-    const std::uint32_t wanted = virtualID != 0 ? virtualID : (server ? server->mainDisplayID() : 0);
-    const std::optional<qv::display::DisplayInfo> display = findDisplay(server, wanted);
-    if (!display) {
-      setCaptureErrorStatus(std::string(kNoVirtualDisplayError) + " id=" + std::to_string(wanted));
+  if (!mirror) {
+    if (!display.rootRect) {
+      setCaptureErrorStatus(std::string(kNoVirtualDisplayError) + " id=" + std::to_string(display.displayID));
       co_return std::nullopt;
     }
-    co_return KXCaptureTarget{*display, false};
+    co_return KXCaptureTarget{display, false};
   }
   if (display_.headlessMirrorUsesVirtualDisplay) {
     kzSecureConnectionLog().info("capture: headless virtual display uses direct stream id=" +
-                                 std::to_string(virtualID));
-    const std::optional<qv::display::DisplayInfo> display = findDisplay(server, virtualID);
-    if (!display) co_return std::nullopt;
-    co_return KXCaptureTarget{*display, true};
+                                 std::to_string(display.displayID));
+    if (!display.rootRect) co_return std::nullopt;
+    co_return KXCaptureTarget{display, true};
   }
   const QPointer<KXDisplaySenderSession> self(this);
   const std::shared_ptr<KXSessionConnection> connection = link_.connection;
-  const std::optional<qv::display::DisplayInfo> mirror = co_await resolveMirrorCaptureDisplay(generation);
+  const std::optional<KXCaptureDisplay> mirrored = co_await resolveMirrorCaptureDisplay(generation);
   if (!self || !captureStillWanted(generation, connection)) co_return std::nullopt;
-  if (mirror) co_return KXCaptureTarget{*mirror, false};
+  if (mirrored) co_return KXCaptureTarget{*mirrored, false};
   const std::optional<std::uint32_t> directID = directMirrorFallbackDisplayID();
   if (!directID) co_return std::nullopt;
   kzSecureConnectionLog().error("capture: no virtual ScreenCaptureKit display; using direct fallback id=" +
                                 std::to_string(*directID));
-  const std::optional<qv::display::DisplayInfo> display = findDisplay(server, *directID);
-  if (!display) co_return std::nullopt;
-  co_return KXCaptureTarget{*display, true};
+  const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(*directID);
+  if (!rect) co_return std::nullopt;
+  co_return KXCaptureTarget{KXCaptureDisplay{*directID, rect}, true};
 }
 
-QCoro::Task<std::optional<qv::display::DisplayInfo>> KXDisplaySenderSession::resolveMirrorCaptureDisplay(
+// The mirror's capture display once it is online, asked again every 100 ms for about 3 s.
+QCoro::Task<std::optional<KXCaptureDisplay>> KXDisplaySenderSession::resolveMirrorCaptureDisplay(
     std::uint64_t generation) {
   const QPointer<KXDisplaySenderSession> self(this);
   const std::shared_ptr<KXSessionConnection> connection = link_.connection;
   for (int attempt = 0; attempt < kMirrorDisplayAttempts; ++attempt) {
-    const auto& reach = environment_.capturePlatform.displayServer;
-    qv::display::DisplayServer* server = reach ? reach() : nullptr;
-    const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-    if (std::optional<qv::display::DisplayInfo> display = findDisplay(server, virtualID)) {
-      kzSecureConnectionLog().info("capture: using receiver-native mirrored display id=" + std::to_string(virtualID));
-      co_return display;
-    }
-    if (std::optional<qv::display::DisplayInfo> display = findDisplay(server, server ? server->mainDisplayID() : 0)) {
-      kzSecureConnectionLog().info("capture: using main display id=" + std::to_string(display->id));
+    const KXCaptureDisplay display = captureDisplay();
+    if (display.rootRect) {
+      kzSecureConnectionLog().info("capture: using main display id=" + std::to_string(display.displayID));
       co_return display;
     }
     if (attempt == 0) {
@@ -302,24 +289,9 @@ std::optional<std::uint32_t> KXDisplaySenderSession::directMirrorFallbackDisplay
   };
   const std::uint32_t virtualID = displayServices_->virtualDisplayID();
   if (isOnline(virtualID)) return virtualID;
-  const auto& reach = environment_.capturePlatform.displayServer;
-  qv::display::DisplayServer* server = reach ? reach() : nullptr;
-  const std::uint32_t mainID = server ? server->mainDisplayID() : 0;
+  const std::uint32_t mainID = displayServices_->mainDisplayID();
   if (isOnline(mainID)) return mainID;
   return std::nullopt;
-}
-
-// The physical display that stands in for the virtual one: the main display unless it is the virtual one,
-// else the first other online display; 0 when there is none.
-std::uint32_t KXDisplaySenderSession::fallbackCaptureDisplayID() {
-  const auto& reach = environment_.capturePlatform.displayServer;
-  qv::display::DisplayServer* server = reach ? reach() : nullptr;
-  if (!server) return 0;
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  for (std::uint32_t id : server->onlineDisplayIDs()) {
-    if (id != virtualID) return id;
-  }
-  return 0;
 }
 
 void KXDisplaySenderSession::handleFirstEncodedFrame() {

@@ -1,5 +1,6 @@
 #include <QPointer>
 
+#include "platform/capture/scaled_frame_source.h"
 #include "sender/link/secure/secure_log.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/texts/display_sender_l10n.h"
@@ -18,9 +19,10 @@ std::int64_t minimumFrameIntervalNs(KXDisplayCapturePreset preset, bool displayS
 
 }  // namespace
 
-// Both kinds of stream grab the display's rectangle of the root; a display stream differs in its rate and
-// its texts. Frames arrive on the source's thread and go on to the pipeline queue.
-bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& display, bool displayStream,
+// Both kinds of stream grab the display's rectangle of the root, scaled to fit the stream when the sizes
+// differ; a display stream differs in its rate and its texts. Frames arrive on the source's thread and go
+// on to the pipeline queue.
+bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display, bool displayStream,
                                                 KXStreamDimensions streamDimensions) {
   if (!capture_.pipeline || !environment_.capturePlatform.makeFrameSource) return false;
   const KXDisplayCapturePreset preset = capture_.capturePreset;
@@ -29,7 +31,8 @@ bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& 
           &KXDisplaySenderSession::streamResolutionTextChanged);
 
   const bool cursorOverlay = capture_.largeCursor || capture_.hardwareCursorOverlay;
-  const qv::capture::Rect rootRect = kxCaptureRect(display.rootRect);
+  if (!display.rootRect) return false;
+  const qv::capture::Rect rootRect = kxCaptureRect(*display.rootRect);
   qv::capture::FrameSourceConfiguration configuration;
   configuration.width = rootRect.width;
   configuration.height = rootRect.height;
@@ -39,8 +42,17 @@ bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& 
   std::unique_ptr<qv::capture::FrameSource> source =
       environment_.capturePlatform.makeFrameSource(rootRect, configuration);
   if (!source) return false;
+  if (streamDimensions.width != rootRect.width || streamDimensions.height != rootRect.height) {
+    kzSecureConnectionLog().info("capture: scaling " + std::to_string(rootRect.width) + "x" +
+                                 std::to_string(rootRect.height) + " to the stream's " +
+                                 std::to_string(streamDimensions.width) + "x" + std::to_string(streamDimensions.height));
+    configuration.width = streamDimensions.width;
+    configuration.height = streamDimensions.height;
+    source = std::make_unique<qv::capture::ScaledFrameSource>(std::move(source), configuration);
+  }
   if (!displayStream) {
-    publish(capture_.captureDisplayText, KXDisplaySenderL10n::captureDisplaySCDisplay(link_.language, display.id),
+    publish(capture_.captureDisplayText,
+            KXDisplaySenderL10n::captureDisplaySCDisplay(link_.language, display.displayID),
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
 
@@ -67,11 +79,11 @@ bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& 
   capture_.frameSource = std::move(source);
   if (displayStream) {
     publish(capture_.captureDisplayText,
-            KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.id),
+            KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.displayID),
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
   publish(capture_.isStreaming, true, &KXDisplaySenderSession::isStreamingChanged);
-  if (cursorOverlay) startCursorUpdates(display.id);
+  if (cursorOverlay) startCursorUpdates(display.displayID);
   if (!capture_.streamingActivity) beginCaptureActivity(false);
   startFPSTimer();
   startCaptureWatchdog();

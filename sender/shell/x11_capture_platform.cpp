@@ -1,30 +1,14 @@
 #include "sender/shell/x11_capture_platform.h"
 
 #include <cstdlib>
-#include <mutex>
 
 #include "platform/capture/capture_x11.h"
 #include "platform/capture/cursor_x11.h"
 #include "platform/codec/nv12_conversion.h"
 #include "platform/codec/video_encoder.h"
-#include "platform/display/x11_display_server.h"
-#include "platform/log/log.h"
 #include "platform/privacy/screen_capture_access.h"
 
 namespace {
-
-// Opened on first use; a display that did not open is tried again at the next use.
-qv::display::DisplayServer* processDisplayServer() {
-  static std::mutex mutex;
-  static std::unique_ptr<qv::display::X11DisplayServer> server;
-  std::lock_guard lock(mutex);
-  if (!server) {
-    std::string error;
-    server = qv::display::X11DisplayServer::open("", &error);
-    if (!server) qv::log::Logger("com.quorvastine.sender", "capture").error("capture: no display server: " + error);
-  }
-  return server.get();
-}
 
 bool encoderWorks(std::uint32_t codecType, int width, int height) {
   qv::codec::EncoderSettings settings;
@@ -45,7 +29,6 @@ KXHardwareEncoderProbe& processEncoderProbe() {
 
 KXCapturePlatform kxX11CapturePlatform() {
   KXCapturePlatform platform;
-  platform.displayServer = processDisplayServer;
   platform.makeFrameSource = [](const qv::capture::Rect& rootRect,
                                 const qv::capture::FrameSourceConfiguration& configuration) {
     return std::make_unique<qv::capture::X11FrameSource>(qv::capture::X11CaptureTarget{"", rootRect}, configuration);

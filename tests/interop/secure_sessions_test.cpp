@@ -3,16 +3,15 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
+#include "secure_pair.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_session.h"
@@ -20,37 +19,8 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// Collects what the sender's send queue writes.
-class CapturingTransport : public KZSecureTransport {
- public:
-  void send(KXBytes frame, Completion done) override { record(std::move(frame), std::move(done)); }
-  void sendFinal(KXBytes frame, Completion done) override { record(std::move(frame), std::move(done)); }
-
-  Bytes next() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return !frames_.empty(); });
-    Bytes frame = std::move(frames_.front());
-    frames_.erase(frames_.begin());
-    return frame;
-  }
-
- private:
-  void record(KXBytes frame, Completion done) {
-    {
-      std::lock_guard lock(mutex_);
-      frames_.emplace_back(frame.begin(), frame.end());
-      changed_.notify_all();
-    }
-    done(std::nullopt);
-  }
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Bytes> frames_;
-};
-
-Bytes payload_of(const KXBytes& frame) { return Bytes(frame.begin() + 5, frame.end()); }
+using interop::Bytes;
+using interop::payload_of;
 
 class SecureSessions : public ::testing::Test {
  protected:
@@ -63,18 +33,7 @@ class SecureSessions : public ::testing::Test {
 
   // Receiver hello -> sender reply -> receiver challenge; returns the receiver's result.
   int hello_and_reply(std::optional<std::string_view> pin, Bytes* challenge) {
-    Bytes hello(KX_SEC_HELLO_BYTES);
-    EXPECT_EQ(kx_sec_build_hello(&receiver, &receiver_store, "", hello.data()), 0);
-    const KXBytes reply = sender.handleHello(hello, pin);
-    EXPECT_EQ(reply[4], 0x02);
-    const Bytes reply_payload = payload_of(reply);
-    std::uint8_t out[KX_SEC_CHALLENGE_PIN_BYTES];
-    std::size_t out_len = 0;
-    const char* reason = nullptr;
-    const int rc = kx_sec_handle_auth(&receiver, &receiver_store, reply_payload.data(), reply_payload.size(), 1000, out,
-                                      sizeof out, &out_len, &reason);
-    challenge->assign(out, out + (rc > 0 ? out_len : 0));
-    return rc;
+    return interop::hello_and_reply(sender, receiver, receiver_store, pin, challenge);
   }
 
   // One envelope each way, checked byte for byte.
@@ -112,7 +71,7 @@ class SecureSessions : public ::testing::Test {
   kx_sec_session receiver;
   KZSecureIdentityStore sender_store{folder.path() / "sender"};
   KZSecureSession sender{sender_store};
-  std::shared_ptr<CapturingTransport> transport = std::make_shared<CapturingTransport>();
+  std::shared_ptr<interop::CapturingTransport> transport = std::make_shared<interop::CapturingTransport>();
 };
 
 TEST_F(SecureSessions, PinPairingThenPairedHandshake) {

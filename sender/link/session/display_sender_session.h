@@ -550,16 +550,14 @@ class KXDisplaySenderSession : public QObject {
   // Capture (sender/pipeline/session_capture_*.cpp).
   bool captureStillWanted(std::uint64_t generation, const std::shared_ptr<KXSessionConnection>& connection) const;
   struct KXCaptureTarget {
-    qv::display::DisplayInfo display;
+    KXCaptureDisplay display;  // online: its root rectangle is known
     bool displayStream = false;
   };
   QCoro::Task<std::optional<KXCaptureTarget>> chooseCaptureTarget(std::uint64_t generation);
-  QCoro::Task<std::optional<qv::display::DisplayInfo>> resolveMirrorCaptureDisplay(std::uint64_t generation);
+  QCoro::Task<std::optional<KXCaptureDisplay>> resolveMirrorCaptureDisplay(std::uint64_t generation);
   std::optional<std::uint32_t> directMirrorFallbackDisplayID();
-  std::uint32_t fallbackCaptureDisplayID();
   void setCaptureErrorStatus(const std::string& description);
-  bool startCaptureStream(const qv::display::DisplayInfo& display, bool displayStream,
-                          KXStreamDimensions streamDimensions);
+  bool startCaptureStream(const KXCaptureDisplay& display, bool displayStream, KXStreamDimensions streamDimensions);
   void releaseStreamingActivity();
   // The capture's part of the full stop; the stop itself ends the relays and the link.
   void stopCapture();

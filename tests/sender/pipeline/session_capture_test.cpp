@@ -6,10 +6,13 @@
 #include "sender/pipeline/session_capture_services_live.h"
 #include "sender/display/server_display_services.h"
 #include "platform/capture/capture_synthetic.h"
+#include "platform/capture/cursor_x11.h"
 #include "platform/codec/nv12_conversion.h"
 #include "platform/codec/video_encoder.h"
 #include "platform/display/memory_display_server.h"
+#include "tests/platform/capture/x_drawing_client.h"
 #include "tests/sender/link/support/session_fixture.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -49,7 +52,6 @@ class SessionCaptureTest : public SessionFixture {
                            return codec == kKXCodecTypeH264;
                          }) {
     displays_.addPhysicalDisplay("main", qv::display::Rect{{0, 0}, {320, 180}}, true);
-    capturePlatform_.displayServer = [this] { return &displays_; };
     capturePlatform_.makeFrameSource = [this](const qv::capture::Rect&,
                                               const qv::capture::FrameSourceConfiguration& configuration) {
       auto source = std::make_unique<qv::capture::SyntheticFrameSource>(
@@ -248,6 +250,42 @@ TEST_F(SessionCaptureTest, APointerMoveSendsItsPositionAndANewCursorOneImage) {
   // Header: id 1, then the PNG signature after the six numbers.
   EXPECT_EQ(images[0][3], 1);
   EXPECT_EQ(images[0][24 + 1], 'P');
+}
+
+// The real pointer on an X server: a warp moves the receiver's pointer to the same place of its picture.
+TEST_F(SessionCaptureTest, AWarpedPointerIsSentWhereItLands) {
+  std::string error;
+  const auto xvfb = qv::test::XvfbServer::start({640, 480, 24, {}}, &error);
+  ASSERT_TRUE(xvfb) << error;
+  qv::test::XDrawingClient pointer(xvfb->display());
+  ASSERT_TRUE(pointer.ok());
+  pointer.warp(100, 50);
+  capturePlatform_.makeCursorSource = [display = xvfb->display()] {
+    return std::make_unique<qv::capture::X11CursorSource>(display);
+  };
+  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+  session.setCapturePreset(KXDisplayCapturePreset::standard1080p);
+  session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);  // the 320 x 180 main display at the origin
+  connectAndEstablish(receiver_);
+  receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
+  ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));
+  const auto lastPosition = [&] {
+    std::string last;
+    for (const Frame& frame : receiver_.received()) {
+      if (frame.type == kCursorState) last.assign(frame.payload.begin(), frame.payload.end());
+    }
+    return last;
+  };
+  // The 1920 x 1080 stream is six times the display.
+  EXPECT_TRUE(waitUntil([&] {
+    scheduler_.advance(20ms);
+    return lastPosition().starts_with("{\"x\":600,\"y\":300,");
+  })) << lastPosition();
+  pointer.warp(160, 90);
+  EXPECT_TRUE(waitUntil([&] {
+    scheduler_.advance(20ms);
+    return lastPosition().starts_with("{\"x\":960,\"y\":540,");
+  })) << lastPosition();
 }
 
 }  // namespace

@@ -51,9 +51,21 @@ std::variant<DriverOptions, std::string> parseDriverOptions(int argc, char** arg
       if (!preset) return "unknown preset: " + value;
       options.preset = *preset;
     } else if (name == "--source") {
-      const auto source = fromRawValue<KXDisplayCaptureSource>(value);
-      if (!source) return "unknown source: " + value;
-      options.source = *source;
+      if (value == "mirror") {
+        options.source = KXDisplayCaptureSource::desktopMirror;
+      } else if (value == "extended") {
+        options.source = KXDisplayCaptureSource::extendedDesktop;
+      } else {
+        return "unknown source: " + value;
+      }
+    } else if (name == "--codec") {
+      const auto codec = fromRawValue<KXDisplayCodecPreference>(value);
+      if (!codec) return "unknown codec: " + value;
+      options.codec = *codec;
+    } else if (name == "--picture") {
+      const auto picture = fromRawValue<KZThunderboltStreamMode>(value);
+      if (!picture) return "unknown picture: " + value;
+      options.picture = *picture;
     } else {
       return "unknown option: " + std::string(name);
     }

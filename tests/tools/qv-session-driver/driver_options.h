@@ -19,13 +19,18 @@ struct DriverOptions {
   bool autoReconnect = false;  // dial with the automatic reconnect, so that only a stop ends the run
   KXDisplayCapturePreset preset = KXDisplayCapturePreset::standard1440p;
   KXDisplayCaptureSource source = KXDisplayCaptureSource::extendedDesktop;
+  KXDisplayCodecPreference codec = KXDisplayCodecPreference::automatic;
+  // How the picture travels: encoded video, lossless tile deltas or raw NV12 (the link counts as a
+  // direct cable, where the two others are offered).
+  KZThunderboltStreamMode picture = KZThunderboltStreamMode::standard;
 };
 
 inline constexpr const char* kQVPairingPINVariable = "QV_PAIRING_PIN";
 
 inline constexpr const char* kDriverUsage =
     "usage: qv-session-driver --host IP --port N [--pin-file PATH] [--local-ip IP] [--seconds S] [--preset NAME] "
-    "[--source desktopMirror|extendedDesktop] [--auto-reconnect]\n"
+    "[--source mirror|extended] [--codec h264|hevc] [--picture standard|crispText444|rawNV12Direct] "
+    "[--auto-reconnect]\n"
     "The pairing PIN is read from PATH, else from the environment variable QV_PAIRING_PIN.";
 
 // The options, or the reason they are not usable.

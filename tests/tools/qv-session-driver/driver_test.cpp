@@ -109,8 +109,11 @@ TEST_F(SessionDriverTest, PairsWithThePINFromAFile) {
   EXPECT_TRUE(receiver.established());
 }
 
-TEST_F(SessionDriverTest, RefusesAnUnknownPresetAPINOnTheCommandLineAndAMissingPINFile) {
-  EXPECT_EQ(run({"--host", "127.0.0.1", "--preset", "huge"}).exitCode, 2);
+TEST_F(SessionDriverTest, RefusesUnknownChoicesAPINOnTheCommandLineAndAMissingPINFile) {
+  for (const auto& [option, value] : {std::pair{"--preset", "huge"}, std::pair{"--source", "desktopMirror"},
+                                      std::pair{"--codec", "av1"}, std::pair{"--picture", "crisp"}}) {
+    EXPECT_EQ(run({"--host", "127.0.0.1", option, value}).exitCode, 2) << option << " " << value;
+  }
   EXPECT_EQ(run({"--host", "127.0.0.1", "--pin", "123456"}).exitCode, 2);
   EXPECT_EQ(run({"--host", "127.0.0.1", "--pin-file", QString::fromStdString((folder_ / "none").string())}).exitCode,
             2);

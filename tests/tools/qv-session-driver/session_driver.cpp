@@ -52,6 +52,8 @@ void SessionDriver::start() {
 
   session.setCapturePreset(options_.preset);
   session.setCaptureSource(options_.source);
+  session.setCodecPreference(options_.codec);
+  session.setThunderboltStreamMode(options_.picture);
   session.setPairingPIN(pairingPIN_);
   session.setReceiverIP(options_.host);
   const std::string local =

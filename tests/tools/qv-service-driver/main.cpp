@@ -13,6 +13,6 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ServiceDriver driver(*options);
-  driver.start();
+  if (!driver.start()) return 1;
   return application.exec();
 }

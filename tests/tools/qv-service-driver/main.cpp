@@ -10,7 +10,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qv-service-driver: %s\n", kServiceDriverUsage);
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // On a desktop the driver uses its clipboard (clipboard sync); without one it runs offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ServiceDriver driver(*options);
   if (!driver.start()) return 1;

@@ -2,7 +2,8 @@
 // The one watcher of this machine's keyboard, mouse and scroll wheel while it drives a receiver. The
 // service wires it to the session that holds senderMaster: it stops it, sets the gesture mode and the
 // handlers, hands it the activity that keeps the desktop awake, then installs the monitors. Main thread
-// only.
+// only. A handler may stop the controller (the deactivation key ends the role), so an implementation
+// calls each handler through a copy.
 
 #include <functional>
 #include <memory>

@@ -10,9 +10,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qv-service-driver: %s\n", kServiceDriverUsage);
     return 2;
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // On a desktop the driver uses its clipboard (clipboard sync); without one it runs offscreen.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ServiceDriver driver(*options);
-  driver.start();
+  if (!driver.start()) return 1;
   return application.exec();
 }

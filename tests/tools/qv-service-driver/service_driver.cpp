@@ -1,7 +1,9 @@
 #include "service_driver.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +11,33 @@
 #include "../qv-session-driver/driver_options.h"
 #include "sender/shell/standard_service_environment.h"
 #include "sender/shell/standard_session_environment.h"
+
+namespace {
+
+constexpr const char* kRelaunchFlag = "--relaunch";
+constexpr std::chrono::seconds kRelaunchAfter{1};
+
+std::optional<KXAddonCapability> capabilityNamed(std::string_view name) {
+  for (auto capability :
+       {KXAddonCapability::networkLink, KXAddonCapability::audioRelay, KXAddonCapability::inputDockstation})
+    if (rawValue(capability) == name) return capability;
+  return std::nullopt;
+}
+
+std::optional<KXInputControlRole> roleNamed(std::string_view name) {
+  for (auto role : {KXInputControlRole::off, KXInputControlRole::senderMaster, KXInputControlRole::receiverMaster})
+    if (rawValue(role) == name) return role;
+  return std::nullopt;
+}
+
+// This program again with its options, less the relaunch, so that the new instance does not relaunch too.
+bool startWithoutRelaunch() {
+  QStringList arguments = QCoreApplication::arguments().mid(1);
+  arguments.removeAll(kRelaunchFlag);
+  return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+}
+
+}  // namespace
 
 std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** argv) {
   ServiceDriverOptions options;
@@ -29,6 +58,14 @@ std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** a
       options.pin = argv[++i];
     } else if (flag == "--local-pin" && hasValue) {
       options.localPIN = argv[++i];
+    } else if (flag == "--enable" && hasValue) {
+      options.enable = capabilityNamed(argv[++i]);
+      if (!options.enable) return std::nullopt;
+    } else if (flag == "--role" && hasValue) {
+      options.role = roleNamed(argv[++i]);
+      if (!options.role) return std::nullopt;
+    } else if (flag == kRelaunchFlag) {
+      options.relaunch = true;
     } else {
       return std::nullopt;
     }
@@ -40,7 +77,7 @@ ServiceDriver::ServiceDriver(ServiceDriverOptions options) : options_(std::move(
 
 ServiceDriver::~ServiceDriver() = default;
 
-void ServiceDriver::start() {
+bool ServiceDriver::start() {
   started_ = std::chrono::steady_clock::now();
   KXServiceEnvironment environment = kxStandardServiceEnvironment();
   const std::uint16_t port = options_.port;
@@ -54,10 +91,18 @@ void ServiceDriver::start() {
     printState();
     QCoreApplication::quit();
   };
+  environment.startNewInstance = startWithoutRelaunch;
+  privacy_ = environment.privacy;
+  printPermissions();
   service_ = std::make_unique<KXDisplaySenderService>(std::move(environment));
   connect(service_.get(), &KXDisplaySenderService::changed, this, &ServiceDriver::schedulePrint);
   printState();
+  if (options_.enable && !service_->enableAddon(*options_.enable)) {
+    std::fprintf(stderr, "qv-service-driver: no add-on can provide %s\n", std::string(rawValue(*options_.enable)).c_str());
+    return false;
+  }
   if (options_.addSession) service_->addSession();
+  if (options_.role) service_->setInputControlRole(*options_.role, *service_->sessions().front());
   if (!options_.connectIP.empty()) {
     KXDisplaySenderSession& session = *service_->sessions().front();
     session.setReceiverIP(options_.connectIP);
@@ -65,8 +110,21 @@ void ServiceDriver::start() {
     if (!options_.pin.empty()) session.setPairingPIN(options_.pin);
     session.connect(false);
   }
+  if (options_.relaunch)
+    QTimer::singleShot(kRelaunchAfter, this, [this] { service_->restartAfterPermissionChange(); });
   QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(options_.seconds * 1000)), this,
                      [this] { service_->quitAfterUserRequest(); });
+  return true;
+}
+
+void ServiceDriver::printPermissions() {
+  const qv::privacy::Grants grants = privacy_->check();
+  const auto flag = [](bool value) { return value ? "true" : "false"; };
+  std::printf("{\"event\":\"permissions\",\"screenCapture\":%s,\"accessibility\":%s,\"inputMonitoring\":%s,"
+              "\"pid\":%d}\n",
+              flag(grants.screenCapture), flag(grants.accessibility), flag(grants.inputMonitoring),
+              static_cast<int>(::getpid()));
+  std::fflush(stdout);
 }
 
 void ServiceDriver::schedulePrint() {

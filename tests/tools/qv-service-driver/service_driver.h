@@ -1,7 +1,10 @@
 #pragma once
-// Runs the real service for --seconds S, then quits as the user does (exit code 0). Prints one JSON line
-// with the settings and the sessions as saved at the start, after service changes (at most once per pass
-// of the event loop) and at the end.
+// Runs the real service for --seconds S, then quits as the user does (exit code 0). Prints the privacy
+// grants first ({"event":"permissions",…} with this process's pid), then one JSON line with the settings
+// and the sessions as saved at the start, after service changes (at most once per pass of the event loop)
+// and at the end. --enable switches on an add-on for a capability (exit code 1 when none can provide it),
+// --role gives the first session an input control role, --relaunch relaunches after 1 s as a permission
+// change does (the new instance gets the same options without --relaunch).
 
 #include <QObject>
 #include <chrono>
@@ -19,10 +22,14 @@ struct ServiceDriverOptions {
   std::uint16_t port = 54321;
   std::string pin;
   std::string localPIN;
+  std::optional<KXAddonCapability> enable;
+  std::optional<KXInputControlRole> role;
+  bool relaunch = false;
 };
 
 inline constexpr const char* kServiceDriverUsage =
-    "usage: qv-service-driver [--seconds S] [--add-session] [--connect IP] [--port N] [--pin PIN] [--local-pin PIN]";
+    "usage: qv-service-driver [--seconds S] [--add-session] [--connect IP] [--port N] [--pin PIN] [--local-pin PIN] "
+    "[--enable audio-relay|network-link|input-dockstation] [--role off|senderMaster|receiverMaster] [--relaunch]";
 
 // The options, or none when they are not usable.
 std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** argv);
@@ -34,13 +41,16 @@ class ServiceDriver : public QObject {
   explicit ServiceDriver(ServiceDriverOptions options);
   ~ServiceDriver() override;
 
-  void start();
+  // False when --enable found no add-on for its capability.
+  bool start();
 
  private:
+  void printPermissions();
   void printState();
   void schedulePrint();
 
   ServiceDriverOptions options_;
+  qv::privacy::PrivacyAccess* privacy_ = nullptr;
   std::unique_ptr<KXDisplaySenderService> service_;
   std::chrono::steady_clock::time_point started_;
   bool printScheduled_ = false;

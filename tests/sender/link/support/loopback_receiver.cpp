@@ -123,6 +123,11 @@ std::vector<Frame> LoopbackReceiver::received() const {
   return received_;
 }
 
+std::vector<Frame> LoopbackReceiver::receivedBefore() const {
+  std::lock_guard lock(mutex_);
+  return receivedBefore_;
+}
+
 int LoopbackReceiver::probesReceived() const {
   std::lock_guard lock(mutex_);
   return probes_;
@@ -189,6 +194,7 @@ void LoopbackReceiver::accept() {
   senderClosed_ = false;
   reading_ = true;
   stream_.clear();
+  receivedBefore_ = std::move(received_);
   received_.clear();
   probes_ = 0;
   plainTypes_.clear();

@@ -61,6 +61,8 @@ class LoopbackReceiver {
   // Inner packets the sender sealed on the current connection, in order, without connection probes (0x40),
   // which are only counted.
   std::vector<Frame> received() const;
+  // What received() held for the connection before the current one.
+  std::vector<Frame> receivedBefore() const;
   int probesReceived() const;
   // Frames the sender sent in the clear on the current connection (the handshake answers).
   std::vector<std::uint8_t> plainTypes() const;
@@ -90,6 +92,7 @@ class LoopbackReceiver {
   bool reading_ = true;
   Bytes stream_;
   std::vector<Frame> received_;
+  std::vector<Frame> receivedBefore_;
   int probes_ = 0;
   std::vector<std::uint8_t> plainTypes_;
   bool stopping_ = false;

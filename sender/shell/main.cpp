@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/dispatch/clock.h"
+#include "sender/shell/app_support.h"
 #include "sender/shell/permission_status.h"
 #include "sender/shell/sender_application.h"
 #include "sender/shell/session_summary_view.h"
@@ -28,6 +29,8 @@ bool hasDisplayPlatform() {
 
 KXDisplaySenderApp::Options standardOptions() {
   KXDisplaySenderApp::Options options;
+  options.defaults = &qv::defaults::Domain::standard();
+  options.applicationSupport = KZAppSupport::baseURL();
   options.serviceEnvironment = kxStandardServiceEnvironment;
   options.content = [](KXDisplaySenderService& service, QWidget* parent) {
     return new KXSessionSummaryView(service, parent);

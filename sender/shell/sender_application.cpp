@@ -15,7 +15,6 @@
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/service/display_sender_service.h"
-#include "sender/shell/app_support.h"
 #include "sender/shell/dismiss_sheets.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/legacy_compat.h"
@@ -39,8 +38,7 @@ std::string logText(const QStringList& arguments) {
 KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleInstance& instance, Options options,
                                        QObject* parent)
     : QObject(parent), arguments_(arguments), instance_(instance), options_(std::move(options)) {
-  if (std::optional<std::filesystem::path> support = KZAppSupport::baseURL())
-    KZLegacyCompat::importOnce(*support, qv::defaults::Domain::standard());
+  if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
   service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
   options_.launchArguments(arguments_.mid(1));
 

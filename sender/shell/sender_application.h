@@ -6,9 +6,12 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 
+#include "platform/defaults/defaults.h"
 #include "sender/relays/session_relays.h"
 #include "sender/shell/main_window.h"
 #include "sender/shell/shell_commands.h"
@@ -24,10 +27,14 @@ class KXDisplaySenderApp : public QObject {
   static constexpr std::chrono::milliseconds kLocationCheckDelay{1500};
 
   struct Options {
+    // Where the legacy import reads and writes: the standard defaults and the user's data folder.
+    qv::defaults::Domain* defaults = nullptr;
+    std::optional<std::filesystem::path> applicationSupport;
     std::function<KXServiceEnvironment()> serviceEnvironment;
     KXMainWindow::ContentFactory content;
     KXShellCommands commands;
-    // The automation's entry for this launch's arguments and for each later launch's (with arguments).
+    // The automation's entry for this launch's arguments (the program left out) and for each later launch's
+    // arguments when there are any.
     std::function<void(const QStringList& arguments)> launchArguments;
     // The process-wide calls that mark the virtual audio and camera devices disconnected.
     std::unique_ptr<KXSessionAudioRelay> audio;

@@ -41,6 +41,10 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
   if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
   service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
   options_.launchArguments(arguments_.mid(1));
+  if (options_.settingsContent) {
+    settingsWindow_ = std::make_unique<KXSettingsWindow>(*service_, options_.settingsContent);
+    options_.commands.showSettings = [window = settingsWindow_.get()] { window->show(); };
+  }
 
   instance_.setQuittingProbe([this] { return service_->userQuitPending() || QCoreApplication::closingDown(); });
   connect(&instance_, &KXSingleInstance::requestReceived, this, &KXDisplaySenderApp::handleRequest);
@@ -53,7 +57,7 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
   QTimer::singleShot(0, this, &KXDisplaySenderApp::finishLaunching);
 }
 
-KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_; }
+KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_.data(); }
 
 void KXDisplaySenderApp::showMainWindow() {
   mainWindow_ = new KXMainWindow(*service_, options_.content, options_.commands);

@@ -4,6 +4,7 @@
 // later launches, the quit events and the steps on termination. Main thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <chrono>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "platform/defaults/defaults.h"
 #include "sender/relays/session_relays.h"
 #include "sender/shell/main_window.h"
+#include "sender/shell/settings_window.h"
 #include "sender/shell/shell_commands.h"
 
 class KXDisplaySenderService;
@@ -32,6 +34,8 @@ class KXDisplaySenderApp : public QObject {
     std::optional<std::filesystem::path> applicationSupport;
     std::function<KXServiceEnvironment()> serviceEnvironment;
     KXMainWindow::ContentFactory content;
+    // The settings window's content; without it the settings command stays disabled.
+    KXSettingsWindow::ContentFactory settingsContent;
     KXShellCommands commands;
     // The automation's entry for this launch's arguments (the program left out) and for each later launch's
     // arguments when there are any.
@@ -47,7 +51,8 @@ class KXDisplaySenderApp : public QObject {
   ~KXDisplaySenderApp() override;
 
   KXDisplaySenderService& service() { return *service_; }
-  KXMainWindow* mainWindow() const { return mainWindow_; }
+  KXMainWindow* mainWindow() const { return mainWindow_.data(); }
+  KXSettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
 
   // The quit event (signals, the desktop's logout): open dialogs are dismissed first, then the service quits.
   void handleQuitEvent();
@@ -65,5 +70,6 @@ class KXDisplaySenderApp : public QObject {
   KXSingleInstance& instance_;
   Options options_;
   KXDisplaySenderService* service_ = nullptr;
-  KXMainWindow* mainWindow_ = nullptr;
+  QPointer<KXMainWindow> mainWindow_;
+  std::unique_ptr<KXSettingsWindow> settingsWindow_;
 };

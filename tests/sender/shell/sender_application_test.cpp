@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <fstream>
 
 #include "sender/shell/legacy_compat.h"
@@ -20,7 +23,7 @@ class SenderApplicationTest : public service_test::ServiceFixture {
     EXPECT_EQ(instance_.claim({}), KXSingleInstance::Claim::first);
   }
 
-  std::unique_ptr<KXDisplaySenderApp> start(const QStringList& arguments) {
+  std::unique_ptr<KXDisplaySenderApp> start(const QStringList& arguments, bool withSettings = false) {
     KXDisplaySenderApp::Options options;
     options.defaults = defaults_.get();
     options.applicationSupport = folder_ / "support";
@@ -32,6 +35,12 @@ class SenderApplicationTest : public service_test::ServiceFixture {
     options.content = [](KXDisplaySenderService& service, QWidget* parent) {
       return new KXSessionSummaryView(service, parent);
     };
+    if (withSettings) {
+      options.settingsContent = [this](KXDisplaySenderService&, QWidget* parent) {
+        ++settingsViewsMade_;
+        return new QWidget(parent);
+      };
+    }
     options.launchArguments = [this](const QStringList& arguments) { launches_.push_back(arguments); };
     auto audio = std::make_unique<KXMemoryAudioRelay>();
     auto camera = std::make_unique<KXMemoryCameraRelay>();
@@ -45,6 +54,7 @@ class SenderApplicationTest : public service_test::ServiceFixture {
 
   KXSingleInstance instance_;
   bool importDoneBeforeService_ = false;
+  int settingsViewsMade_ = 0;
   std::vector<QStringList> launches_;
   KXMemoryAudioRelay* audio_ = nullptr;
   KXMemoryCameraRelay* camera_ = nullptr;
@@ -82,6 +92,26 @@ TEST_F(SenderApplicationTest, QuitEventStopsTheSessionsThroughTheService) {
   EXPECT_TRUE(app->service().userQuitPending() || terminations_ == 1);
   scheduler_.advance(KXDisplaySenderService::kQuitFallback);
   EXPECT_EQ(terminations_, 1);
+}
+
+TEST_F(SenderApplicationTest, SettingsCommandOpensOneSettingsWindow) {
+  auto withoutSettings = start({"quorvastine"});
+  EXPECT_EQ(withoutSettings->settingsWindow(), nullptr);
+  withoutSettings.reset();
+
+  auto app = start({"quorvastine"}, true);
+  QAction* settings = app->mainWindow()->menuBar()->actions()[0]->menu()->actions()[2];
+  ASSERT_TRUE(settings->isEnabled());
+  settings->trigger();
+  settings->trigger();
+  QWidget* window = app->settingsWindow()->window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(settingsViewsMade_, 1);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->objectName(), "settings");
+  EXPECT_EQ(window->size(), QSize(KXSettingsWindow::kWidth, KXSettingsWindow::kIdealHeight));
+  EXPECT_EQ(window->minimumHeight(), KXSettingsWindow::kMinimumHeight);
+  EXPECT_EQ(window->maximumWidth(), KXSettingsWindow::kWidth);
 }
 
 }  // namespace

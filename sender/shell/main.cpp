@@ -1,7 +1,6 @@
 // The sender program: answers "--permission-status" before anything else, refuses to start without a
 // display, then holds the one instance of this user or hands its arguments to the running one.
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -134,6 +134,7 @@ class KXDisplaySenderSession : public QObject {
 
   const QUuid& id() const { return id_; }
   KXSessionLiveMetrics& liveMetrics() { return *liveMetrics_; }
+  const KXSessionLiveMetrics& liveMetrics() const { return *liveMetrics_; }
 
   // Published properties.
   bool isConnected() const { return link_.isConnected; }

@@ -40,6 +40,7 @@ void capture_off(kx_receiver_context* ctx) {
   in.listener.reset();
   in.path = kx_capture_path::off;
   kx_input_queue_clear(&in.fallback.queue);
+  kx_gesture_bridge_set_active(&in.gesture, false);
   set_display_flags(ctx, false, false);
   if (was_on) kx_receiver_input_log("[input] input capture disabled");
 }
@@ -66,6 +67,12 @@ bool forward_gate(kx_receiver_context* ctx) {
                  window != nullptr ? "found" : "none");
   }
   return on == 1;
+}
+
+kx_local_input_event make_event(std::uint32_t kind) {
+  kx_local_input_event e;
+  e.kind = kind;
+  return e;
 }
 
 void send_all(kx_receiver_context* ctx, const std::vector<kx_local_input_event>& events) {
@@ -111,6 +118,16 @@ void release_injected(kx_receiver_context* ctx) {
   if (ctx->input.injector != nullptr) ctx->input.injector->releaseAll();
 }
 
+// The window's own wheel events while the global path listens: a horizontal touchpad scroll switches the
+// Space (the global path sends the scroll itself).
+bool space_gesture(kx_receiver_context* ctx, const SDL_MouseWheelEvent& w) {
+  const double flip = w.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0 : 1.0;
+  const kx_gesture_result r = kx_gesture_bridge_wheel(&ctx->input.gesture, -w.preciseX * flip, w.preciseY * flip,
+                                                      static_cast<double>(w.timestamp) / 1000.0);
+  if (r.direction != 0) kx_input_bridge_send(ctx, make_event(r.direction > 0 ? KX_INPUT_NEXT_SPACE : KX_INPUT_PREV_SPACE));
+  return r.swallowed;
+}
+
 }  // namespace
 
 void kx_input_bridge_refresh(kx_receiver_context* ctx) {
@@ -130,6 +147,7 @@ void kx_input_bridge_refresh(kx_receiver_context* ctx) {
     in.path = kx_capture_path::window;
   }
   set_display_flags(ctx, true, in.path == kx_capture_path::window);
+  kx_gesture_bridge_set_active(&in.gesture, true);
   kx_receiver_input_log("[input] receiverMaster capture path = %s", path_name(in.path));
 }
 
@@ -158,6 +176,7 @@ void kx_input_bridge_serve(kx_receiver_context* ctx, std::uint64_t now_ms) {
 }
 
 bool kx_input_bridge_window_event(kx_receiver_context* ctx, const SDL_Event& event) {
+  if (ctx->input.path == kx_capture_path::global && event.type == SDL_MOUSEWHEEL) return space_gesture(ctx, event.wheel);
   if (ctx->input.path != kx_capture_path::window) return false;
   if (ctx->desktop.shown || !forward_gate(ctx)) return false;
   int width = 0, height = 0;

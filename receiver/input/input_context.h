@@ -7,6 +7,7 @@
 
 #include "platform/input/input_injector.h"
 #include "platform/input/input_listener.h"
+#include "receiver/input/gesture_bridge.h"
 #include "receiver/input/input_fallback.h"
 #include "receiver/input/input_relay.h"
 
@@ -17,6 +18,7 @@ struct kx_input_context {
   std::unique_ptr<qv::input::InputListener> listener;
   kx_input_relay relay;
   kx_input_fallback fallback;
+  kx_gesture_bridge gesture;
   std::unique_ptr<qv::input::InputInjector> injector;
   bool injector_unavailable_logged = false;
   std::uint64_t sent = 0;

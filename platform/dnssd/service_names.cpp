@@ -6,7 +6,9 @@ namespace qv::dnssd {
 namespace {
 
 constexpr std::size_t kMaxInstanceNameBytes = 63;
-constexpr std::size_t kMaxServiceNameCharacters = 15;
+// One DNS label. RFC 6335 registers at most 15 characters, but the sender presence type has 18 and the
+// receivers browse for it as it is; avahi takes any label.
+constexpr std::size_t kMaxServiceNameCharacters = 63;
 
 Error invalid(std::string message) { return Error{Error::Kind::invalidArgument, 0, std::move(message)}; }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The name rules both backends apply: service types "_name._tcp" or "_name._udp" (RFC 6335: 1-15 letters,
+// The name rules both backends apply: service types "_name._tcp" or "_name._udp" (one DNS label of letters,
 // digits and hyphens), instance names of 1-63 bytes, the domain "local". A trailing "." is dropped.
 
 #include <string>

@@ -8,15 +8,36 @@ KXDisplaySenderService::KXDisplaySenderService(KXServiceEnvironment environment,
     : QObject(parent), environment_(std::move(environment)) {
   settings_.values = KXServiceSettings::load(*environment_.defaults, environment_.preferredLanguages());
   settings_.localPairingPIN = environment_.drawPairingPIN();
+  startDiscovery();
   KZUIText::setCurrent(settings_.values.language);
+  handleDiscoveredReceivers(discovery_.receiverDiscovery->receivers());
+  refreshLocalInterfaces(true);
   environment_.addonStore->refresh();
   restorePersistedSessions();
+  scheduleOfflineSelectionFallbackSettle();
+  updateSenderPresenceAdvertisement();
+  if (environment_.watchInterfaceChanges) {
+    environment_.watchInterfaceChanges([self = QPointer(this)] {
+      if (self) self->refreshLocalInterfaces(false);
+    });
+  }
+}
+
+void KXDisplaySenderService::startDiscovery() {
+  const KXSessionEnvironment sessions = environment_.sessionEnvironment();
+  discovery_.identityStore = sessions.identityStore;
+  discovery_.hostName = sessions.hostName;
+  discovery_.presence = std::make_unique<KXSenderPresenceAdvertiser>(environment_.serviceDiscovery);
+  discovery_.receiverDiscovery = std::make_unique<KXReceiverDiscovery>(environment_.serviceDiscovery);
+  connect(discovery_.receiverDiscovery.get(), &KXReceiverDiscovery::receiversChanged, this,
+          [this] { handleDiscoveredReceivers(discovery_.receiverDiscovery->receivers()); });
 }
 
 KXDisplaySenderService::~KXDisplaySenderService() {
   // The sessions go first: their stops may still ask their host.
   for (KXDisplaySenderSession* session : sessions_.sessions) delete session;
   sessions_.sessions.clear();
+  if (discovery_.offlineFallbackSettle) environment_.scheduler->cancel(*discovery_.offlineFallbackSettle);
 }
 
 void KXDisplaySenderService::storeSetting(bool& field, bool value, const char* key,
@@ -67,6 +88,7 @@ void KXDisplaySenderService::setAutoRestartOnWake(bool restart) {
 void KXDisplaySenderService::setAllowReceiverConnectTrigger(bool allow) {
   storeSetting(settings_.values.allowReceiverConnectTrigger, allow, keys::kAllowReceiverConnectTrigger,
                &KXDisplaySenderService::allowReceiverConnectTriggerChanged);
+  updateSenderPresenceAdvertisement();
   emit changed();
 }
 

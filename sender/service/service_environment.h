@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "platform/defaults/defaults.h"
+#include "platform/dnssd/dnssd.h"
 #include "platform/dispatch/clock.h"
 #include "sender/link/session/session_environment.h"
 #include "sender/relays/brightness_key_control.h"
 #include "sender/service/addon_store.h"
+#include "sender/service/types/local_link_interface.h"
 
 struct KXServiceEnvironment {
   qv::dispatch::Scheduler* scheduler = nullptr;
@@ -30,4 +32,14 @@ struct KXServiceEnvironment {
   std::function<void(std::string_view reason)> suspendAutomaticReconnect;
   // Closes the application's open dialogs and ends it.
   std::function<void()> terminate;
+
+  // Local links and discovery.
+  // The usable local links, in detection order; empty when the system's list cannot be read.
+  std::function<std::vector<KXLocalLinkInterface>()> detectLocalInterfaces;
+  // Starts watching the system's interfaces; `onChange` runs once per burst of changes, on the main thread.
+  std::function<void(std::function<void()> onChange)> watchInterfaceChanges;
+  // Browsing for receivers and the presence record; none: neither runs.
+  qv::dnssd::Registry* serviceDiscovery = nullptr;
+  // Takes a bound receiver's panel size into the session's display settings while they are the defaults.
+  std::function<void(KXDisplaySenderSession&, int panelWidth, int panelHeight)> adoptDirectCableSettings;
 };

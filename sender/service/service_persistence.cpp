@@ -98,5 +98,7 @@ void KXDisplaySenderService::restorePersistedSessions() {
   if (holder != list.end())
     for (KXDisplaySenderSession* session : list)
       if (session != *holder) session->setInputControlRole(KXInputControlRole::off);
+  normalizeSessionInterfaces();
+  reconcileDiscoveredReceivers(discovery_.discoveredReceivers);
   emit changed();
 }

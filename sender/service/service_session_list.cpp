@@ -25,6 +25,8 @@ KXDisplaySenderSession& KXDisplaySenderService::addSession() {
     session->setInputGestureMode(last.inputGestureMode());
   }
   session->setAudioAddonAvailable(environment_.addonStore->isCapabilityEnabled(KXAddonCapability::audioRelay));
+  if (const auto link = suggestedInterfaceForNewSession(session->transportKind()))
+    session->setLocalInterfaceIP(link->ip);
   attachSession(*session);
   sessions_.sessions.push_back(session);
   emit sessionsChanged();
@@ -43,6 +45,7 @@ void KXDisplaySenderService::attachSession(KXDisplaySenderSession& session) {
 }
 
 void KXDisplaySenderService::sessionChanged() {
+  updateSenderPresenceAdvertisement();
   scheduleBrightnessKeysUpdate();
   schedulePersist();
   emit changed();
@@ -60,6 +63,7 @@ void KXDisplaySenderService::removeSession(KXDisplaySenderSession& session) {
     disconnect(it->second);
     sessions_.sessionCancellables.erase(it);
   }
+  normalizeSessionInterfaces();
   emit sessionsChanged();
   schedulePersist();
   emit changed();

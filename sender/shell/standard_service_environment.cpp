@@ -7,7 +7,11 @@
 #include <QPointer>
 #include <stdexcept>
 
+#include "platform/dispatch/main_thread.h"
+#include "platform/log/log.h"
 #include "sender/link/secure/secure_data_folder.h"
+#include "sender/service/interface_change_watcher.h"
+#include "sender/service/types/local_links.h"
 #include "sender/service/pairing_pin.h"
 #include "sender/shell/sender_automation.h"
 #include "sender/shell/standard_session_environment.h"
@@ -41,6 +45,26 @@ void rejectDialogsAndQuit() {
   QCoreApplication::quit();
 }
 
+// The avahi client of the process; none when it cannot be made (discovery and presence then do nothing).
+qv::dnssd::Registry* processServiceDiscovery() {
+  static const std::unique_ptr<qv::dnssd::Registry> registry = [] {
+    auto created = qv::dnssd::makeAvahiRegistry(qv::dispatch::onMain);
+    if (auto* error = std::get_if<qv::dnssd::Error>(&created)) {
+      qv::log::Logger("com.quorvastine.sender", "discovery").error("no service discovery: " + error->message);
+      return std::unique_ptr<qv::dnssd::Registry>();
+    }
+    return std::move(std::get<std::unique_ptr<qv::dnssd::Registry>>(created));
+  }();
+  return registry.get();
+}
+
+// The watcher lives as long as the application.
+void watchInterfaceChanges(std::function<void()> onChange) {
+  auto* watcher =
+      new KXInterfaceChangeWatcher(qv::dispatch::MainThreadScheduler::instance(), QCoreApplication::instance());
+  watcher->start(std::move(onChange));
+}
+
 }  // namespace
 
 KXServiceEnvironment kxStandardServiceEnvironment() {
@@ -56,5 +80,10 @@ KXServiceEnvironment kxStandardServiceEnvironment() {
     KXSenderAutomation::suspendAutomaticReconnect(std::nullopt, reason);
   };
   environment.terminate = rejectDialogsAndQuit;
+  environment.detectLocalInterfaces = [] {
+    return detectSystemLocalInterfaces(qv::dispatch::MainThreadScheduler::instance().clock().now());
+  };
+  environment.watchInterfaceChanges = watchInterfaceChanges;
+  environment.serviceDiscovery = processServiceDiscovery();
   return environment;
 }

@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "../qv-session-driver/driver_options.h"
+#include "discovery_lines.h"
 #include "sender/shell/standard_service_environment.h"
 #include "sender/shell/standard_session_environment.h"
 
@@ -29,6 +31,12 @@ std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** a
       options.pin = argv[++i];
     } else if (flag == "--local-pin" && hasValue) {
       options.localPIN = argv[++i];
+    } else if (flag == "--probe" && hasValue) {
+      options.probeIP = argv[++i];
+    } else if (flag == "--path" && hasValue) {
+      const auto path = parseConnectionPathPreference(std::string(argv[++i]));
+      if (!path) return std::nullopt;
+      options.path = *path;
     } else {
       return std::nullopt;
     }
@@ -57,6 +65,10 @@ void ServiceDriver::start() {
   service_ = std::make_unique<KXDisplaySenderService>(std::move(environment));
   connect(service_.get(), &KXDisplaySenderService::changed, this, &ServiceDriver::schedulePrint);
   printState();
+  watchDiscovery();
+  if (!options_.probeIP.empty()) {
+    for (const std::string& line : probeLines(options_.probeIP, options_.port, options_.path)) printLine(line);
+  }
   if (options_.addSession) service_->addSession();
   if (!options_.connectIP.empty()) {
     KXDisplaySenderSession& session = *service_->sessions().front();
@@ -67,6 +79,27 @@ void ServiceDriver::start() {
   }
   QTimer::singleShot(std::chrono::milliseconds(static_cast<long long>(options_.seconds * 1000)), this,
                      [this] { service_->quitAfterUserRequest(); });
+}
+
+void ServiceDriver::printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void ServiceDriver::watchDiscovery() {
+  KXDisplaySenderService* service = service_.get();
+  printLine(interfacesLine(service->localInterfaces()));
+  printLine(receiversLine(service->discoveredReceivers()));
+  connect(service, &KXDisplaySenderService::localInterfacesChanged, this,
+          [this, service] { printLine(interfacesLine(service->localInterfaces())); });
+  connect(service, &KXDisplaySenderService::discoveredReceiversChanged, this,
+          [this, service] { printLine(receiversLine(service->discoveredReceivers())); });
+  connect(service, &KXDisplaySenderService::receiverConnectTriggered, this,
+          [this, service](KXDisplaySenderSession* session, bool binds, bool useLocalPIN) {
+            const auto& list = service->sessions();
+            const auto index = std::find(list.begin(), list.end(), session) - list.begin();
+            printLine(triggerLine(static_cast<int>(index), binds, useLocalPIN));
+          });
 }
 
 void ServiceDriver::schedulePrint() {

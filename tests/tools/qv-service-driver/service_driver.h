@@ -1,7 +1,9 @@
 #pragma once
 // Runs the real service for --seconds S, then quits as the user does (exit code 0). Prints one JSON line
 // with the settings and the sessions as saved at the start, after service changes (at most once per pass
-// of the event loop) and at the end.
+// of the event loop) and at the end; the local links at the start and when they change; every receiver
+// list; every connect a receiver's request triggers. --probe IP first measures every path to a receiver at
+// IP (port --port) and prints each, then the best for --path WORD (default automatic).
 
 #include <QObject>
 #include <chrono>
@@ -19,10 +21,13 @@ struct ServiceDriverOptions {
   std::uint16_t port = 54321;
   std::string pin;
   std::string localPIN;
+  std::string probeIP;
+  KXConnectionPathPreference path = KXConnectionPathPreference::automatic;
 };
 
 inline constexpr const char* kServiceDriverUsage =
-    "usage: qv-service-driver [--seconds S] [--add-session] [--connect IP] [--port N] [--pin PIN] [--local-pin PIN]";
+    "usage: qv-service-driver [--seconds S] [--add-session] [--connect IP] [--port N] [--pin PIN] [--local-pin PIN]"
+    " [--probe IP] [--path WORD]";
 
 // The options, or none when they are not usable.
 std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** argv);
@@ -38,6 +43,8 @@ class ServiceDriver : public QObject {
 
  private:
   void printState();
+  void printLine(const std::string& line);
+  void watchDiscovery();
   void schedulePrint();
 
   ServiceDriverOptions options_;

@@ -59,12 +59,13 @@ std::optional<std::string> KXDiscoveredReceiver::shortHostName() const {
 
 std::string KXDiscoveredReceiver::displayText() const {
   std::vector<std::pair<const char*, const std::string*>> labelled;
-  for (const auto& [label, address] : {std::pair{"TB", &thunderboltIP}, {"USB", &usbIP}, {"ETH", &ethernetIP},
-                                       {"Wi-Fi", &wifiIP}, {"NET", &networkIP}}) {
-    if (address->empty()) continue;
-    if (std::any_of(labelled.begin(), labelled.end(), [&](const auto& seen) { return *seen.second == *address; }))
+  for (const auto& item : {std::pair{"TB", &thunderboltIP}, {"USB", &usbIP}, {"ETH", &ethernetIP},
+                           {"Wi-Fi", &wifiIP}, {"NET", &networkIP}}) {
+    const std::string& address = *item.second;
+    if (address.empty()) continue;
+    if (std::any_of(labelled.begin(), labelled.end(), [&](const auto& seen) { return *seen.second == address; }))
       continue;
-    labelled.emplace_back(label, address);
+    labelled.push_back(item);
   }
   std::string addresses;
   if (labelled.empty()) {

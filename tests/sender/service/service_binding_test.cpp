@@ -117,8 +117,6 @@ class ConnectRequestTest : public DiscoveryFixture {
 
 TEST_F(ConnectRequestTest, ANamedRequestWithPairingBindsAnIdleSessionAndDialsWithTheLocalPIN) {
   port_ = receiver_.port();
-  store_->trust(receiver_.staticPublic());
-  receiver_.trustSender(store_->staticPrivateKey().publicKey());
   links_ = {link("lo-test", "127.0.0.1")};  // filtered out by detection on a real machine; here the injected list
   KXDisplaySenderService& service = start();
   KXDisplaySenderSession& bound = *service.sessions()[0];
@@ -134,15 +132,31 @@ TEST_F(ConnectRequestTest, ANamedRequestWithPairingBindsAnIdleSessionAndDialsWit
   EXPECT_EQ(idle.pairingPIN(), pin_);
   EXPECT_EQ(idle.localInterfaceIP(), "127.0.0.1");
   EXPECT_EQ(bound.selectedReceiverID(), "service:Elsewhere");
-  ASSERT_TRUE(session_test::waitUntil([&] { return idle.isConnected(); }));
-  EXPECT_EQ(receiver_.acceptedConnections(), 1);
-  network();
-  EXPECT_EQ(presenceRecord()["busy"], "1");
+  EXPECT_TRUE(idle.holdsConnection() || idle.isDialing());
+  EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.acceptedConnections() == 1; }));
+}
 
-  announce("R", {{"ip", "127.0.0.1"}, {"connectReq", "t2"}});
-  scheduler_.advance(5s);
-  announce("R", {{"ip", "127.0.0.1"}, {"connectReq", "t3"}});
-  EXPECT_EQ(receiver_.acceptedConnections(), 1) << "a streaming or connected session is not dialled again";
+TEST_F(ConnectRequestTest, AConnectedSessionKeepsItsReceiverAndItsAddress) {
+  port_ = receiver_.port();
+  store_->trust(receiver_.staticPublic());
+  receiver_.trustSender(store_->staticPrivateKey().publicKey());
+  links_ = {link("lo-test", "127.0.0.1")};
+  KXDisplaySenderService& service = start();
+  KXDisplaySenderSession& connected = *service.sessions()[0];
+  connected.setSelectedReceiverID("service:R");
+  connected.setReceiverIP("127.0.0.1");
+  connected.setLocalInterfaceIP("127.0.0.1");
+  connected.connect(false);
+  ASSERT_TRUE(session_test::waitUntil([&] { return receiver_.established() && receiver_.received().size() >= 4; }));
+  KXDisplaySenderSession& unbound = service.addSession();
+  unbound.setReceiverIP("");
+
+  announce("R", {{"ip", "127.0.0.2"}, {"connectReq", "t1"}});
+  EXPECT_EQ(connected.receiverIP(), "127.0.0.1") << "not followed while connected";
+  EXPECT_EQ(unbound.selectedReceiverID(), "") << "a receiver held by a connected session is not handed on";
+  EXPECT_EQ(presenceRecord()["busy"], "1");
+  EXPECT_FALSE(unbound.holdsConnection()) << "the request is spent on the busy session";
+  EXPECT_EQ(receiver_.acceptedConnections(), 1);
 }
 
 TEST_F(ConnectRequestTest, DisabledRequestsConnectNothingAndWithdrawThePresence) {

@@ -1,5 +1,7 @@
 #include "sender/service/display_sender_service.h"
 
+#include <utility>
+
 #include "sender/texts/kz_ui_text.h"
 
 namespace keys = kx_settings_keys;
@@ -35,8 +37,10 @@ void KXDisplaySenderService::startDiscovery() {
 
 KXDisplaySenderService::~KXDisplaySenderService() {
   // The sessions go first: their stops may still ask their host.
-  for (KXDisplaySenderSession* session : sessions_.sessions) delete session;
-  sessions_.sessions.clear();
+  // Out of the list before they go, so that nothing they trigger while stopping walks a freed session.
+  for (auto& [id, subscription] : sessions_.sessionCancellables) disconnect(subscription);
+  const std::vector<KXDisplaySenderSession*> sessions = std::exchange(sessions_.sessions, {});
+  for (KXDisplaySenderSession* session : sessions) delete session;
   if (discovery_.offlineFallbackSettle) environment_.scheduler->cancel(*discovery_.offlineFallbackSettle);
 }
 

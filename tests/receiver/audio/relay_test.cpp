@@ -210,6 +210,35 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
   EXPECT_FALSE(kx_mic_capture_is_running());
 }
 
+TEST_F(AudioRelay, EchoCancellerIsLoadedOnlyWhileTheRelayAsksForIt) {
+  const auto canceller_loaded = [] {
+    return pactl::run("pactl list short modules").find("quorvastine_echo_cancel_source_" + std::to_string(getpid())) !=
+           std::string::npos;
+  };
+  // Each request is dispatched once its heartbeat comes back; then its start or stop has been queued.
+  const auto ask = [&](const std::string& mic) {
+    r->send(sender.seal(0x3A, mic));
+    r->send(sender.seal(0x30, std::string("sync")));
+    for (auto f = r->next_app_frame(sender); f && f->type != 0x30;) f = r->next_app_frame(sender);
+    kx_mic_capture_settle();
+  };
+  TonePlayer voice(mic_feed->name(), 440);
+  ask("{\"active\":true,\"aec\":true}");
+  ASSERT_TRUE(kx_mic_capture_is_running());
+  EXPECT_TRUE(canceller_loaded());
+  for (auto f = r->next_app_frame(sender); f; f = r->next_app_frame(sender)) {
+    if (f->type == 0x25) break;
+  }
+  ask("{\"active\":true,\"aec\":false}");
+  EXPECT_TRUE(kx_mic_capture_is_running()) << "restarted without the canceller";
+  EXPECT_FALSE(canceller_loaded());
+  ask("{\"active\":true,\"aec\":true}");
+  EXPECT_TRUE(canceller_loaded());
+  ask("{\"active\":false}");
+  EXPECT_FALSE(kx_mic_capture_is_running());
+  EXPECT_FALSE(canceller_loaded());
+}
+
 TEST_F(AudioRelay, MicrophoneRequestIsRefusedWhileTheUserDisallowsIt) {
   ASSERT_EQ(kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
   r->send(sender.seal(0x3A, std::string("{\"active\":true}")));

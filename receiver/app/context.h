@@ -13,6 +13,7 @@
 #include "receiver/app/session_state.h"
 #include "receiver/app/settings.h"
 #include "receiver/audio/audio_context.h"
+#include "receiver/brightness/brightness_context.h"
 #include "receiver/decode/decode_context.h"
 #include "receiver/desktop/desktop_context.h"
 #include "receiver/discovery/discovery_context.h"
@@ -56,6 +57,7 @@ struct kx_receiver_context {
   kx_loop_state loop;
   kx_frame_rate frame_rate;
   kx_audio_context audio;
+  kx_brightness_context brightness;
 };
 
 std::uint64_t kx_context_now(const kx_receiver_context* ctx);

@@ -12,6 +12,7 @@
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/input_bridge.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
@@ -307,8 +308,8 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_CURSOR_IMAGE: kx_cursor_packets_image(ctx, payload, len); break;
     case KX_PKT_INPUT_EVENT: kx_input_bridge_inject(ctx, payload, len); break;
     case KX_PKT_INPUT_CONTROL_MODE: handle_input_control_mode(ctx, payload, len); break;
-    case KX_PKT_BRIGHTNESS:
-    case KX_PKT_DISPLAY_TWEAKS: route_to_absent_module(ctx, type, "brightness"); break;
+    case KX_PKT_BRIGHTNESS: kx_display_tweaks_on_brightness(ctx, payload, len); break;
+    case KX_PKT_DISPLAY_TWEAKS: kx_display_tweaks_on_tweaks(ctx, payload, len); break;
     case KX_PKT_CLIPBOARD: handle_clipboard(ctx, payload, len); break;
     case KX_PKT_MIC_CONTROL: kx_media_on_mic_control(ctx, payload, len); break;
     case KX_PKT_CAMERA_CONTROL: kx_media_on_camera_control(ctx, payload, len); break;

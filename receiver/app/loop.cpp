@@ -12,12 +12,14 @@
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/video.h"
+#include "receiver/menu/privacy_menu.h"
 #include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
 
@@ -68,7 +70,8 @@ void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   const std::uint32_t actions = kx_screen_poll_actions(ctx);
-  if ((actions & KX_ACTION_QUIT) != 0) return false;
+  kx_receiver_serve_menu();
+  if ((actions & KX_ACTION_QUIT) != 0 || ctx->loop.quit_requested) return false;
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);
   kx_advertising_serve(ctx, now);
@@ -86,6 +89,7 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   kx_input_bridge_serve(ctx, now);
   kx_input_bridge_poll_permissions(ctx, now);
   kx_media_send_relays(ctx);
+  kx_display_tweaks_poll(ctx, kx_context_now(ctx));
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
   if (ctx->link.client_fd >= 0) kx_video_present_latest(ctx);
   kx_screen_draw(ctx);

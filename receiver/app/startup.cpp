@@ -14,6 +14,7 @@
 #include "receiver/app/dispatch.h"
 #include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
 #include "receiver/app/prefs.h"
@@ -25,6 +26,8 @@
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/listener.h"
 #include "receiver/link/tx_queue.h"
+#include "receiver/menu/power.h"
+#include "receiver/menu/privacy_menu.h"
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
@@ -32,6 +35,13 @@
 #include "receiver/texts/i18n.h"
 
 namespace {
+
+// The menu's camera-and-microphone choice: withdrawing it stops both relays.
+void on_privacy_changed(bool allowed, void*) {
+  if (!allowed) kx_media_stop_relays();
+}
+
+void on_menu_quit(void* context) { static_cast<kx_receiver_context*>(context)->loop.quit_requested = true; }
 
 constexpr std::size_t kInstanceHostMax = 96;
 constexpr int kMaxPort = 65535;
@@ -131,6 +141,13 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_screen_texts_apply_language_preference(ctx);
 
   if (kx_screen_open(ctx, options.fullscreen) != 0) return -1;
+  kx_display_tweaks_open(ctx);
+  kx_privacy_menu_hooks hooks;
+  hooks.on_privacy_changed = on_privacy_changed;
+  hooks.on_quit = on_menu_quit;
+  hooks.context = ctx;
+  kx_receiver_install_privacy_menu(hooks);
+  kx_receiver_set_session_awake(false);
   kx_screen_texts_rebuild_panel(ctx);
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
@@ -176,6 +193,8 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_sec_store_close(&ctx->sec.store);
   kx_video_close(ctx);
   kx_media_close(ctx);
+  kx_display_tweaks_close(ctx);
+  kx_receiver_release_power_assertions();
   kx_screen_close(ctx);
   std::fprintf(stderr, "[main] bye\n");
 }

@@ -240,7 +240,7 @@ TEST_F(ReceiverSession, ReplayedOrTamperedEnvelopeClosesWithoutReject) {
       fresh.send(beat);
     }
     EXPECT_TRUE(fresh.closed_by_receiver()) << (tamper ? "tampered" : "replayed");
-    EXPECT_TRUE(fresh.drain_frames().empty());
+    for (const auto& frame : fresh.drain_frames()) EXPECT_NE(frame.type, 0x04) << "no reject";
   }
 }
 

@@ -1,5 +1,7 @@
 #include <QPointer>
 
+#include "platform/dispatch/main_thread.h"
+
 #include "sender/link/secure/secure_log.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/texts/display_sender_l10n.h"
@@ -56,8 +58,12 @@ bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& 
       queue->async([pipeline = std::move(pipeline), frame] { pipeline->encode(frame); });
     }
   };
-  auto onError = [](const std::string& description) {
-    kzSecureConnectionLog().error("capture: stream stopped: " + description);
+  // Like the stream's own delegate, the error reaches the session on the main thread with its pipeline,
+  // so that the stop of a capture already replaced is told apart.
+  auto onError = [self = QPointer(this), weakPipeline](const qv::capture::StreamError& error) {
+    qv::dispatch::onMain([self, weakPipeline, error] {
+      if (self) self->handleCaptureStreamStop(weakPipeline.lock(), error);
+    });
   };
   if (std::optional<std::string> error = source->start(std::move(onFrame), std::move(onError))) {
     if (!displayStream) setCaptureErrorStatus(*error);
@@ -65,6 +71,7 @@ bool KXDisplaySenderSession::startCaptureStream(const qv::display::DisplayInfo& 
   }
   if (capture_.frameSource) capture_.frameSource->stop();
   capture_.frameSource = std::move(source);
+  capture_.capturedDisplayID = display.id;
   if (displayStream) {
     publish(capture_.captureDisplayText,
             KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.id),

@@ -85,7 +85,8 @@ QCoro::Task<> KXDisplaySenderSession::runVirtualDisplayRestore(std::uint64_t gen
     endProbe();
     co_return;
   }
-  fallback.lastRestoreProbeAt = uptime();
+  const double probedAt = uptime();
+  fallback.lastRestoreProbeAt = probedAt;
   fallback.probeCount += 1;
 
   display_.baselineDisplayIDs.clear();
@@ -126,13 +127,16 @@ QCoro::Task<> KXDisplaySenderSession::runVirtualDisplayRestore(std::uint64_t gen
     endProbe();
     co_return;
   }
-  co_await returnToFallbackAfterFailedRestore(generation, profile);
+  co_await returnToFallbackAfterFailedRestore(generation, profile, probedAt);
   if (self) endProbe();
 }
 
-// The new virtual display does not capture: back to a physical display, or the end of the session.
+// The new virtual display does not capture: back to a physical display, or the end of the session. The
+// fallback starts afresh but keeps the failed probe as its last one: the display this probe made and removed
+// reports a reconfiguration, which must not set off the next probe at once.
 QCoro::Task<> KXDisplaySenderSession::returnToFallbackAfterFailedRestore(std::uint64_t generation,
-                                                                         KXMonitorDisplayProfile profile) {
+                                                                         KXMonitorDisplayProfile profile,
+                                                                         double probedAt) {
   const QPointer<KXDisplaySenderSession> self(this);
   teardownCapturePipelineOnly();
   displayServices_->destroyVirtualDisplay();
@@ -143,6 +147,7 @@ QCoro::Task<> KXDisplaySenderSession::returnToFallbackAfterFailedRestore(std::ui
     co_return;
   }
   enterVirtualDisplayFallback(*fallbackID);
+  display_.virtualDisplayFallbackState.lastRestoreProbeAt = probedAt;
   beginCaptureActivity(true);
   const bool ok = co_await startCapture(profile);
   if (!self || !restoreStillCurrent(generation)) co_return;

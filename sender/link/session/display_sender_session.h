@@ -589,7 +589,8 @@ class KXDisplaySenderSession : public QObject {
   QCoro::Task<> runVirtualDisplayRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
                                          std::string reason, double delaySeconds);
   bool restoreStillCurrent(std::uint64_t generation) const;
-  QCoro::Task<> returnToFallbackAfterFailedRestore(std::uint64_t generation, KXMonitorDisplayProfile profile);
+  QCoro::Task<> returnToFallbackAfterFailedRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
+                                                   double probedAt);
   void stopAfterFailedRestore();
   void stopCursorUpdates();
   void rescheduleCursorTimerIfNeeded(double interval);

@@ -59,8 +59,8 @@ class SessionCaptureRecoveryTest : public SessionFixture {
     capturePlatform_.makeFrameSource = [this](const qv::capture::Rect& rect,
                                               const qv::capture::FrameSourceConfiguration& configuration)
         -> std::unique_ptr<qv::capture::FrameSource> {
-      if (refuseSources_ > 0) {
-        --refuseSources_;
+      if (refuseSources_ > 0 || (refuseVirtualDisplays_ && rect != mainRect_)) {
+        refuseSources_ = std::max(0, refuseSources_ - 1);
         return nullptr;
       }
       auto source = std::make_unique<InterruptibleSource>(configuration);
@@ -131,6 +131,8 @@ class SessionCaptureRecoveryTest : public SessionFixture {
   InterruptibleSource* source_ = nullptr;
   std::vector<qv::capture::Rect> sourceRects_;
   int refuseSources_ = 0;
+  bool refuseVirtualDisplays_ = false;  // only the main display captures
+  const qv::capture::Rect mainRect_{0, 0, 320, 180};
   std::int64_t frameTime_ = 0;
   double enteredStreamingAt_ = 0;
 };
@@ -278,6 +280,37 @@ TEST_F(SessionCaptureRecoveryTest, AProbeReturnsToANewVirtualDisplay) {
   EXPECT_EQ(sourceRects_.back(), kxCaptureRect(virtualDisplay()->rootRect));
   EXPECT_EQ(session.statusState().kind(), Status::Case::captureActive);
   EXPECT_FALSE(session.isRestoringVirtualDisplayFromFallback());
+}
+
+// Only the main display captures. The display the bring-up made and removed reports a reconfiguration,
+// whose probe 1.0 s later fails the same way.
+TEST_F(SessionCaptureRecoveryTest, AProbeWhoseDisplayDoesNotCaptureGoesBackToTheFallbackWithFreshTimes) {
+  qv::log::clearRing();
+  refuseVirtualDisplays_ = true;
+  KXDisplaySenderSession& session = startStreaming();
+  ASSERT_TRUE(session.virtualDisplayFallbackState().isActive);
+
+  advanceTo(1);
+  ASSERT_TRUE(waitUntil([&] {
+    return logged("capture: virtual display restore probe failed; staying in Screen Sharing fallback display " +
+                  std::to_string(mainID_));
+  }));
+  const KXVirtualDisplayFallbackState& fallback = session.virtualDisplayFallbackState();
+  EXPECT_TRUE(fallback.isActive);
+  EXPECT_NEAR(*fallback.enteredAt, enteredStreamingAt_ + 1, 1e-6);
+  EXPECT_NEAR(*fallback.lastRestoreProbeAt, enteredStreamingAt_ + 1, 1e-6);
+  EXPECT_EQ(fallback.probeCount, 0);
+  EXPECT_FALSE(virtualDisplay());
+  EXPECT_TRUE(session.isStreaming());
+  EXPECT_EQ(session.statusState().kind(), Status::Case::screenSharingFallback);
+
+  // That probe's own display sets off no probe: the next is the periodic one, 5 s after it (the capture it
+  // restarted runs its own watchdog ticks).
+  advanceTo(5.9);
+  EXPECT_NEAR(*fallback.enteredAt, enteredStreamingAt_ + 1, 1e-6);
+  EXPECT_FALSE(session.isRestoringVirtualDisplayFromFallback());
+  advanceTo(6);
+  ASSERT_TRUE(waitUntil([&] { return std::abs(*fallback.enteredAt - (enteredStreamingAt_ + 6)) < 1e-6; }));
 }
 
 TEST_F(SessionCaptureRecoveryTest, AStopWhileAProbeWaitsLeavesNoDisplayCreated) {

@@ -2,7 +2,7 @@
 // long a change on the sender's screen takes to show in the receiver's window and writes a screenshot of
 // that window. Prints one JSON line at the end.
 //
-// usage: qv-scene --sender DISPLAY [--receiver DISPLAY] [--seconds S] [--fps N] [--busy] [--probe]
+// usage: qv-scene --sender DISPLAY [--receiver DISPLAY] [--seconds S] [--fps N (0: still)] [--busy] [--probe]
 //                 [--screenshot FILE.png]
 
 #include <algorithm>
@@ -55,7 +55,7 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (i + 1 < argc && name == "--seconds") {
       o.seconds = std::atof(argv[++i]);
     } else if (i + 1 < argc && name == "--fps") {
-      o.fps = std::max(1, std::atoi(argv[++i]));
+      o.fps = std::max(0, std::atoi(argv[++i]));
     } else if (i + 1 < argc && name == "--screenshot") {
       o.screenshot = argv[++i];
     } else {
@@ -130,6 +130,7 @@ int main(int argc, char** argv) {
   std::atomic<bool> done{false};
   std::int64_t frames = 0;
   std::thread mover([&] {
+    if (options->fps == 0) return;  // a still screen: only the probe's marker changes
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / options->fps);
     auto next = Clock::now();
     while (!done && Clock::now() < end) {

@@ -1,7 +1,10 @@
 // GoogleTest main for tests that need a Qt application object (event loop, timers, main thread).
 #include <gtest/gtest.h>
 
-#ifdef QV_TEST_GUI
+#if defined(QV_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(QV_TEST_GUI)
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
 #else

@@ -328,7 +328,7 @@ void KZDisplayArrangementCanvas::paintTile(QPainter& painter, const KZArrangeabl
     gradient.setColorAt(1, item.isVirtualQuorvastine ? rgb(0.14, 0.43, 0.58) : rgb(0.18, 0.42, 0.56));
     painter.fillRect(frame, gradient);
   }
-  QLinearGradient shade(QPointF(frame.center().x(), frame.center().y()), frame.bottomLeft());
+  QLinearGradient shade(QPointF(frame.left(), frame.center().y()), frame.bottomLeft());
   shade.setColorAt(0, QColor(0, 0, 0, 0));
   shade.setColorAt(1, QColor(0, 0, 0, 82));
   painter.fillRect(QRectF(frame.left(), frame.center().y(), frame.width(), frame.height() / 2), shade);

@@ -65,8 +65,10 @@ class SessionArrangementTest : public SessionFixture {
     receiver_.sendSealed(kDisplayProfile, ascii(json));
     EXPECT_TRUE(waitUntil([&] { return taken.count() > 0; }));
     EXPECT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
-    advance(250ms, 250ms);
-    settle(50ms);
+    // The recovery's first attempt (after 0.25 s, 0.5 s for a mirror) writes the display state once it has run.
+    QSignalSpy attempted(session_.get(), &KXDisplaySenderSession::displayStateTextChanged);
+    advance(500ms, 250ms);
+    EXPECT_TRUE(waitUntil([&] { return attempted.count() > 0; }));
     return *virtualDisplay();
   }
 

@@ -1,6 +1,8 @@
 // The arrangement operations of a linked session on a private Xvfb: the receiver's RandR monitor moves
 // where it is dropped, becomes the primary monitor when made main, and comes back to its stored place on
 // the next connection.
+#include <QSignalSpy>
+
 #include "platform/dispatch/main_thread.h"
 #include "sender/display/server_display_services.h"
 #include "tests/platform/display/display_backends.h"
@@ -40,8 +42,10 @@ class SessionArrangementX11Test : public SessionFixture {
     capture().startResults = {true};
     receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
     ASSERT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
+    // The recovery's first attempt writes the display state once it has run.
+    QSignalSpy attempted(session_.get(), &KXDisplaySenderSession::displayStateTextChanged);
     advance(250ms, 250ms);
-    settle(50ms);
+    ASSERT_TRUE(waitUntil([&] { return attempted.count() > 0; }, 20000ms));
   }
 
   bool monitorAt(const std::string& place) {

@@ -1,8 +1,6 @@
 // The arrangement operations of a linked session on a private Xvfb: the receiver's RandR monitor moves
 // where it is dropped, becomes the primary monitor when made main, and comes back to its stored place on
 // the next connection.
-#include <QSignalSpy>
-
 #include "platform/dispatch/main_thread.h"
 #include "sender/display/server_display_services.h"
 #include "tests/platform/display/display_backends.h"
@@ -34,6 +32,8 @@ class SessionArrangementX11Test : public SessionFixture {
   void TearDown() override { session_.reset(); }
 
   void stream() {
+    // A status left from an earlier connection must not count as this one's.
+    session_->setStatus(Status::plain(Status::Case::stopped));
     const int accepted = receiver_.acceptedConnections();
     session_->connect(true);
     ASSERT_TRUE(waitUntil([&] {
@@ -42,10 +42,16 @@ class SessionArrangementX11Test : public SessionFixture {
     capture().startResults = {true};
     receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
     ASSERT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
-    // The recovery's first attempt writes the display state once it has run.
-    QSignalSpy attempted(session_.get(), &KXDisplaySenderSession::displayStateTextChanged);
+    // The recovery, posted before that status, starts its wait; its first attempt then runs in virtual time.
+    settle(20ms);
     advance(250ms, 250ms);
-    ASSERT_TRUE(waitUntil([&] { return attempted.count() > 0; }, 20000ms));
+  }
+
+  // Stops and lets the stop finish: the receiver sees the close and the monitor goes on the next turn.
+  void stopSession(bool persist) {
+    session_->stop(persist, KXDisplaySenderSession::kReasonUserStop);
+    advance(100ms, 100ms);
+    EXPECT_TRUE(waitUntil([&] { return receiver_.senderClosed() && backend_.server().displays().size() == 1; }));
   }
 
   bool monitorAt(const std::string& place) {
@@ -65,15 +71,14 @@ TEST_F(SessionArrangementX11Test, MovedMonitorIsStoredAndComesBackOnReconnect) {
   EXPECT_TRUE(monitorAt("+200+1080"));
   EXPECT_EQ(session_->extendedDisplayPlacement(), KZDisplayRelativePlacement::bottom);
 
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
-  advance(100ms, 100ms);
-  ASSERT_TRUE(waitUntil([&] { return backend_.xrandr("--listmonitors | grep -q 'Monitors: 1'"); }));
+  stopSession(true);
+  EXPECT_TRUE(backend_.xrandr("--listmonitors | grep -q 'Monitors: 1'"));
   session_->setExtendedDisplayOffset(std::nullopt);
   session_->setExtendedDisplayPlacement(KZDisplayRelativePlacement::right);
 
   stream();
   EXPECT_TRUE(monitorAt("+200+1080"));
-  session_->stop(false, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(false);
 }
 
 TEST_F(SessionArrangementX11Test, MakingTheMonitorMainMakesItPrimary) {
@@ -83,7 +88,7 @@ TEST_F(SessionArrangementX11Test, MakingTheMonitorMainMakesItPrimary) {
   session_->setMainDisplay(virtualID);
   EXPECT_EQ(backend_.server().mainDisplayID(), virtualID);
   EXPECT_TRUE(backend_.xrandr("--listmonitors | grep -q '[*]QV-.*+1920+0'"));
-  session_->stop(false, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(false);
 }
 
 }  // namespace

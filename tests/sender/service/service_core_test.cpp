@@ -174,6 +174,8 @@ TEST_F(ConnectedService, TwoQuitsStopOnceAndTerminateOnce) {
   scheduler_.advance(3s);
   EXPECT_EQ(suspends_, 1);
   EXPECT_EQ(terminations_, 1);
+  // Everything the sender wrote has been read once the receiver sees its end of the connection.
+  ASSERT_TRUE(session_test::waitUntil([&] { return receiver_.senderClosed(); }));
   int teardowns = 0;
   for (const auto& frame : receiver_.received()) teardowns += frame.type == 0x31;
   EXPECT_EQ(teardowns, 1);

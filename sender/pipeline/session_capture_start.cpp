@@ -220,21 +220,26 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   co_return startCaptureStream(target->display, target->displayStream, dims);
 }
 
-// How the display facet's capture display is taken: the fallback display and a headless mirror's virtual
-// display by display stream, the others by screen stream. A mirror waits for its display to come online
+// How the display facet's capture display is taken: the fallback's shareable display and a headless mirror's
+// virtual display by display stream, the others by screen stream. A mirror waits for its display to come online
 // and then falls back to any online one of the two; none after setting the status where a lookup failed.
 QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySenderSession::chooseCaptureTarget(
     std::uint64_t generation) {
   const bool fallback = display_.virtualDisplayFallbackState.isActive;
   const bool mirror = capture_.captureSource == KXDisplayCaptureSource::desktopMirror;
-  const KXCaptureDisplay display = captureDisplay();
+  const QPointer<KXDisplaySenderSession> self(this);
+  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
   if (fallback) {
-    if (display.displayID == 0) co_return std::nullopt;
+    // The fallback display may still be coming up: the lookup asks the server again for a while.
+    const std::optional<qv::display::DisplayInfo> shareable = co_await resolveFallbackMainCaptureDisplay(generation);
+    if (!self || !captureStillWanted(generation, connection) || !shareable) co_return std::nullopt;
     kzSecureConnectionLog().error("capture: Screen Sharing fallback using direct stream id=" +
-                                  std::to_string(display.displayID));
-    if (!display.rootRect) co_return std::nullopt;
-    co_return KXCaptureTarget{display, true};
+                                  std::to_string(shareable->id));
+    const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(shareable->id);
+    if (!rect) co_return std::nullopt;
+    co_return KXCaptureTarget{KXCaptureDisplay{shareable->id, rect}, true};
   }
+  const KXCaptureDisplay display = captureDisplay();
   if (!mirror) {
     if (!display.rootRect) {
       setCaptureErrorStatus(std::string(kNoVirtualDisplayError) + " id=" + std::to_string(display.displayID));
@@ -248,8 +253,6 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
     if (!display.rootRect) co_return std::nullopt;
     co_return KXCaptureTarget{display, true};
   }
-  const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
   const std::optional<KXCaptureDisplay> mirrored = co_await resolveMirrorCaptureDisplay(generation);
   if (!self || !captureStillWanted(generation, connection)) co_return std::nullopt;
   if (mirrored) co_return KXCaptureTarget{*mirrored, false};

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sender/display/separate_extended_display.h"
 #include "sender/link/session/display_sender_session.h"
 
 namespace {
@@ -10,10 +11,6 @@ using qv::display::DisplayInfo;
 
 // The system's list of active displays holds at most this many.
 constexpr std::size_t kActiveDisplayCapacity = 16;
-
-KZRect rectOf(const qv::display::Rect& rect) {
-  return {double(rect.origin.x), double(rect.origin.y), double(rect.size.width), double(rect.size.height)};
-}
 
 qv::display::Point roundedPoint(double x, double y) {
   return {KZDisplayArrangementMath::roundedCoordinate(x), KZDisplayArrangementMath::roundedCoordinate(y)};
@@ -57,7 +54,7 @@ void KXDisplaySenderSession::setMainDisplay(std::uint32_t displayID) {
 void KXDisplaySenderSession::applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize) {
   qv::display::DisplayServer* server = displayServices_->displayServer();
   const std::optional<DisplayInfo> main = server ? server->display(server->mainDisplayID()) : std::nullopt;
-  const KZRect mainBounds = main ? rectOf(main->bounds) : KZRect{};
+  const KZRect mainBounds = main ? kxRectOf(main->bounds) : KZRect{};
   const std::uint32_t live = liveExtendedVirtualDisplayID();
   const std::optional<DisplayInfo> virtualDisplay = live != 0 && server ? server->display(live) : std::nullopt;
 
@@ -94,14 +91,10 @@ void KXDisplaySenderSession::syncExtendedDisplayPlacementFromSystem() {
   qv::display::DisplayServer* server = displayServices_->displayServer();
   const std::uint32_t virtualID = displayServices_->virtualDisplayID();
   if (!server || capture_.captureSource != KXDisplayCaptureSource::extendedDesktop || virtualID == 0) return;
-  const std::optional<DisplayInfo> display = server->display(virtualID);
-  const std::optional<DisplayInfo> main = server->display(server->mainDisplayID());
-  if (!display || !main || display->isMain || server->isInMirrorSet(virtualID)) return;
-  const KZRect bounds = rectOf(display->bounds);
-  const KZRect mainBounds = rectOf(main->bounds);
-  if (KZDisplayArrangementMath::isOverlappingMainDisplay({bounds.x, bounds.y}, {bounds.width, bounds.height},
-                                                         mainBounds))
-    return;
+  const std::optional<KXSeparateExtendedDisplay> separate = kxSeparateExtendedDisplay(*server, virtualID);
+  if (!separate) return;
+  const KZRect& bounds = separate->bounds;
+  const KZRect& mainBounds = separate->mainBounds;
 
   const KZDisplayRelativePlacement placement = KZDisplayArrangementMath::inferredPlacement(bounds, mainBounds);
   if (placement != display_.extendedDisplayPlacement) setExtendedDisplayPlacement(placement);

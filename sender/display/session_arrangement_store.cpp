@@ -2,6 +2,7 @@
 #include <string>
 
 #include "sender/display/extended_arrangement_entry.h"
+#include "sender/display/separate_extended_display.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/link/session/session_text_utils.h"
 #include "sender/service/types/extended_arrangement_migration.h"
@@ -10,10 +11,6 @@
 namespace {
 
 using qv::display::DisplayInfo;
-
-KZRect rectOf(const qv::display::Rect& rect) {
-  return {double(rect.origin.x), double(rect.origin.y), double(rect.size.width), double(rect.size.height)};
-}
 
 // The first piece of a "<service>|<address>" reference, empty pieces dropped.
 std::string firstReferencePiece(std::string_view reference) {
@@ -90,14 +87,10 @@ void KXDisplaySenderSession::persistExtendedDisplayArrangementIfNeeded() {
   if (!server || capture_.captureSource != KXDisplayCaptureSource::extendedDesktop || !capture_.activeProfile ||
       virtualID == 0)
     return;
-  const std::optional<DisplayInfo> display = server->display(virtualID);
-  const std::optional<DisplayInfo> main = server->display(server->mainDisplayID());
-  if (!display || !main || display->isMain || server->isInMirrorSet(virtualID)) return;
-  const KZRect bounds = rectOf(display->bounds);
-  const KZRect mainBounds = rectOf(main->bounds);
-  if (KZDisplayArrangementMath::isOverlappingMainDisplay({bounds.x, bounds.y}, {bounds.width, bounds.height},
-                                                         mainBounds))
-    return;
+  const std::optional<KXSeparateExtendedDisplay> separate = kxSeparateExtendedDisplay(*server, virtualID);
+  if (!separate) return;
+  const KZRect& bounds = separate->bounds;
+  const KZRect& mainBounds = separate->mainBounds;
 
   using KZDisplayArrangementMath::roundedCoordinate;
   const std::int32_t dx = roundedCoordinate(bounds.x - mainBounds.x);

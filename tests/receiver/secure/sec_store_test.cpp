@@ -39,6 +39,15 @@ std::string hex_of(const std::uint8_t key[32]) {
   return text;
 }
 
+// Files that exist but cannot be read as files.
+const struct {
+  const char* what;
+  void (*make)(const fs::path&);
+} kUnreadableFiles[] = {
+    {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+    {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+};
+
 class SecStore : public ::testing::Test {
  protected:
   fs::path dir() const { return folder.path() / "a" / "b"; }
@@ -83,14 +92,7 @@ TEST_F(SecStore, ShortIdentityFileIsReplacedWithMode0600) {
 
 TEST_F(SecStore, IdentityThatCannotBeReadIsAnErrorAndLeftAlone) {
   const fs::path key_file = dir() / KX_SEC_IDENTITY_FILE;
-  const struct {
-    const char* what;
-    void (*make)(const fs::path&);
-  } cases[] = {
-      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kUnreadableFiles) {
     fs::remove_all(dir());
     fs::create_directories(dir());
     c.make(key_file);
@@ -128,16 +130,9 @@ TEST_F(SecStore, TrustFileLoadsOnlyValidDistinctKeysAndIsRewrittenExactly) {
 
 TEST_F(SecStore, TrustListThatCannotBeReadIsNeverOverwritten) {
   const fs::path trust_file = dir() / KX_SEC_TRUST_FILE;
-  const struct {
-    const char* what;
-    void (*make)(const fs::path&);
-  } cases[] = {
-      {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
-      {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-  };
   std::uint8_t key[32];
   for (int i = 0; i < 32; ++i) key[i] = static_cast<std::uint8_t>(0x40 + i);
-  for (const auto& c : cases) {
+  for (const auto& c : kUnreadableFiles) {
     fs::remove_all(dir());
     fs::create_directories(dir());
     c.make(trust_file);

@@ -87,7 +87,7 @@ int kx_true_tone_enabled(kx_brightness_context*) { return 0; }
 int kx_true_tone_set(kx_brightness_context*, bool) { return -1; }
 
 void kx_disp_restore_gamma(kx_brightness_context* ctx) {
-  if (!ctx->gamma_changed || !ctx->gamma.restore) return;
-  ctx->gamma.restore(ctx->gamma.arg);
+  if (ctx->gamma_changed && ctx->gamma.restore) ctx->gamma.restore(ctx->gamma.arg);
   ctx->gamma_changed = false;
+  if (ctx->gamma.release) ctx->gamma.release(ctx->gamma.arg);
 }

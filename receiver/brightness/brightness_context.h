@@ -21,6 +21,8 @@ struct kx_gamma_backend {
   // Puts back the ramps found before the first change; nothing when none changed.
   void (*restore)(void* arg) = nullptr;
   void* arg = nullptr;
+  // Lets go of what the backend holds (its display connection) until the next use.
+  void (*release)(void* arg) = nullptr;
 };
 
 struct kx_brightness_context {

@@ -1,5 +1,5 @@
 // The gamma ramps of the active outputs through RandR on the X display, with the ramps found before the
-// first change kept for restore.
+// first change kept for restore; the display is held from the first use until the restore.
 
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -100,6 +100,16 @@ void restore(void*) {
   XSync(g.display, False);
 }
 
+// The next use opens the display it is then given.
+void release(void*) {
+  randr_gamma& g = gamma_state();
+  for (const saved_ramp& s : g.saved) XRRFreeGamma(s.ramp);
+  g.saved.clear();
+  if (g.display) XCloseDisplay(g.display);
+  g.display = nullptr;
+  g.opened = false;
+}
+
 }  // namespace
 
-void kx_brightness_use_randr_gamma(kx_brightness_context* ctx) { ctx->gamma = {outputs, apply, restore, nullptr}; }
+void kx_brightness_use_randr_gamma(kx_brightness_context* ctx) { ctx->gamma = {outputs, apply, restore, nullptr, release}; }

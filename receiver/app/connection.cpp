@@ -9,7 +9,9 @@
 
 #include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/screen_texts.h"
@@ -100,6 +102,7 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   start_session_parser(ctx);
   kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
   kx_parser_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
+  kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
   if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
@@ -194,6 +197,8 @@ void kx_connection_close(kx_receiver_context* ctx) {
   ctx->session.picture_shown = false;
   kx_sec_session_reset(&ctx->sec.session);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
+  kx_input_bridge_session_ended(ctx);
+  kx_desktop_view_session_ended(ctx);
   kx_screen_session_ended(ctx);
   kx_screen_texts_refresh_idle_texts(ctx);
   kx_advertising_session_closed(ctx, had_hello);

@@ -14,7 +14,9 @@
 #include "receiver/app/settings.h"
 #include "receiver/audio/audio_context.h"
 #include "receiver/decode/decode_context.h"
+#include "receiver/desktop/desktop_context.h"
 #include "receiver/discovery/discovery_context.h"
+#include "receiver/input/input_context.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/link_context.h"
 #include "receiver/profile/profile.h"
@@ -43,6 +45,8 @@ struct kx_receiver_context {
   kx_present_context present;
   kx_ui_context ui;
   kx_discovery_context discovery;
+  kx_input_context input;
+  kx_desktop_context desktop;
   kx_link_addresses addresses;
   kx_receiver_identity identity;
   kx_settings_state settings;

@@ -9,6 +9,8 @@
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
@@ -70,6 +72,7 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);
   kx_advertising_serve(ctx, now);
+  kx_desktop_view_serve(ctx, now);
   refresh_every_second(ctx, now);
 
   bool active = false;
@@ -80,6 +83,8 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   }
   kx_screen_texts_refresh_pairing_pause(ctx, now);
   kx_clipboard_poll(ctx, now);
+  kx_input_bridge_serve(ctx, now);
+  kx_input_bridge_poll_permissions(ctx, now);
   kx_media_send_relays(ctx);
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
   if (ctx->link.client_fd >= 0) kx_video_present_latest(ctx);

@@ -10,7 +10,9 @@
 #include "platform/defaults/defaults.h"
 #include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
@@ -97,8 +99,10 @@ kx_options kx_startup_parse_options(int argc, char** argv) {
 }
 
 void kx_startup_print_permission_status() {
-  // Input capture and injection are not part of this build, so neither grant is in effect.
-  std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", 0, 0);
+  int accessibility = 0, input_monitoring = 0;
+  kx_input_bridge_grants(&accessibility, &input_monitoring);
+  std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", accessibility,
+              input_monitoring);
   std::fflush(stdout);
 }
 
@@ -131,6 +135,7 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
   kx_screen_texts_rebuild_host(ctx);
+  ctx->profile.capabilities.own_desktop = true;
   kx_advertising_start(ctx);
 
   if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
@@ -157,6 +162,8 @@ void kx_startup_close(kx_receiver_context* ctx) {
   if (ctx->link.client_fd >= 0) close(ctx->link.client_fd);
   ctx->link.client_fd = -1;
   kx_handshake_pool_close(&ctx->handshakes);
+  kx_input_bridge_session_ended(ctx);
+  kx_desktop_view_session_ended(ctx);
   kx_advertising_stop(ctx);
   if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
   ctx->link.listen_fd = -1;

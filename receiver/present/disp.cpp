@@ -37,6 +37,7 @@ struct kx_disp {
   bool input_capture_active = false;
   bool input_intercept_active = false;
   bool own_desktop_shown = false;
+  bool shield = false;  // kept above other windows while the picture covers the screen
   kx_cursor_state cursor;
   Uint32 last_frame_ms = 0;
 };
@@ -56,6 +57,12 @@ void refresh_window_mode(kx_disp* d) {
   }
   const bool hide = !d->own_desktop_shown && (fullscreen || d->input_capture_active || d->input_intercept_active);
   SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+  const bool shield = fullscreen && !d->own_desktop_shown;
+  if (shield != d->shield) {
+    d->shield = shield;
+    SDL_SetWindowAlwaysOnTop(d->window, shield ? SDL_TRUE : SDL_FALSE);
+    std::fprintf(stderr, "[display] monitor shield=%d level=%ld\n", shield ? 1 : 0, shield ? 1L : 0L);
+  }
 }
 
 void set_states(kx_disp* d, bool video, bool connecting) {

@@ -1,13 +1,13 @@
 // The sender program: answers "--permission-status" before anything else, refuses to start without a
 // display, then holds the one instance of this user or hands its arguments to the running one.
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/clock.h"
+#include "sender/shell/app_support.h"
 #include "sender/shell/permission_status.h"
 #include "sender/shell/sender_application.h"
 #include "sender/shell/session_summary_view.h"
@@ -28,6 +28,8 @@ bool hasDisplayPlatform() {
 
 KXDisplaySenderApp::Options standardOptions() {
   KXDisplaySenderApp::Options options;
+  options.defaults = &qv::defaults::Domain::standard();
+  options.applicationSupport = KZAppSupport::baseURL();
   options.serviceEnvironment = kxStandardServiceEnvironment;
   options.content = [](KXDisplaySenderService& service, QWidget* parent) {
     return new KXSessionSummaryView(service, parent);

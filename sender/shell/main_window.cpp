@@ -42,6 +42,9 @@ void KXMainWindow::buildMenus() {
   applicationMenu_ = menuBar()->addMenu(QString());
   checkForUpdates_ = addCommand(*applicationMenu_, commands_.checkForUpdates);
   applicationMenu_->addSeparator();
+  settings_ = addCommand(*applicationMenu_, commands_.showSettings);
+  settings_->setShortcut(QKeySequence::Preferences);
+  applicationMenu_->addSeparator();
   quit_ = applicationMenu_->addAction(QString());
   quit_->setShortcut(QKeySequence::Quit);
   quit_->setShortcutContext(Qt::ApplicationShortcut);
@@ -61,6 +64,7 @@ void KXMainWindow::relabel() {
   };
   applicationMenu_->setTitle(text(store.string("common.app_name", language)));
   checkForUpdates_->setText(label("Check for Updates…", "检查更新…"));
+  settings_->setText(text(store.string("sender.menu.settings", language)));
   quit_->setText(text(store.string("sender.menu.quit", language)));
   helpMenu_->setTitle(text(store.string("sender.menu.help", language)));
   copyDiagnostics_->setText(label("Copy Diagnostics", "复制诊断信息"));

@@ -1,6 +1,6 @@
 #pragma once
 // The sender's main window "Quorvastine" (object name "main", 520 × 640, content at least 480 wide): the
-// content view from a factory and the menus (check for updates and quit; help with three commands),
+// content view from a factory and the menus (check for updates, settings and quit; help with three commands),
 // relabelled when the interface language changes. Main thread.
 
 #include <QMainWindow>
@@ -43,6 +43,7 @@ class KXMainWindow : public QMainWindow {
   QMenu* applicationMenu_ = nullptr;
   QMenu* helpMenu_ = nullptr;
   QAction* checkForUpdates_ = nullptr;
+  QAction* settings_ = nullptr;
   QAction* quit_ = nullptr;
   QAction* copyDiagnostics_ = nullptr;
   QAction* permissionsGuide_ = nullptr;

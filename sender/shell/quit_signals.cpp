@@ -43,6 +43,11 @@ KXQuitSignals::~KXQuitSignals() {
   struct sigaction action {};
   action.sa_handler = SIG_DFL;
   for (int signal : kQuitSignals) sigaction(signal, &action, nullptr);
+  delete notifier_;
+  for (int& end : pipeEnds) {
+    close(end);
+    end = -1;
+  }
   installed = nullptr;
 }
 

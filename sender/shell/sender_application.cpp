@@ -15,7 +15,6 @@
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/service/display_sender_service.h"
-#include "sender/shell/app_support.h"
 #include "sender/shell/dismiss_sheets.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/legacy_compat.h"
@@ -39,10 +38,13 @@ std::string logText(const QStringList& arguments) {
 KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleInstance& instance, Options options,
                                        QObject* parent)
     : QObject(parent), arguments_(arguments), instance_(instance), options_(std::move(options)) {
-  if (std::optional<std::filesystem::path> support = KZAppSupport::baseURL())
-    KZLegacyCompat::importOnce(*support, qv::defaults::Domain::standard());
+  if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
   service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
   options_.launchArguments(arguments_.mid(1));
+  if (options_.settingsContent) {
+    settingsWindow_ = std::make_unique<KXSettingsWindow>(*service_, options_.settingsContent);
+    options_.commands.showSettings = [window = settingsWindow_.get()] { window->show(); };
+  }
 
   instance_.setQuittingProbe([this] { return service_->userQuitPending() || QCoreApplication::closingDown(); });
   connect(&instance_, &KXSingleInstance::requestReceived, this, &KXDisplaySenderApp::handleRequest);
@@ -55,7 +57,7 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
   QTimer::singleShot(0, this, &KXDisplaySenderApp::finishLaunching);
 }
 
-KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_; }
+KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_.data(); }
 
 void KXDisplaySenderApp::showMainWindow() {
   mainWindow_ = new KXMainWindow(*service_, options_.content, options_.commands);

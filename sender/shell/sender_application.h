@@ -4,13 +4,18 @@
 // later launches, the quit events and the steps on termination. Main thread.
 
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <memory>
 
+#include "platform/defaults/defaults.h"
 #include "sender/relays/session_relays.h"
 #include "sender/shell/main_window.h"
+#include "sender/shell/settings_window.h"
 #include "sender/shell/shell_commands.h"
 
 class KXDisplaySenderService;
@@ -24,10 +29,16 @@ class KXDisplaySenderApp : public QObject {
   static constexpr std::chrono::milliseconds kLocationCheckDelay{1500};
 
   struct Options {
+    // Where the legacy import reads and writes: the standard defaults and the user's data folder.
+    qv::defaults::Domain* defaults = nullptr;
+    std::optional<std::filesystem::path> applicationSupport;
     std::function<KXServiceEnvironment()> serviceEnvironment;
     KXMainWindow::ContentFactory content;
+    // The settings window's content; without it the settings command stays disabled.
+    KXSettingsWindow::ContentFactory settingsContent;
     KXShellCommands commands;
-    // The automation's entry for this launch's arguments and for each later launch's (with arguments).
+    // The automation's entry for this launch's arguments (the program left out) and for each later launch's
+    // arguments when there are any.
     std::function<void(const QStringList& arguments)> launchArguments;
     // The process-wide calls that mark the virtual audio and camera devices disconnected.
     std::unique_ptr<KXSessionAudioRelay> audio;
@@ -40,7 +51,8 @@ class KXDisplaySenderApp : public QObject {
   ~KXDisplaySenderApp() override;
 
   KXDisplaySenderService& service() { return *service_; }
-  KXMainWindow* mainWindow() const { return mainWindow_; }
+  KXMainWindow* mainWindow() const { return mainWindow_.data(); }
+  KXSettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
 
   // The quit event (signals, the desktop's logout): open dialogs are dismissed first, then the service quits.
   void handleQuitEvent();
@@ -58,5 +70,6 @@ class KXDisplaySenderApp : public QObject {
   KXSingleInstance& instance_;
   Options options_;
   KXDisplaySenderService* service_ = nullptr;
-  KXMainWindow* mainWindow_ = nullptr;
+  QPointer<KXMainWindow> mainWindow_;
+  std::unique_ptr<KXSettingsWindow> settingsWindow_;
 };

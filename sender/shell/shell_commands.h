@@ -1,6 +1,6 @@
 #pragma once
 // The menu commands whose work belongs to other parts of the sender (the update checker, diagnostics,
-// the website). An empty command leaves its menu item disabled.
+// the website, the settings window). An empty command leaves its menu item disabled.
 
 #include <functional>
 
@@ -9,4 +9,5 @@ struct KXShellCommands {
   std::function<void()> copyDiagnostics;
   std::function<void()> openPermissionsGuide;
   std::function<void()> contactSupport;
+  std::function<void()> showSettings;
 };

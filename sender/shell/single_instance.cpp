@@ -133,7 +133,11 @@ KXSingleInstance::Claim KXSingleInstance::handOff(const QStringList& arguments) 
     stderrLine("the running instance is quitting and did not end within 5 s");
     return Claim::failed;
   }
-  if (becomeFirst()) return Claim::first;
+  // No answer: the holder may be ending right now; its lock goes with it, or it never answers.
+  if (lock_->tryLock(static_cast<int>(deadline.remainingTime()))) {
+    serve();
+    return Claim::first;
+  }
   stderrLine(silent);
   return Claim::failed;
 }

@@ -134,6 +134,7 @@ class KXDisplaySenderSession : public QObject {
 
   const QUuid& id() const { return id_; }
   KXSessionLiveMetrics& liveMetrics() { return *liveMetrics_; }
+  const KXSessionLiveMetrics& liveMetrics() const { return *liveMetrics_; }
 
   // Published properties.
   bool isConnected() const { return link_.isConnected; }
@@ -247,6 +248,13 @@ class KXDisplaySenderSession : public QObject {
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
     return link_.receiverSupportsHEVCSoftwareDecodeHint;
   }
+  // What discovery says of the bound receiver's decoders (set after the binding, which resets them).
+  void setReceiverHEVCHints(std::optional<bool> decode, std::optional<bool> softwareDecode) {
+    link_.receiverSupportsHEVCDecodeHint = decode;
+    link_.receiverSupportsHEVCSoftwareDecodeHint = softwareDecode;
+  }
+  // Whether a connection object exists: dialing, connected or closing.
+  bool holdsConnection() const { return link_.connection != nullptr; }
   std::optional<bool> receiverInputMonitoringTrustedHint() const { return relays_.receiverInputMonitoringTrustedHint; }
   std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_.receiverAccessibilityTrustedHint; }
   bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }

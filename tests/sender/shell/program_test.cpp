@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "tests/support/xvfb_server.h"
+
 namespace {
 
 class ProgramTest : public ::testing::Test {
@@ -32,6 +37,29 @@ class ProgramTest : public ::testing::Test {
     }
     bus_.kill();
     bus_.waitForFinished(5000);
+  }
+
+  // Whether a top-level window titled "Quorvastine" is mapped on `display`.
+  static bool mainWindowViewable(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return false;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
+          found = std::string(name) == "Quorvastine" && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
+                  attributes.map_state == IsViewable;
+          XFree(name);
+        }
+      }
+      XFree(children);
+    }
+    XCloseDisplay(x);
+    return found;
   }
 
   QProcessEnvironment environment(bool withDisplay = true) const {
@@ -142,6 +170,29 @@ TEST_F(ProgramTest, QuitSignalsEndItInOrder) {
     EXPECT_GE(stopped, 0) << output.toStdString();
     EXPECT_GT(terminated, stopped) << output.toStdString();
   }
+}
+
+TEST_F(ProgramTest, OnAnXServerTheMainWindowIsMappedAndStaysSoOnReopen) {
+  std::string error;
+  auto server = qv::test::XvfbServer::start({}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  QProcessEnvironment env = environment(false);
+  env.insert("DISPLAY", QString::fromStdString(server->display()));
+  QProcess& first = launch({}, env);
+  ASSERT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+  QDeadlineTimer deadline(20000);
+  while (!mainWindowViewable(server->display()) && !deadline.hasExpired()) first.waitForReadyRead(50);
+  EXPECT_TRUE(mainWindowViewable(server->display()));
+
+  QProcess& bare = launch({}, env);
+  finish(bare);
+  EXPECT_EQ(bare.exitCode(), 0);
+  EXPECT_TRUE(waitForLog(first, "request from a later launch: []"));
+  EXPECT_TRUE(mainWindowViewable(server->display()));
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  finish(first);
+  EXPECT_EQ(first.exitCode(), 0);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ TEST_F(MainWindowTest, MenusPerLanguageWithUnfilledCommandsDisabled) {
   using Items = std::vector<std::pair<std::string, bool>>;
   EXPECT_EQ(menuItems(*window), (Items{{"Quorvastine", true},
                                        {"  检查更新…", true},
+                                       {"  设置…", false},
                                        {"  退出 Quorvastine", true},
                                        {"帮助", true},
                                        {"  复制诊断信息", false},
@@ -79,8 +80,9 @@ TEST_F(MainWindowTest, MenusPerLanguageWithUnfilledCommandsDisabled) {
   service_->setLanguage(KXDisplaySenderLanguage::japanese);
   const Items japanese = menuItems(*window);
   EXPECT_EQ(japanese[1].first, "  " + KZUIText::japanese().at("Check for Updates…"));
-  EXPECT_EQ(japanese[2].first, "  Quorvastineを終了");
-  EXPECT_EQ(japanese[4].first, "  " + KZUIText::japanese().at("Copy Diagnostics"));
+  EXPECT_EQ(japanese[2].first, "  設定…");
+  EXPECT_EQ(japanese[3].first, "  Quorvastineを終了");
+  EXPECT_EQ(japanese[5].first, "  " + KZUIText::japanese().at("Copy Diagnostics"));
   KZUIText::setCurrent(KXDisplaySenderLanguage::english);
 }
 

@@ -257,7 +257,14 @@ TEST_F(AutomationFlowTest, DiscoveryWaitEndsWhenTheListHoldsStill) {
   ASSERT_EQ(dialled, service.sessions()[0]);
   EXPECT_EQ(took, 1750ms) << "the flow's rescan lists it again at poll 1; six polls after that";
   EXPECT_EQ(lines(), Lines{"connecting to 127.0.0.1 from 127.0.0.1 via networkLink — desktopMirror/crisp2160p60"});
-  EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.established(); }));
+  ASSERT_TRUE(stepUntil([&] { return dialled->isConnected(); }));
+
+  // A disconnect URL without a session stops every session as a user stop.
+  KXSenderAutomation::handle("quorvastine://disconnect");
+  EXPECT_TRUE(stepUntil([&] { return !dialled->isConnected(); }));
+  bool userStop = false;
+  for (const auto& entry : qv::log::recent({})) userStop |= entry.message.find("stop: reason=sender_user_stop") == 0;
+  EXPECT_TRUE(userStop);
 }
 
 TEST_F(AutomationFlowTest, NoReceiverEverDiscoveredWaitsTheWholeSixSeconds) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "sender/shell/app_support.h"
 #include "sender/shell/permission_status.h"
 #include "sender/shell/sender_application.h"
+#include "sender/shell/sender_automation.h"
+#include "sender/service/display_sender_service.h"
+#include "sender/shell/sender_dbus_actions.h"
 #include "sender/shell/session_summary_view.h"
 #include "sender/shell/single_instance.h"
 #include "sender/shell/standard_service_environment.h"
-#include "sender/shell/unbuilt_launch_arguments.h"
 #include "sender/shell/unbuilt_session_facets.h"
 
 namespace {
@@ -34,7 +37,19 @@ KXDisplaySenderApp::Options standardOptions() {
   options.content = [](KXDisplaySenderService& service, QWidget* parent) {
     return new KXSessionSummaryView(service, parent);
   };
-  options.launchArguments = kxUnbuiltLaunchArguments;
+  options.serviceReady = [](KXDisplaySenderService& service) {
+    KXSenderAutomation::Environment automation;
+    automation.service = &service;
+    automation.scheduler = &qv::dispatch::MainThreadScheduler::instance();
+    automation.jitter = [] {
+      static std::mt19937 random{std::random_device{}()};
+      return std::uniform_real_distribution<double>(-1.0, 1.0)(random);
+    };
+    KXSenderAutomation::install(std::move(automation));
+    KXSenderDBusActions::publish(service, QDBusConnection::sessionBus(), &service);
+  };
+  options.launchArguments = KXSenderAutomation::handleProcessArguments;
+  options.handedOverArguments = KXSenderAutomation::handleHandedOverArguments;
   options.audio = kxUnbuiltAudioRelay();
   options.camera = kxUnbuiltCameraRelay();
   return options;

@@ -9,12 +9,14 @@
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/dispatch/clock.h"
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/service/display_sender_service.h"
+#include "sender/shell/automation_request.h"
 #include "sender/shell/dismiss_sheets.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/legacy_compat.h"
@@ -40,6 +42,7 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
     : QObject(parent), arguments_(arguments), instance_(instance), options_(std::move(options)) {
   if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
   service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
+  if (options_.serviceReady) options_.serviceReady(*service_);
   options_.launchArguments(arguments_.mid(1));
   if (options_.settingsContent) {
     settingsWindow_ = std::make_unique<KXSettingsWindow>(*service_, options_.settingsContent);
@@ -71,8 +74,9 @@ void KXDisplaySenderApp::showMainWindow() {
 void KXDisplaySenderApp::finishLaunching() {
   logger().notice("launch: finished");
   resetDevicesIfIdle();
-  // A launch driven by arguments never shows the location alert.
-  if (arguments_.size() > 1) return;
+  // A launch driven by arguments never shows the location alert; one that only opens URLs counts as without.
+  const QStringList given = arguments_.mid(1);
+  if (!std::all_of(given.begin(), given.end(), KXAutomationInput::isAutomationURL)) return;
   qv::dispatch::MainThreadScheduler::instance().schedule(kLocationCheckDelay, [guard = QPointer(this)] {
     if (guard) guard->checkAppLocation();
   });
@@ -115,7 +119,7 @@ void KXDisplaySenderApp::handleRequest(const QStringList& arguments) {
     reopen();
     return;
   }
-  options_.launchArguments(arguments);
+  options_.handedOverArguments(arguments);
 }
 
 void KXDisplaySenderApp::handleQuitEvent() {

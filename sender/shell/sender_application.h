@@ -37,9 +37,11 @@ class KXDisplaySenderApp : public QObject {
     // The settings window's content; without it the settings command stays disabled.
     KXSettingsWindow::ContentFactory settingsContent;
     KXShellCommands commands;
-    // The automation's entry for this launch's arguments (the program left out) and for each later launch's
-    // arguments when there are any.
+    // Once the service exists, before the launch arguments: what works on it from outside the windows.
+    std::function<void(KXDisplaySenderService& service)> serviceReady;
+    // The automation's entry for this launch's arguments, and for each later launch's (with arguments).
     std::function<void(const QStringList& arguments)> launchArguments;
+    std::function<void(const QStringList& arguments)> handedOverArguments;
     // The process-wide calls that mark the virtual audio and camera devices disconnected.
     std::unique_ptr<KXSessionAudioRelay> audio;
     std::unique_ptr<KXSessionCameraRelay> camera;

@@ -145,6 +145,30 @@ TEST_F(ProgramTest, LaterLaunchesHandOverAndEnd) {
   EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+TEST_F(ProgramTest, URLsAndBusCallsReachTheAutomation) {
+  QProcess& first = launch({"quorvastine://frobnicate"}, environment());
+  ASSERT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+  EXPECT_TRUE(waitForLog(first, "[automation] unknown action 'frobnicate' (expected connect|disconnect)"));
+
+  QProcess& later = launch({"QUORVASTINE://disconnect?session=9"}, environment());
+  finish(later);
+  EXPECT_TRUE(waitForLog(first, "[automation] invalid session '9'; refusing to disconnect"));
+
+  const auto busCall = [this](const QStringList& method) {
+    QProcess gdbus;
+    gdbus.start("gdbus", QStringList{"call", "--address", busAddress_, "--dest", "com.quorvastine.Sender",
+                                     "--object-path", "/com/quorvastine/Sender", "--method"} +
+                             method);
+    EXPECT_TRUE(gdbus.waitForFinished(20000));
+    return QString::fromUtf8(gdbus.readAllStandardOutput() + gdbus.readAllStandardError()).trimmed();
+  };
+  EXPECT_TRUE(busCall({"com.quorvastine.Sender.GetIMacStatus", ""}).endsWith(" is not connected')"));
+  EXPECT_EQ(busCall({"com.quorvastine.Sender.SetIMacBrightness", "40", ""}), "()");
+  EXPECT_TRUE(busCall({"com.quorvastine.Sender.GetIMacStatus", "nobody"})
+                  .contains("com.quorvastine.Sender.Error.UnknownIMac"));
+  EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 TEST_F(ProgramTest, KilledFirstIsReplacedByTheNextLaunch) {
   QProcess& first = launchFirst();
   ::kill(static_cast<pid_t>(first.processId()), SIGKILL);

@@ -42,6 +42,7 @@ class SenderApplicationTest : public service_test::ServiceFixture {
       };
     }
     options.launchArguments = [this](const QStringList& arguments) { launches_.push_back(arguments); };
+    options.handedOverArguments = [this](const QStringList& arguments) { handOvers_.push_back(arguments); };
     auto audio = std::make_unique<KXMemoryAudioRelay>();
     auto camera = std::make_unique<KXMemoryCameraRelay>();
     audio_ = audio.get();
@@ -56,6 +57,7 @@ class SenderApplicationTest : public service_test::ServiceFixture {
   bool importDoneBeforeService_ = false;
   int settingsViewsMade_ = 0;
   std::vector<QStringList> launches_;
+  std::vector<QStringList> handOvers_;
   KXMemoryAudioRelay* audio_ = nullptr;
   KXMemoryCameraRelay* camera_ = nullptr;
 };
@@ -83,7 +85,8 @@ TEST_F(SenderApplicationTest, LaterLaunchesReopenTheWindowOrGoToTheAutomation) {
   EXPECT_TRUE(app->mainWindow()->isVisible());
   EXPECT_EQ(KXMainWindowPresence::policy(), KXMainWindowPresence::Policy::regular);
   emit instance_.requestReceived({"--disconnect"});
-  EXPECT_EQ(launches_, (std::vector<QStringList>{{}, {"--disconnect"}}));
+  EXPECT_EQ(launches_, (std::vector<QStringList>{{}}));
+  EXPECT_EQ(handOvers_, (std::vector<QStringList>{{"--disconnect"}}));
 }
 
 TEST_F(SenderApplicationTest, QuitEventStopsTheSessionsThroughTheService) {

@@ -43,14 +43,14 @@ KZStatusAnswer KZShortcutActions::status(KXDisplaySenderService& service, const 
 void KZShortcutActions::setPicture(KXDisplaySenderService& service, KZPictureIntentChoice picture, const IMac& imac) {
   KXDisplaySenderSession& session = KZShortcutTargets::session(service, imac);
   const KXDisplayCapturePreset preset = KZIntentChoices::capturePreset(picture);
-  if (preset != session.capturePreset()) session.setCapturePreset(preset);
+  if (preset != session.capturePreset()) session.changePicture(preset, std::nullopt);
 }
 
 void KZShortcutActions::setDisplayMode(KXDisplaySenderService& service, KZDisplayModeIntentChoice mode,
                                        const IMac& imac) {
   KXDisplaySenderSession& session = KZShortcutTargets::session(service, imac);
   const KXDisplayCaptureSource source = KZIntentChoices::captureSource(mode);
-  if (source != session.captureSource()) session.setCaptureSource(source);
+  if (source != session.captureSource()) session.changePicture(std::nullopt, source);
 }
 
 void KZShortcutActions::setBrightness(KXDisplaySenderService& service, double percent, const IMac& imac) {

@@ -93,6 +93,8 @@ TEST_F(Relaunch, StopsTheSessionsThenStartsTheNewInstanceAndEnds) {
   service.restartAfterPermissionChange();
   EXPECT_FALSE(service.showingPermissionAssistant());
   ASSERT_TRUE(session_test::waitUntil([&] { return terminations_ == 1; }));
+  // Everything the sender wrote has been read once the receiver sees its end of the connection.
+  ASSERT_TRUE(session_test::waitUntil([&] { return receiver_.senderClosed(); }));
   EXPECT_EQ(teardowns(), 1);
   EXPECT_EQ(newInstances_, 1);
   scheduler_.advance(3s);

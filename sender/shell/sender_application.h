@@ -17,8 +17,10 @@
 #include "sender/shell/main_window.h"
 #include "sender/shell/settings_window.h"
 #include "sender/shell/shell_commands.h"
+#include "sender/shell/status_item_controller.h"
 
 class KXDisplaySenderService;
+class KXReduceMotionSetting;
 class KXSingleInstance;
 struct KXServiceEnvironment;
 
@@ -53,6 +55,7 @@ class KXDisplaySenderApp : public QObject {
   KXDisplaySenderService& service() { return *service_; }
   KXMainWindow* mainWindow() const { return mainWindow_.data(); }
   KXSettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
+  KXDisplaySenderStatusItemController& statusItemController() { return *statusItemController_; }
 
   // The quit event (signals, the desktop's logout): open dialogs are dismissed first, then the service quits.
   void handleQuitEvent();
@@ -65,6 +68,7 @@ class KXDisplaySenderApp : public QObject {
   void handleRequest(const QStringList& arguments);
   void willTerminate();
   void showMainWindow();
+  void makeStatusItemController();
 
   QStringList arguments_;
   KXSingleInstance& instance_;
@@ -72,4 +76,7 @@ class KXDisplaySenderApp : public QObject {
   KXDisplaySenderService* service_ = nullptr;
   QPointer<KXMainWindow> mainWindow_;
   std::unique_ptr<KXSettingsWindow> settingsWindow_;
+  // Members, so that they go before the service (a child object) does.
+  std::unique_ptr<KXReduceMotionSetting> reduceMotion_;
+  std::unique_ptr<KXDisplaySenderStatusItemController> statusItemController_;
 };

@@ -109,7 +109,9 @@ void fillToFrameLatency(const std::string& display) {
           [&](const qv::capture::Frame& frame) {
             if (qv::capture::canContainFrame(frame.status)) waiter.delivered();
           },
-          [](const std::string& error) { std::fprintf(stderr, "capture error: %s\n", error.c_str()); })) {
+          [](const qv::capture::StreamError& error) {
+            std::fprintf(stderr, "capture error: %s\n", error.description.c_str());
+          })) {
     std::fprintf(stderr, "%s\n", error->c_str());
     std::exit(1);
   }

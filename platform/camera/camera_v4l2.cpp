@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/camera/yuv420_nv12.h"
 #include "platform/pixelbuffer/pixel_buffer_pool.h"
 
 namespace qv::camera {
@@ -135,28 +136,10 @@ class V4L2Camera final : public CameraSource {
     }
   }
 
-  // Planar YUV 4:2:0 (Y, then U and V at half stride) to NV12.
   void deliver(const std::uint8_t* data, std::size_t bytes) {
-    const std::size_t chromaStride = lumaStride_ / 2;
-    const std::size_t lumaBytes = lumaStride_ * rawHeight_;
-    const std::size_t chromaBytes = chromaStride * (rawHeight_ / 2);
-    if (bytes < lumaBytes + 2 * chromaBytes) return;
     qv::pixel::PixelBufferRef frame = pool_->acquire();
-    if (!frame) return;
-    const qv::pixel::Plane& y = frame->plane(0);
-    const qv::pixel::Plane& uv = frame->plane(1);
-    for (int row = 0; row < height_; ++row)
-      std::memcpy(y.data + row * y.stride, data + row * lumaStride_, static_cast<std::size_t>(width_));
-    const std::uint8_t* u = data + lumaBytes;
-    const std::uint8_t* v = u + chromaBytes;
-    for (int row = 0; row < height_ / 2; ++row) {
-      std::uint8_t* out = uv.data + row * uv.stride;
-      for (int x = 0; x < width_ / 2; ++x) {
-        out[2 * x] = u[row * chromaStride + x];
-        out[2 * x + 1] = v[row * chromaStride + x];
-      }
-    }
-    onFrame_(frame);
+    if (!frame) return;  // every picture still in use downstream: skip one
+    if (convertYUV420ToNV12(data, bytes, lumaStride_, rawHeight_, *frame)) onFrame_(frame);
   }
 
   int fd_;

@@ -14,6 +14,8 @@ namespace qv::capture {
 
 namespace {
 
+constexpr const char* kServerLost = "X server connection lost";
+
 // Longer damage lists are grabbed as their bounding box.
 constexpr std::size_t kMaxGrabRects = 64;
 
@@ -78,14 +80,15 @@ void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSo
                          const std::atomic<bool>& stopRequested, int wakeFd) {
   xcb_connection_t* connection = events_.connection.get();
   while (!stopRequested.load()) {
-    std::optional<std::string> failure = drainEvents();
-    if (!failure && xcb_connection_has_error(connection) != 0) failure = "X server connection lost";
+    std::optional<StreamError> failure = drainEvents();
     const std::int64_t now = monotonicNowNs();
     const std::int64_t budget = failure ? 0 : waitBudgetNs(now);
     if (!failure && budget == 0) {
       failure = deliverFrame(now, onFrame);
       if (!failure) continue;
     }
+    // Whatever the symptom, a broken connection means the server went away.
+    if (xcb_connection_has_error(connection) != 0) failure = StreamError{StreamErrorKind::serverLost, kServerLost};
     if (failure) {
       onError(*failure);
       return;
@@ -93,7 +96,7 @@ void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSo
     pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     const timespec timeout{static_cast<time_t>(budget / 1'000'000'000), static_cast<long>(budget % 1'000'000'000)};
     if (ppoll(fds, 2, budget < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
-      onError(std::string("poll failed: ") + std::strerror(errno));
+      onError(StreamError{StreamErrorKind::failed, std::string("poll failed: ") + std::strerror(errno)});
       return;
     }
   }
@@ -108,24 +111,25 @@ std::int64_t X11CaptureLoop::waitBudgetNs(std::int64_t nowNs) const {
   return due > nowNs ? due - nowNs : 0;
 }
 
-std::optional<std::string> X11CaptureLoop::drainEvents() {
+std::optional<StreamError> X11CaptureLoop::drainEvents() {
   xcb_connection_t* connection = events_.connection.get();
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-    std::optional<std::string> failure = handleEvent(*event);
+    std::optional<StreamError> failure = handleEvent(*event);
     std::free(event);
     if (failure) return failure;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> X11CaptureLoop::handleEvent(const xcb_generic_event_t& event) {
+std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t& event) {
   const Rect picture{0, 0, configuration_.width, configuration_.height};
   if (event.response_type == 0) {
-    return "X request failed: " + describeXError(reinterpret_cast<const xcb_generic_error_t&>(event));
+    return StreamError{StreamErrorKind::failed,
+                       "X request failed: " + describeXError(reinterpret_cast<const xcb_generic_error_t&>(event))};
   }
   if (damage_.isNotify(event)) {
     std::optional<std::vector<Rect>> rects = damage_.take(events_.connection.get());
-    if (!rects) return "X server connection lost";
+    if (!rects) return StreamError{StreamErrorKind::serverLost, kServerLost};
     for (const Rect& rect : *rects) {
       const Rect local = intersection(translated(rect, target_.rootRect.x, target_.rootRect.y), picture);
       if (!isEmpty(local)) pendingGrab_.push_back(local);
@@ -137,7 +141,7 @@ std::optional<std::string> X11CaptureLoop::handleEvent(const xcb_generic_event_t
     if (configure.window != events_.screen->root) return std::nullopt;
     const Rect root{0, 0, configure.width, configure.height};
     if (intersection(target_.rootRect, root) != target_.rootRect) {
-      return "captured rectangle lies outside the root (BadMatch)";
+      return StreamError{StreamErrorKind::targetGone, "captured rectangle lies outside the root (BadMatch)"};
     }
     return std::nullopt;
   }
@@ -165,7 +169,7 @@ void X11CaptureLoop::refreshCursor(bool imageChanged) {
   if (cursor_) assembler_.markChanged({coveredRect(*cursor_, width, height)});
 }
 
-std::optional<std::string> X11CaptureLoop::deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame) {
+std::optional<StreamError> X11CaptureLoop::deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame) {
   lastFrameNs_ = nowNs;
   anyFrame_ = true;
   if (pendingGrab_.empty() && !assembler_.hasChanges()) {
@@ -177,7 +181,9 @@ std::optional<std::string> X11CaptureLoop::deliverFrame(std::int64_t nowNs, cons
       clippedRects(pendingGrab_, Rect{0, 0, configuration_.width, configuration_.height}, kMaxGrabRects);
   pendingGrab_.clear();
   if (!rects.empty()) {
-    if (auto failure = grabber_->grab(rects, assembler_.picture())) return failure;
+    if (auto failure = grabber_->grab(rects, assembler_.picture())) {
+      return StreamError{StreamErrorKind::failed, std::move(*failure)};
+    }
     assembler_.markChanged(rects);
   }
   std::optional<FrameAssembler::Assembled> assembled = assembler_.assemble(cursor_ ? &*cursor_ : nullptr);

@@ -34,10 +34,10 @@ class X11CaptureLoop {
   X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
                  const X11CaptureTarget& target, const FrameSourceConfiguration& configuration);
 
-  std::optional<std::string> drainEvents();
-  std::optional<std::string> handleEvent(const xcb_generic_event_t& event);
+  std::optional<StreamError> drainEvents();
+  std::optional<StreamError> handleEvent(const xcb_generic_event_t& event);
   void refreshCursor(bool imageChanged);
-  std::optional<std::string> deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame);
+  std::optional<StreamError> deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame);
   // Nanoseconds until the next frame or idle status is due; -1 to wait for events only.
   std::int64_t waitBudgetNs(std::int64_t nowNs) const;
 

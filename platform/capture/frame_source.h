@@ -56,12 +56,24 @@ struct FrameSourceConfiguration {
   bool showsCursor = false;        // composite the pointer into the picture
 };
 
+// Why a stream stopped by itself.
+enum class StreamErrorKind {
+  targetGone,  // the captured area left the screen (the root shrank under it)
+  serverLost,  // the connection to the display server broke (the server reset or went away)
+  failed,      // anything else
+};
+
+struct StreamError {
+  StreamErrorKind kind = StreamErrorKind::failed;
+  std::string description;
+};
+
 // A stream of frames. Frames and statuses are delivered on the source's own thread, one at a time;
 // the error handler runs at most once, after which the source delivers nothing more.
 class FrameSource {
  public:
   using FrameHandler = std::function<void(const Frame&)>;
-  using ErrorHandler = std::function<void(const std::string& description)>;
+  using ErrorHandler = std::function<void(const StreamError& error)>;
 
   virtual ~FrameSource() = default;
   // Starts delivering. Returns an error description, or nullopt on success.

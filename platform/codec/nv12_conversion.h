@@ -1,14 +1,14 @@
 #pragma once
-// BGRA → NV12 for the encoders. The matrix is BT.601 at video range (Y 16…235, CbCr 16…240): the
-// libyuv on this platform has no BT.709 variant of this conversion, and the encoders tag their streams
-// with kNV12ConversionMatrix so a decoder undoes the same one.
+// BGRA → NV12 for the encoders and raw frames. The matrix is BT.709 at video range (Y 16…235, CbCr 16…240),
+// the one the receiver shows every picture with (the libyuv on this platform converts with BT.601 only, so
+// the conversion is our own); the encoders tag their streams with kNV12ConversionMatrix.
 
 #include "platform/pixelbuffer/pixel_buffer.h"
 
 namespace qv::codec {
 
-enum class ConversionMatrix { bt601VideoRange };
-inline constexpr ConversionMatrix kNV12ConversionMatrix = ConversionMatrix::bt601VideoRange;
+enum class ConversionMatrix { bt601VideoRange, bt709VideoRange };
+inline constexpr ConversionMatrix kNV12ConversionMatrix = ConversionMatrix::bt709VideoRange;
 
 enum class ConversionThreading {
   automatic,     // row bands on the shared workers from kBandedMinimumHeight up, else one thread

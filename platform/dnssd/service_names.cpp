@@ -6,8 +6,8 @@ namespace qv::dnssd {
 namespace {
 
 constexpr std::size_t kMaxInstanceNameBytes = 63;
-// One DNS label. RFC 6335 asks for 15 characters at most, but avahi takes any label and our own types
-// ("_quorvastine-sender._tcp") are longer.
+// One DNS label. RFC 6335 registers at most 15 characters, but the sender presence type has 18 and the
+// receivers browse for it as it is; avahi takes any label.
 constexpr std::size_t kMaxServiceNameCharacters = 63;
 
 Error invalid(std::string message) { return Error{Error::Kind::invalidArgument, 0, std::move(message)}; }

@@ -1,6 +1,6 @@
 #pragma once
-// The name rules both backends apply: service types "_name._tcp" or "_name._udp" (1-63 letters, digits and
-// hyphens: one DNS label), instance names of 1-63 bytes, the domain "local". A trailing "." is dropped.
+// The name rules both backends apply: service types "_name._tcp" or "_name._udp" (one DNS label of letters,
+// digits and hyphens), instance names of 1-63 bytes, the domain "local". A trailing "." is dropped.
 
 #include <string>
 #include <string_view>

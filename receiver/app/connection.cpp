@@ -9,12 +9,16 @@
 
 #include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/input_bridge.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
+#include "receiver/menu/power.h"
 #include "receiver/link/framing.h"
 #include "receiver/link/idle_watchdog.h"
 #include "receiver/link/listener.h"
@@ -95,11 +99,13 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   ctx->session.last_sleep_notice_ms = 0;
   ctx->link.last_rx_ms = now;
   ctx->link.accept_ms = now;
+  kx_receiver_set_session_awake(true);
   std::fprintf(stderr, "[main] client connected\n");
   kx_connection_log_event("client_connected", 0);
   start_session_parser(ctx);
   kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
   kx_parser_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
+  kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
   if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
@@ -194,6 +200,9 @@ void kx_connection_close(kx_receiver_context* ctx) {
   ctx->session.picture_shown = false;
   kx_sec_session_reset(&ctx->sec.session);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
+  kx_input_bridge_session_ended(ctx);
+  kx_desktop_view_session_ended(ctx);
+  kx_receiver_set_session_awake(false);
   kx_screen_session_ended(ctx);
   kx_screen_texts_refresh_idle_texts(ctx);
   kx_advertising_session_closed(ctx, had_hello);
@@ -202,6 +211,7 @@ void kx_connection_close(kx_receiver_context* ctx) {
   kx_tx_queue_clear(&ctx->link.tx);
   kx_video_reset(ctx);
   kx_media_session_ended(ctx);
+  kx_display_tweaks_session_ended(ctx);
   ctx->session.absent_module_logged.reset();
   ctx->session.bad_cursor_image_logged = false;
   std::fprintf(stderr, "[main] client disconnected\n");

@@ -13,8 +13,11 @@
 #include "receiver/app/session_state.h"
 #include "receiver/app/settings.h"
 #include "receiver/audio/audio_context.h"
+#include "receiver/brightness/brightness_context.h"
 #include "receiver/decode/decode_context.h"
+#include "receiver/desktop/desktop_context.h"
 #include "receiver/discovery/discovery_context.h"
+#include "receiver/input/input_context.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/link_context.h"
 #include "receiver/profile/profile.h"
@@ -43,6 +46,8 @@ struct kx_receiver_context {
   kx_present_context present;
   kx_ui_context ui;
   kx_discovery_context discovery;
+  kx_input_context input;
+  kx_desktop_context desktop;
   kx_link_addresses addresses;
   kx_receiver_identity identity;
   kx_settings_state settings;
@@ -52,6 +57,7 @@ struct kx_receiver_context {
   kx_loop_state loop;
   kx_frame_rate frame_rate;
   kx_audio_context audio;
+  kx_brightness_context brightness;
 };
 
 std::uint64_t kx_context_now(const kx_receiver_context* ctx);

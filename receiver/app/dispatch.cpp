@@ -9,7 +9,10 @@
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
 #include "receiver/app/cursor_packets.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/input_bridge.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
@@ -195,6 +198,7 @@ void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload,
   ctx->session.hello_received = true;
   ctx->session.notice_code = KX_NOTICE_NONE;
   kx_screen_texts_rebuild_notice(ctx);
+  kx_desktop_view_session_began(ctx);
   kx_advertising_session_began(ctx);
   std::fprintf(stderr, "[main] hello from sender\n");
   kx_screen_texts_set_status(ctx, "receiver.status.sender_connected_profile_sent");
@@ -234,7 +238,7 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
   std::string mode = KX_INPUT_MODE_OFF;
   if (kx_json_parse_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
-  std::fprintf(stderr, "[input] control mode updated to %s\n", kx_log_text(ctx->session.input_mode).c_str());
+  kx_input_bridge_mode_changed(ctx);
 }
 
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
@@ -302,15 +306,15 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_TEARDOWN: handle_teardown(ctx, payload, len); break;
     case KX_PKT_CURSOR_STATE: kx_cursor_packets_state(ctx, payload, len); break;
     case KX_PKT_CURSOR_IMAGE: kx_cursor_packets_image(ctx, payload, len); break;
-    case KX_PKT_INPUT_EVENT: route_to_absent_module(ctx, type, "input injection"); break;
+    case KX_PKT_INPUT_EVENT: kx_input_bridge_inject(ctx, payload, len); break;
     case KX_PKT_INPUT_CONTROL_MODE: handle_input_control_mode(ctx, payload, len); break;
-    case KX_PKT_BRIGHTNESS:
-    case KX_PKT_DISPLAY_TWEAKS: route_to_absent_module(ctx, type, "brightness"); break;
+    case KX_PKT_BRIGHTNESS: kx_display_tweaks_on_brightness(ctx, payload, len); break;
+    case KX_PKT_DISPLAY_TWEAKS: kx_display_tweaks_on_tweaks(ctx, payload, len); break;
     case KX_PKT_CLIPBOARD: handle_clipboard(ctx, payload, len); break;
     case KX_PKT_MIC_CONTROL: kx_media_on_mic_control(ctx, payload, len); break;
     case KX_PKT_CAMERA_CONTROL: kx_media_on_camera_control(ctx, payload, len); break;
     case KX_PKT_SENDER_NOTICE: handle_sender_notice(ctx, payload, len); break;
-    case KX_PKT_RECEIVER_VIEW: route_to_absent_module(ctx, type, "own desktop"); break;
+    case KX_PKT_RECEIVER_VIEW: kx_desktop_view_handle_packet(ctx, payload, len); break;
     case KX_PKT_LINK_PROBE: break;
     default: std::fprintf(stderr, "[main] unknown pkt type=0x%02x\n", type);
   }

@@ -5,6 +5,8 @@
 
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/brightness/brightness.h"
+#include "receiver/menu/privacy_prefs.h"
 #include "receiver/app/screen.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/profile/profile.h"
@@ -30,8 +32,11 @@ void kx_display_profile_send(kx_receiver_context* ctx) {
   kx_profile_refresh_scaling(&ctx->profile.scaling, &in.screen);
   in.scaling = ctx->profile.scaling;
   in.capabilities = ctx->profile.capabilities;
-  // Input relay, display tweaks and the camera and microphone relays are not part of this build, so the
-  // receiver offers none of them.
+  in.input_monitoring_trusted = ctx->input.input_monitoring == 1;
+  in.accessibility_trusted = ctx->input.accessibility == 1;
+  in.supports_night_shift = kx_night_shift_supported(&ctx->brightness) != 0;
+  in.supports_true_tone = kx_true_tone_supported(&ctx->brightness) != 0;
+  in.camera_microphone_allowed = kx_receiver_allow_camera_mic() != 0;
   char json[KX_PROFILE_JSON_MAX + 1];
   if (kx_profile_build_json(json, sizeof json, &in) != 0) return;
   if (kx_dispatch_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),

@@ -9,13 +9,17 @@
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/video.h"
+#include "receiver/menu/privacy_menu.h"
 #include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
 
@@ -66,10 +70,12 @@ void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   const std::uint32_t actions = kx_screen_poll_actions(ctx);
-  if ((actions & KX_ACTION_QUIT) != 0) return false;
+  kx_receiver_serve_menu();
+  if ((actions & KX_ACTION_QUIT) != 0 || ctx->loop.quit_requested) return false;
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);
   kx_advertising_serve(ctx, now);
+  kx_desktop_view_serve(ctx, now);
   refresh_every_second(ctx, now);
 
   bool active = false;
@@ -80,7 +86,10 @@ bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   }
   kx_screen_texts_refresh_pairing_pause(ctx, now);
   kx_clipboard_poll(ctx, now);
+  kx_input_bridge_serve(ctx, now);
+  kx_input_bridge_poll_permissions(ctx, now);
   kx_media_send_relays(ctx);
+  kx_display_tweaks_poll(ctx, kx_context_now(ctx));
   kx_connection_finish_pass(ctx, kx_context_now(ctx));
   if (ctx->link.client_fd >= 0) kx_video_present_latest(ctx);
   kx_screen_draw(ctx);

@@ -13,6 +13,7 @@ inline constexpr std::uint64_t KX_REFRESH_PERIOD_MS = 1000;
 struct kx_loop_state {
   std::uint64_t last_refresh_ms = 0;
   bool refresh_due = true;
+  bool quit_requested = false;  // the status-bar menu's Quit
 };
 
 // Acts on the window's action bits other than quit (only while no sender is connected).

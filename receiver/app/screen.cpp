@@ -7,6 +7,8 @@
 
 #include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/present/disp.h"
 #include "receiver/present/spinner.h"
@@ -149,10 +151,11 @@ std::uint32_t kx_screen_poll_actions(kx_receiver_context* ctx) {
       continue;
     }
     if (invalidates_window(e)) ctx->ui.shown = false;
+    kx_desktop_view_window_event(ctx, e);
+    if (kx_input_bridge_window_event(ctx, e)) continue;
     if (ctx->ui.status == nullptr) continue;
-    // The input relay does not exist yet, so nothing intercepts keys.
-    actions |= kx_status_input_handle(ctx->ui.status, e, current_view(ctx->present.disp), false,
-                                      current_geometry(ctx->present.disp));
+    actions |= kx_status_input_handle(ctx->ui.status, e, current_view(ctx->present.disp),
+                                      kx_input_bridge_intercepting(ctx), current_geometry(ctx->present.disp));
   }
   return actions;
 }

@@ -10,8 +10,11 @@
 #include "platform/defaults/defaults.h"
 #include "receiver/app/advertising.h"
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/dispatch.h"
+#include "receiver/app/input_bridge.h"
 #include "receiver/app/display_profile.h"
+#include "receiver/app/display_tweaks.h"
 #include "receiver/app/handshake_pool.h"
 #include "receiver/app/media.h"
 #include "receiver/app/prefs.h"
@@ -23,6 +26,8 @@
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/listener.h"
 #include "receiver/link/tx_queue.h"
+#include "receiver/menu/power.h"
+#include "receiver/menu/privacy_menu.h"
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
@@ -30,6 +35,13 @@
 #include "receiver/texts/i18n.h"
 
 namespace {
+
+// The menu's camera-and-microphone choice: withdrawing it stops both relays.
+void on_privacy_changed(bool allowed, void*) {
+  if (!allowed) kx_media_stop_relays();
+}
+
+void on_menu_quit(void* context) { static_cast<kx_receiver_context*>(context)->loop.quit_requested = true; }
 
 constexpr std::size_t kInstanceHostMax = 96;
 constexpr int kMaxPort = 65535;
@@ -97,8 +109,10 @@ kx_options kx_startup_parse_options(int argc, char** argv) {
 }
 
 void kx_startup_print_permission_status() {
-  // Input capture and injection are not part of this build, so neither grant is in effect.
-  std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", 0, 0);
+  int accessibility = 0, input_monitoring = 0;
+  kx_input_bridge_grants(&accessibility, &input_monitoring);
+  std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", accessibility,
+              input_monitoring);
   std::fflush(stdout);
 }
 
@@ -127,10 +141,18 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_screen_texts_apply_language_preference(ctx);
 
   if (kx_screen_open(ctx, options.fullscreen) != 0) return -1;
+  kx_display_tweaks_open(ctx);
+  kx_privacy_menu_hooks hooks;
+  hooks.on_privacy_changed = on_privacy_changed;
+  hooks.on_quit = on_menu_quit;
+  hooks.context = ctx;
+  kx_receiver_install_privacy_menu(hooks);
+  kx_receiver_set_session_awake(false);
   kx_screen_texts_rebuild_panel(ctx);
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
   kx_screen_texts_rebuild_host(ctx);
+  ctx->profile.capabilities.own_desktop = true;
   kx_advertising_start(ctx);
 
   if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
@@ -157,6 +179,8 @@ void kx_startup_close(kx_receiver_context* ctx) {
   if (ctx->link.client_fd >= 0) close(ctx->link.client_fd);
   ctx->link.client_fd = -1;
   kx_handshake_pool_close(&ctx->handshakes);
+  kx_input_bridge_session_ended(ctx);
+  kx_desktop_view_session_ended(ctx);
   kx_advertising_stop(ctx);
   if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
   ctx->link.listen_fd = -1;
@@ -169,6 +193,8 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_sec_store_close(&ctx->sec.store);
   kx_video_close(ctx);
   kx_media_close(ctx);
+  kx_display_tweaks_close(ctx);
+  kx_receiver_release_power_assertions();
   kx_screen_close(ctx);
   std::fprintf(stderr, "[main] bye\n");
 }

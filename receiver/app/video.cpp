@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/decode/dec.h"
 #include "receiver/decode/raw_nv12.h"
@@ -25,6 +26,12 @@ int job_kind(std::uint8_t type) {
 bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
   const qv::pixel::PixelBufferRef& buffer = picture.buffer;
   if (buffer == nullptr || buffer->width() <= 0 || buffer->height() <= 0) return false;
+  if (kx_desktop_view_keep_picture(ctx, buffer, picture.full_range)) {
+    ctx->session.picture_shown = true;
+    kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
+    kx_screen_texts_set_receiving_mode(ctx, buffer->width(), buffer->height());
+    return false;
+  }
   if (ctx->present.disp != nullptr && kx_disp_render_frame(ctx->present.disp, buffer, picture.full_range) != 0)
     return false;
   ctx->session.picture_shown = true;
@@ -62,6 +69,7 @@ void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uin
 
 void kx_video_show_raw_nv12(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
+  if (ctx->desktop.shown) return;
   kx_picture picture;
   // The planes stay in the decryption buffer, which the next packet reuses: the picture is drawn (the
   // presenter copies it) and dropped here, so nothing reads the buffer later.

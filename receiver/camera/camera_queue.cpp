@@ -4,7 +4,7 @@
 
 namespace {
 
-kx_cam_packet& newest(kx_cam_queue* queue) { return queue->slots[(queue->head + queue->count - 1) % KX_CAM_QUEUE_SLOTS]; }
+kx_cam_packet& newest(kx_cam_queue* queue) { return queue->entries[(queue->head + queue->count - 1) % KX_CAM_QUEUE_SLOTS]; }
 
 // Empties the queue; a key frame keeps the parameter sets queued just before it.
 void make_room_for_key(kx_cam_queue* queue, std::uint8_t type) {
@@ -13,7 +13,7 @@ void make_room_for_key(kx_cam_queue* queue, std::uint8_t type) {
   if (keep) kept = std::move(newest(queue));
   kx_cam_queue_clear(queue);
   if (keep) {
-    queue->slots[0] = std::move(kept);
+    queue->entries[0] = std::move(kept);
     queue->count = 1;
   }
 }
@@ -25,7 +25,7 @@ int kx_cam_queue_push(kx_cam_queue* queue, std::uint8_t type, const std::uint8_t
     if (type != KX_PKT_CAMERA_PARAMETER_SETS && !key) return 0;
     make_room_for_key(queue, type);
   }
-  kx_cam_packet& slot = queue->slots[(queue->head + queue->count) % KX_CAM_QUEUE_SLOTS];
+  kx_cam_packet& slot = queue->entries[(queue->head + queue->count) % KX_CAM_QUEUE_SLOTS];
   slot.type = type;
   slot.bytes.assign(bytes, bytes + size);
   ++queue->count;
@@ -34,15 +34,15 @@ int kx_cam_queue_push(kx_cam_queue* queue, std::uint8_t type, const std::uint8_t
 
 int kx_cam_queue_pop(kx_cam_queue* queue, kx_cam_packet* out) {
   if (queue->count == 0) return 0;
-  *out = std::move(queue->slots[queue->head]);
-  queue->slots[queue->head].bytes.clear();
+  *out = std::move(queue->entries[queue->head]);
+  queue->entries[queue->head].bytes.clear();
   queue->head = (queue->head + 1) % KX_CAM_QUEUE_SLOTS;
   --queue->count;
   return 1;
 }
 
 void kx_cam_queue_clear(kx_cam_queue* queue) {
-  for (kx_cam_packet& slot : queue->slots) slot.bytes.clear();
+  for (kx_cam_packet& slot : queue->entries) slot.bytes.clear();
   queue->head = 0;
   queue->count = 0;
 }

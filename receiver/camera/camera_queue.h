@@ -14,7 +14,7 @@ struct kx_cam_packet {
 };
 
 struct kx_cam_queue {
-  kx_cam_packet slots[KX_CAM_QUEUE_SLOTS];
+  kx_cam_packet entries[KX_CAM_QUEUE_SLOTS];
   std::size_t head = 0;  // oldest
   std::size_t count = 0;
 };

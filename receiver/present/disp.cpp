@@ -37,11 +37,28 @@ struct kx_disp {
   bool input_capture_active = false;
   bool input_intercept_active = false;
   bool own_desktop_shown = false;
+  bool shield = false;  // kept above other windows while the picture covers the screen
   kx_cursor_state cursor;
   Uint32 last_frame_ms = 0;
+  int video_width = 0;  // the last picture's size
+  int video_height = 0;
 };
 
 namespace {
+
+// In a window a picture that fits the display is shown at its own size, one picture pixel to one pixel.
+// Streams are never smaller than the default window; a smaller picture keeps it.
+void windowed_size(const kx_disp* d, int* width, int* height) {
+  *width = kWindowedWidth;
+  *height = kWindowedHeight;
+  if (!d->video_shown || d->video_width < kWindowedWidth || d->video_height < kWindowedHeight) return;
+  const int display = SDL_GetWindowDisplayIndex(d->window);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(display < 0 ? 0 : display, &usable) != 0) return;
+  if (d->video_width > usable.w || d->video_height > usable.h) return;
+  *width = d->video_width;
+  *height = d->video_height;
+}
 
 void refresh_window_mode(kx_disp* d) {
   const bool fullscreen = (d->video_shown || d->connecting_shown) && d->fullscreen_allowed;
@@ -49,19 +66,34 @@ void refresh_window_mode(kx_disp* d) {
     SDL_SetWindowFullscreen(d->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   } else {
     SDL_SetWindowFullscreen(d->window, 0);
-    SDL_SetWindowSize(d->window, kWindowedWidth, kWindowedHeight);
+    int width = 0, height = 0;
+    windowed_size(d, &width, &height);
+    SDL_SetWindowSize(d->window, width, height);
     const int display = SDL_GetWindowDisplayIndex(d->window);
     const int centred = SDL_WINDOWPOS_CENTERED_DISPLAY(display < 0 ? 0 : display);
     SDL_SetWindowPosition(d->window, centred, centred);
   }
   const bool hide = !d->own_desktop_shown && (fullscreen || d->input_capture_active || d->input_intercept_active);
   SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
+  const bool shield = fullscreen && !d->own_desktop_shown;
+  if (shield != d->shield) {
+    d->shield = shield;
+    SDL_SetWindowAlwaysOnTop(d->window, shield ? SDL_TRUE : SDL_FALSE);
+    std::fprintf(stderr, "[display] monitor shield=%d level=%ld\n", shield ? 1 : 0, shield ? 1L : 0L);
+  }
 }
 
 void set_states(kx_disp* d, bool video, bool connecting) {
   if (d->video_shown == video && d->connecting_shown == connecting) return;
   d->video_shown = video;
   d->connecting_shown = connecting;
+  refresh_window_mode(d);
+}
+
+void note_video_size(kx_disp* d, int width, int height) {
+  if (d->video_width == width && d->video_height == height) return;
+  d->video_width = width;
+  d->video_height = height;
   refresh_window_mode(d);
 }
 
@@ -210,6 +242,7 @@ int kx_disp_connecting_shown(const kx_disp* d) { return d->connecting_shown ? 1 
 int kx_disp_render_frame(kx_disp* d, const qv::pixel::PixelBufferRef& frame, int full_range) {
   if (d == nullptr || frame == nullptr) return -1;
   set_states(d, true, false);
+  note_video_size(d, frame->width(), frame->height());
   if (frame->format() == qv::pixel::PixelFormat::BGRA) {
     const qv::pixel::Plane& p = frame->plane(0);
     return finish_frame(d, d->video->uploadBgra(p.data, static_cast<int>(p.stride), frame->width(), frame->height()));
@@ -226,6 +259,7 @@ int kx_disp_render_nv12_ex(kx_disp* d, const std::uint8_t* y, int y_stride, cons
                            int width, int height, int full_range, int /*wide_gamut*/) {
   if (d == nullptr || y == nullptr || cbcr == nullptr || width <= 0 || height <= 0) return -1;
   set_states(d, true, false);
+  note_video_size(d, width, height);
   const kx_nv12_planes planes{y, y_stride, cbcr, cbcr_stride, width, height};
   return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
 }

@@ -9,6 +9,8 @@ namespace {
 
 constexpr std::uint32_t kFallbackMask = 0x1334;
 constexpr double kRestoreProbeSpacingSeconds = 1.5;
+// Uptimes are doubles: a notice exactly 1.5 s after a probe must not miss it by a rounding.
+constexpr double kUptimeRoundingSeconds = 1e-6;
 constexpr double kRestoreDelaySeconds = 1.0;
 
 // Log names in the order the line lists them.
@@ -46,13 +48,15 @@ void KXDisplaySenderSession::installDisplayReconfigurationHandler() {
 }
 
 void KXDisplaySenderSession::handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags) {
+  // First, so that a recovery it starts holds off the restore probe below.
+  if ((flags & qv::display::kChangeRemove) != 0) handleCapturedDisplayRemoved(displayID);
   const bool begin = (flags & qv::display::kChangeBeginConfiguration) != 0;
   const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
   const double now = scheduler().clock().uptimeSeconds();
   if (fallback.isActive && link_.isConnected && capture_.activeProfile && !capture_.isRecoveringCaptureInterruption &&
       !capture_.isRestoringVirtualDisplayFromFallback && !capture_.isRestartingCaptureAfterWake && !begin &&
       (flags & kFallbackMask) != 0 &&
-      (!fallback.lastRestoreProbeAt || now - *fallback.lastRestoreProbeAt >= kRestoreProbeSpacingSeconds)) {
+      (!fallback.lastRestoreProbeAt || now - *fallback.lastRestoreProbeAt >= kRestoreProbeSpacingSeconds - kUptimeRoundingSeconds)) {
     captureServices_->scheduleVirtualDisplayRestoreFromFallback("display reconfiguration", kRestoreDelaySeconds);
   }
   const std::uint32_t virtualID = displayServices_->virtualDisplayID();

@@ -11,3 +11,8 @@ std::optional<std::uint32_t> KXVirtualDisplayFallbackPolicy::fallbackDisplayID(
   if (first != end) return *first;
   return std::nullopt;
 }
+
+bool KXVirtualDisplayFallbackPolicy::isRecoverableStreamError(const qv::capture::StreamError& error) {
+  return error.kind == qv::capture::StreamErrorKind::targetGone ||
+         error.kind == qv::capture::StreamErrorKind::serverLost;
+}

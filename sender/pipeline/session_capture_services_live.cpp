@@ -1,6 +1,5 @@
 #include "sender/pipeline/session_capture_services_live.h"
 
-#include "sender/link/secure/secure_log.h"
 #include "sender/link/session/display_sender_session.h"
 
 namespace {
@@ -12,9 +11,8 @@ class SessionCaptureServices final : public KXSessionCaptureServices {
   void scheduleCaptureRestart(const std::string& reason, double delaySeconds, bool onlyIfUnhealthy) override {
     session_.scheduleCaptureRestart(reason, delaySeconds, onlyIfUnhealthy);
   }
-  // The return from a fallback display comes with the fallback capture itself.
-  void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double) override {
-    kzSecureConnectionLog().notice("capture: no fallback restore in this build; dropped " + reason);
+  void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double delaySeconds) override {
+    session_.scheduleVirtualDisplayRestoreFromFallback(reason, delaySeconds);
   }
   std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics() override { return session_.pipelineDiagnostics(); }
   void startCapture(const KXMonitorDisplayProfile& profile, std::function<void(bool)> completion) override {

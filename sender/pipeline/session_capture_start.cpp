@@ -334,6 +334,7 @@ void KXDisplaySenderSession::teardownCapturePipelineOnly() {
   capture_.sentSnapshot = 0;
   capture_.cursorDisplayID = 0;
   capture_.lastCursorPacket.reset();
+  capture_.capturedDisplayID = 0;
 }
 
 void KXDisplaySenderSession::stopCapture() {

@@ -1,6 +1,8 @@
 #include <QPointer>
 
 #include "platform/capture/scaled_frame_source.h"
+#include "platform/dispatch/main_thread.h"
+
 #include "sender/link/secure/secure_log.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/texts/display_sender_l10n.h"
@@ -68,8 +70,12 @@ bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display,
       queue->async([pipeline = std::move(pipeline), frame] { pipeline->encode(frame); });
     }
   };
-  auto onError = [](const std::string& description) {
-    kzSecureConnectionLog().error("capture: stream stopped: " + description);
+  // Like the stream's own delegate, the error reaches the session on the main thread with its pipeline,
+  // so that the stop of a capture already replaced is told apart.
+  auto onError = [self = QPointer(this), weakPipeline](const qv::capture::StreamError& error) {
+    qv::dispatch::onMain([self, weakPipeline, error] {
+      if (self) self->handleCaptureStreamStop(weakPipeline.lock(), error);
+    });
   };
   if (std::optional<std::string> error = source->start(std::move(onFrame), std::move(onError))) {
     if (!displayStream) setCaptureErrorStatus(*error);
@@ -77,6 +83,7 @@ bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display,
   }
   if (capture_.frameSource) capture_.frameSource->stop();
   capture_.frameSource = std::move(source);
+  capture_.capturedDisplayID = display.displayID;
   if (displayStream) {
     publish(capture_.captureDisplayText,
             KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.displayID),

@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <algorithm>
 #include <chrono>
 
 #include "platform/dispatch/coro.h"
@@ -14,16 +15,14 @@ constexpr auto kFPSInterval = 1s;
 constexpr auto kCaptureWatchdogInterval = 5s;
 constexpr double kCaptureStallTimeoutSeconds = 8;
 constexpr double kFallbackProbeIntervalSeconds = 5;
+// Uptimes are doubles: a probe due exactly on a tick must not miss it by a rounding.
+constexpr double kUptimeRoundingSeconds = 1e-6;
 constexpr double kWatchdogRestartDelaySeconds = 0.5;
 constexpr const char* kSuggestedPreset = "retina4k60";
 
 bool feedsEncoderPressure(KXDisplayCapturePreset preset) {
   return preset == KXDisplayCapturePreset::retina4_5k60 || preset == KXDisplayCapturePreset::native5k ||
          preset == KXDisplayCapturePreset::native5k60Experimental;
-}
-
-bool reportsHEVCNoFrames(KXDisplayCapturePreset preset) {
-  return preset == KXDisplayCapturePreset::retina4k60 || feedsEncoderPressure(preset);
 }
 
 std::string healthLine(const char* head, const KXCaptureHealth& health) {
@@ -105,7 +104,8 @@ void KXDisplaySenderSession::checkCaptureHealth() {
   const double now = uptime();
   const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
   if (fallback.isActive && !capture_.isRestoringVirtualDisplayFromFallback &&
-      now - fallback.lastRestoreProbeAt.value_or(fallback.enteredAt.value_or(now)) >= kFallbackProbeIntervalSeconds) {
+      now - fallback.lastRestoreProbeAt.value_or(fallback.enteredAt.value_or(now)) >=
+          kFallbackProbeIntervalSeconds - kUptimeRoundingSeconds) {
     captureServices_->scheduleVirtualDisplayRestoreFromFallback("periodic fallback probe", 0);
     return;
   }
@@ -127,7 +127,9 @@ void KXDisplaySenderSession::firstFrameWatchdogFired() {
       "capture: first-frame timeout preset=" + std::string(preset.rawValue()) + " source=" +
       (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop ? "extendedDesktop" : "desktopMirror") +
       " connected=" + (link_.isConnected ? "true" : "false") + " sentFrames=" + std::to_string(sent));
-  setStatus(Status::plain(reportsHEVCNoFrames(preset) ? Status::Case::hevcNoFrames : Status::Case::noFirstFrame));
+  // Named for the codec that runs, which the preset alone does not tell.
+  const bool hevcRuns = capture_.activeCodecType == kKXCodecTypeHEVC;
+  setStatus(Status::plain(hevcRuns ? Status::Case::hevcNoFrames : Status::Case::noFirstFrame));
   environment_.suspendAutomaticReconnect("capture produced no frames");
   disarmAutomaticReconnect();
   stop(std::nullopt, false, kReasonNoFrames);
@@ -176,7 +178,17 @@ QCoro::Task<> KXDisplaySenderSession::softRestartCapture(KXMonitorDisplayProfile
     updateStreamingStatusAfterCaptureStart();
     co_return;
   }
-  // The recoverable interruption of a vanished virtual display belongs to the interruption recovery.
+  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
+  const std::vector<std::uint32_t> online = displayServices_->onlineDisplayIDs();
+  if (link_.isConnected && !display_.virtualDisplayFallbackState.isActive &&
+      !capture_.isRecoveringCaptureInterruption && virtualID != 0 &&
+      std::find(online.begin(), online.end(), virtualID) == online.end()) {
+    qv::log::console("Quorvastine: soft restart could not find virtual display " + std::to_string(virtualID) +
+                     " online — entering recoverable interruption fallback");
+    scheduleRecoverableCaptureInterruption(
+        {qv::capture::StreamErrorKind::targetGone, "virtual display offline during soft restart"});
+    co_return;
+  }
   qv::log::console("Quorvastine: soft restart after wake failed — falling back to full stop");
   stop(Status::captureError("capture restart after wake failed"), true, kReasonInternalStop);
 }

@@ -1,5 +1,7 @@
 #include "sender/service/display_sender_service.h"
 
+#include <utility>
+
 #include "sender/texts/kz_ui_text.h"
 
 namespace keys = kx_settings_keys;
@@ -8,23 +10,46 @@ KXDisplaySenderService::KXDisplaySenderService(KXServiceEnvironment environment,
     : QObject(parent), environment_(std::move(environment)) {
   settings_.values = KXServiceSettings::load(*environment_.defaults, environment_.preferredLanguages());
   settings_.localPairingPIN = environment_.drawPairingPIN();
+  startDiscovery();
   KZUIText::setCurrent(settings_.values.language);
   input_.inputRelayController = environment_.makeInputRelayController();
   input_.pasteboard = std::make_unique<KXGeneralPasteboard>();
   input_.lastClipboardChangeCount = input_.pasteboard->changeCount();
   subscribeToAddons();
+  handleDiscoveredReceivers(discovery_.receiverDiscovery->receivers());
+  refreshLocalInterfaces(true);
   environment_.addonStore->refresh();
   restorePersistedSessions();
   updateInputRelayController();
+  scheduleOfflineSelectionFallbackSettle();
+  updateSenderPresenceAdvertisement();
   environment_.observeActivation(this, [this] { raisePrivacyPermissionsRevision(); });
+  if (environment_.watchInterfaceChanges) {
+    environment_.watchInterfaceChanges([self = QPointer(this)] {
+      if (self) self->refreshLocalInterfaces(false);
+    });
+  }
+}
+
+void KXDisplaySenderService::startDiscovery() {
+  const KXSessionEnvironment sessions = environment_.sessionEnvironment();
+  discovery_.identityStore = sessions.identityStore;
+  discovery_.hostName = sessions.hostName;
+  discovery_.presence = std::make_unique<KXSenderPresenceAdvertiser>(environment_.serviceDiscovery);
+  discovery_.receiverDiscovery = std::make_unique<KXReceiverDiscovery>(environment_.serviceDiscovery);
+  connect(discovery_.receiverDiscovery.get(), &KXReceiverDiscovery::receiversChanged, this,
+          [this] { handleDiscoveredReceivers(discovery_.receiverDiscovery->receivers()); });
 }
 
 KXDisplaySenderService::~KXDisplaySenderService() {
   // The sessions go first: their stops may still ask their host.
-  for (KXDisplaySenderSession* session : sessions_.sessions) delete session;
-  sessions_.sessions.clear();
+  // Out of the list before they go, so that nothing they trigger while stopping walks a freed session.
+  for (auto& [id, subscription] : sessions_.sessionCancellables) disconnect(subscription);
+  const std::vector<KXDisplaySenderSession*> sessions = std::exchange(sessions_.sessions, {});
+  for (KXDisplaySenderSession* session : sessions) delete session;
   stopClipboardMonitoring();
   if (input_.inputRelayController) input_.inputRelayController->stop();
+  if (discovery_.offlineFallbackSettle) environment_.scheduler->cancel(*discovery_.offlineFallbackSettle);
 }
 
 void KXDisplaySenderService::storeSetting(bool& field, bool value, const char* key,
@@ -75,6 +100,7 @@ void KXDisplaySenderService::setAutoRestartOnWake(bool restart) {
 void KXDisplaySenderService::setAllowReceiverConnectTrigger(bool allow) {
   storeSetting(settings_.values.allowReceiverConnectTrigger, allow, keys::kAllowReceiverConnectTrigger,
                &KXDisplaySenderService::allowReceiverConnectTriggerChanged);
+  updateSenderPresenceAdvertisement();
   emit changed();
 }
 

@@ -50,6 +50,7 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   static constexpr const char* kAudioRepairedKey = "qm.kxdisplaysender.audioPreferenceRepaired.v2";
   static constexpr const char* kUnreadableSessionsKey = "qm.kxdisplaysender.sessions.v1.unreadable";
   static constexpr std::chrono::milliseconds kQuitFallback{2000};
+  static constexpr std::chrono::milliseconds kOfflineFallbackSettle{2500};
 
   explicit KXDisplaySenderService(KXServiceEnvironment environment, QObject* parent = nullptr);
   ~KXDisplaySenderService() override;
@@ -140,6 +141,23 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
 
   // Configuration checks (service_configuration_checks.cpp).
   std::vector<KXConfigurationCheck> configurationChecks(const KXDisplaySenderSession& session) const;
+  // Local links (service_local_links.cpp).
+  const std::vector<KXLocalLinkInterface>& localInterfaces() const { return links_.localInterfaces; }
+  void refreshLocalInterfaces(bool rescanReceivers);
+  std::optional<KXLocalLinkInterface> firstDirectUSBCableInterface() const;
+  std::vector<KXLocalLinkInterface> availableInterfaces(KXTransportKind kind) const;
+  std::vector<KXTransportKind> availableTransportKinds() const;
+  std::optional<KXLocalLinkInterface> suggestedInterfaceForNewSession(KXTransportKind kind) const;
+  std::string defaultLocalInterfaceIP(KXTransportKind kind) const;
+  void normalizeSessionInterfaces();
+  void transportDidChange(KXDisplaySenderSession& session);
+  std::string localInterfaceSummaryText() const;
+  std::string interfaceDisplayText(const std::string& ip) const;
+
+  // Receiver binding (service_receiver_binding.cpp) and presence (service_connect_triggers.cpp).
+  void applyDiscoveredReceiver(const KXDiscoveredReceiver& receiver, KXDisplaySenderSession& session);
+  // This sender's presence ID; empty without an identity.
+  std::string senderPresenceID() const;
 
  signals:
   void changed();
@@ -156,6 +174,10 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   void addonsChanged();
   void privacyPermissionsRevisionChanged();
   void showingPermissionAssistantChanged();
+  void localInterfacesChanged();
+  void discoveredReceiversChanged();
+  // A receiver's request made `session` dial; `bindsReceiver` when it was bound to the receiver first.
+  void receiverConnectTriggered(KXDisplaySenderSession* session, bool bindsReceiver, bool useLocalPairingPIN);
 
  private:
   // Stores `value` in the setting and under `key`, and announces the write.
@@ -191,6 +213,21 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   void pollClipboardIfNeeded();
   void raisePrivacyPermissionsRevision();
   void finishRelaunch();
+  // Discovery, binding, connect requests and presence.
+  void startDiscovery();
+  void handleDiscoveredReceivers(const std::vector<KXDiscoveredReceiver>& receivers);
+  void reconcileDiscoveredReceivers(const std::vector<KXDiscoveredReceiver>& receivers);
+  // Binding; `inPlace` (reconciliation) keeps the codec when none is stored and restores no display profile.
+  void bindReceiver(const KXDiscoveredReceiver& receiver, KXDisplaySenderSession& session, bool inPlace);
+  void choosePath(const KXDiscoveredReceiver& receiver, KXDisplaySenderSession& session);
+  // `receivers` none: every idle session; else idle sessions bound to a listed receiver.
+  void retryPendingReconnects(const std::string& reason, const std::vector<KXDiscoveredReceiver>* receivers);
+  void scheduleOfflineSelectionFallbackSettle();
+  void restartDiscovery();
+  bool handleReceiverConnectTriggers(const std::vector<KXDiscoveredReceiver>& receivers);
+  void updateSenderPresenceAdvertisement();
+  // Connected, streaming, testing the cable, or dialing or closing a connection.
+  bool sessionHoldsLink(const KXDisplaySenderSession& session) const;
 
   KXServiceEnvironment environment_;
   KXServiceSettingsFacet settings_;
@@ -199,4 +236,5 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   KXServiceAddonFacet addons_;
   KXServiceInputFacet input_;
   KXServicePermissionFacet permissions_;
+  KXServiceLinksFacet links_;
 };

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/defaults/defaults.h"
+#include "platform/dnssd/dnssd.h"
 #include "platform/dispatch/clock.h"
 #include "platform/power/activity.h"
 #include "platform/privacy/privacy_access.h"
@@ -20,6 +21,7 @@
 #include "sender/relays/brightness_key_control.h"
 #include "sender/relays/input_relay_controller.h"
 #include "sender/service/addon_store.h"
+#include "sender/service/types/local_link_interface.h"
 
 struct KXServiceEnvironment {
   qv::dispatch::Scheduler* scheduler = nullptr;
@@ -48,4 +50,13 @@ struct KXServiceEnvironment {
   std::function<void(QObject* context, std::function<void()> activated)> observeActivation;
   // Starts a new instance of this program with this one's arguments; false when it did not start.
   std::function<bool()> startNewInstance;
+  // Local links and discovery.
+  // The usable local links, in detection order; empty when the system's list cannot be read.
+  std::function<std::vector<KXLocalLinkInterface>()> detectLocalInterfaces;
+  // Starts watching the system's interfaces; `onChange` runs once per burst of changes, on the main thread.
+  std::function<void(std::function<void()> onChange)> watchInterfaceChanges;
+  // Browsing for receivers and the presence record; none: neither runs.
+  qv::dnssd::Registry* serviceDiscovery = nullptr;
+  // Takes a bound receiver's panel size into the session's display settings while they are the defaults.
+  std::function<void(KXDisplaySenderSession&, int panelWidth, int panelHeight)> adoptDirectCableSettings;
 };

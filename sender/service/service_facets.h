@@ -5,13 +5,21 @@
 #include <QMetaObject>
 #include <QUuid>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/dispatch/clock.h"
+#include "sender/link/secure/secure_identity_store.h"
+#include "sender/service/receiver_connect_triggers.h"
+#include "sender/service/receiver_discovery.h"
+#include "sender/service/sender_presence_advertiser.h"
 #include "sender/service/service_settings.h"
 #include "sender/service/types/discovered_receiver.h"
+#include "sender/service/types/local_link_interface.h"
 
 class KXDisplaySenderService;
 class KXDisplaySenderSession;
@@ -34,7 +42,21 @@ struct KXServiceSessionsFacet {
   bool brightnessKeysUpdateScheduled = false;
 };
 
-// What discovery last delivered (published).
+// Receiver discovery, binding, connect requests and this sender's presence record.
 struct KXServiceDiscoveryFacet {
+  // What discovery last delivered (published).
   std::vector<KXDiscoveredReceiver> discoveredReceivers;
+  std::unique_ptr<KXReceiverDiscovery> receiverDiscovery;
+  std::unique_ptr<KXSenderPresenceAdvertiser> presence;
+  KXReceiverConnectTriggerCoordinator connectTriggers;
+  bool allowOfflineSelectionFallback = false;
+  std::optional<qv::dispatch::TaskId> offlineFallbackSettle;
+  // The presence record's sender ID and name.
+  KZSecureIdentityStore* identityStore = nullptr;
+  std::function<std::string()> hostName;
+};
+
+// The sender's usable local links (published), in detection order.
+struct KXServiceLinksFacet {
+  std::vector<KXLocalLinkInterface> localInterfaces;
 };

@@ -99,5 +99,7 @@ void KXDisplaySenderService::restorePersistedSessions() {
     for (KXDisplaySenderSession* session : list)
       if (session != *holder) session->setInputControlRole(KXInputControlRole::off);
   normalizeAddonState();
+  normalizeSessionInterfaces();
+  reconcileDiscoveredReceivers(discovery_.discoveredReceivers);
   emit changed();
 }

@@ -26,6 +26,8 @@ KXDisplaySenderSession& KXDisplaySenderService::addSession() {
     session->setInputGestureMode(last.inputGestureMode());
   }
   session->setAudioAddonAvailable(environment_.addonStore->isCapabilityEnabled(KXAddonCapability::audioRelay));
+  if (const auto link = suggestedInterfaceForNewSession(session->transportKind()))
+    session->setLocalInterfaceIP(link->ip);
   attachSession(*session);
   sessions_.sessions.push_back(session);
   emit sessionsChanged();
@@ -50,6 +52,7 @@ void KXDisplaySenderService::attachSession(KXDisplaySenderSession& session) {
 }
 
 void KXDisplaySenderService::sessionChanged() {
+  updateSenderPresenceAdvertisement();
   updateInputRelayController();
   scheduleBrightnessKeysUpdate();
   schedulePersist();
@@ -69,6 +72,7 @@ void KXDisplaySenderService::removeSession(KXDisplaySenderSession& session) {
     sessions_.sessionCancellables.erase(it);
   }
   normalizeAddonState();
+  normalizeSessionInterfaces();
   emit sessionsChanged();
   schedulePersist();
   emit changed();

@@ -8,7 +8,11 @@
 #include <stdexcept>
 
 #include "platform/privacy/privacy_x11.h"
+#include "platform/dispatch/main_thread.h"
+#include "platform/log/log.h"
 #include "sender/link/secure/secure_data_folder.h"
+#include "sender/service/interface_change_watcher.h"
+#include "sender/service/types/local_links.h"
 #include "sender/service/pairing_pin.h"
 #include "sender/shell/dismiss_sheets.h"
 #include "sender/shell/sender_automation.h"
@@ -55,6 +59,26 @@ bool startThisProgramAgain() {
   return QProcess::startDetached(QCoreApplication::applicationFilePath(), QCoreApplication::arguments().mid(1));
 }
 
+// The avahi client of the process; none when it cannot be made (discovery and presence then do nothing).
+qv::dnssd::Registry* processServiceDiscovery() {
+  static const std::unique_ptr<qv::dnssd::Registry> registry = [] {
+    auto created = qv::dnssd::makeAvahiRegistry(qv::dispatch::onMain);
+    if (auto* error = std::get_if<qv::dnssd::Error>(&created)) {
+      qv::log::Logger("com.quorvastine.sender", "discovery").error("no service discovery: " + error->message);
+      return std::unique_ptr<qv::dnssd::Registry>();
+    }
+    return std::move(std::get<std::unique_ptr<qv::dnssd::Registry>>(created));
+  }();
+  return registry.get();
+}
+
+// The watcher lives as long as the application.
+void watchInterfaceChanges(std::function<void()> onChange) {
+  auto* watcher =
+      new KXInterfaceChangeWatcher(qv::dispatch::MainThreadScheduler::instance(), QCoreApplication::instance());
+  watcher->start(std::move(onChange));
+}
+
 }  // namespace
 
 KXServiceEnvironment kxStandardServiceEnvironment() {
@@ -79,5 +103,10 @@ KXServiceEnvironment kxStandardServiceEnvironment() {
   environment.showPermissionAssistant = kxUnbuiltPermissionAssistant;
   environment.observeActivation = observeActivation;
   environment.startNewInstance = startThisProgramAgain;
+  environment.detectLocalInterfaces = [] {
+    return detectSystemLocalInterfaces(qv::dispatch::MainThreadScheduler::instance().clock().now());
+  };
+  environment.watchInterfaceChanges = watchInterfaceChanges;
+  environment.serviceDiscovery = processServiceDiscovery();
   return environment;
 }

@@ -26,6 +26,7 @@
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_receive_loop.h"
 #include "sender/link/secure/secure_session.h"
+#include "sender/service/types/connection_diagnostics.h"
 #include "temp_folder.h"
 
 namespace {
@@ -265,6 +266,29 @@ TEST(ReceiverProgram, PermissionStatusPrintsOneLineAndTouchesNothing) {
   EXPECT_EQ(process.stdout_text(), "KX_PERMISSION_STATUS:screen_recording=0:accessibility=0:input_monitoring=0\n");
   EXPECT_FALSE(fs::exists(folder.path() / "home" / "data"));
   EXPECT_FALSE(fs::exists(folder.path() / "home" / "config"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loopback, APathProbeOf16MiBIsTakenAndTheReceiverStaysUp) {
+  const int first = interop::connect_with_retry(port);  // the receiver listens
+  ASSERT_GE(first, 0);
+  ::close(first);
+  const KXConnectionCandidate candidate{KXConnectionPathKind::ethernet, "lo", "127.0.0.1", "127.0.0.1"};
+  KXConnectionMeasurement measured;
+  try {
+    measured = KXConnectionDiagnostics::probe(candidate, static_cast<std::uint16_t>(port), 16 * 1024 * 1024,
+                                              std::chrono::seconds(30));
+  } catch (const KXConnectionProbeError& error) {
+    FAIL() << error.description() << "\n" << process->stderr_text();
+  }
+  EXPECT_GT(measured.throughputGbps, 0);
+
+  SenderLink link(sender_store, port);
+  ASSERT_TRUE(link.connected());
+  EXPECT_TRUE(link.serve_until([&] { return link.delegate().established; })) << process->stderr_text();
 }
 
 }  // namespace

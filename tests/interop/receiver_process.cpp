@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -121,6 +122,28 @@ int connect_with_retry(int port) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return -1;
+}
+
+bool wait_for(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+int ReceiverProcess::listening_port() const {
+  const std::regex listening(R"(listening on TCP port ([1-9][0-9]*))");
+  int port = 0;
+  wait_for([&] {
+    std::smatch m;
+    const std::string out = stdout_text();
+    if (!std::regex_search(out, m, listening)) return false;
+    port = std::stoi(m[1]);
+    return true;
+  });
+  return port;
 }
 
 }  // namespace interop

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,11 +31,16 @@ class ReceiverProcess {
 
   std::string stdout_text() const;
   std::string stderr_text() const;
+  // The port it says it listens on, once it says so within thirty seconds; 0 when it does not.
+  int listening_port() const;
 
  private:
   std::filesystem::path home_;
   pid_t pid_ = -1;
 };
+
+// Polls `done` until it holds or thirty seconds pass; its last answer.
+bool wait_for(const std::function<bool()>& done);
 
 // Connects to 127.0.0.1:port, retrying for up to thirty seconds while the program starts. -1 on failure.
 int connect_with_retry(int port);

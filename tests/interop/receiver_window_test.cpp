@@ -20,24 +20,23 @@
 #include <vector>
 
 #include "receiver_process.h"
+#include "receiver_screen.h"
 #include "script_sender.h"
 #include "temp_folder.h"
 #include "test_streams.h"
 #include "tests/support/xvfb_server.h"
 #include "tile_writer.h"
 
-// Last: Xlib's macros (None, Bool) clash with names in the headers above.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef Bool
-#undef None
 
 namespace {
 
 namespace fs = std::filesystem;
+using interop::wait_for;
+using interop::near;
+using interop::Rgb;
+using interop::Screenshot;
+using interop::X11Window;
 using qvtest::Bytes;
-using Clock = std::chrono::steady_clock;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 // The windowed receiver's output, and the status layout's scale on it (height / 900).
@@ -45,18 +44,6 @@ constexpr int kOutW = 980;
 constexpr int kOutH = 620;
 constexpr double kScale = kOutH / 900.0;
 
-struct Rgb {
-  int r, g, b;
-};
-
-bool wait_for(const std::function<bool()>& done) {
-  const auto deadline = Clock::now() + kPatience;
-  while (Clock::now() < deadline) {
-    if (done()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return done();
-}
 
 std::string hex(const std::uint8_t* bytes, std::size_t n) {
   std::string out(2 * n + 1, '\0');
@@ -64,94 +51,6 @@ std::string hex(const std::uint8_t* bytes, std::size_t n) {
   out.pop_back();
   return out;
 }
-
-struct Screenshot {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> px;
-  Rgb at(int x, int y) const {
-    const std::uint32_t p = px[static_cast<std::size_t>(y) * width + x];
-    return {static_cast<int>((p >> 16) & 0xff), static_cast<int>((p >> 8) & 0xff), static_cast<int>(p & 0xff)};
-  }
-  // At a point of the status layout, in its logical units.
-  Rgb at_logical(double x, double y) const { return at(static_cast<int>(x * kScale), static_cast<int>(y * kScale)); }
-};
-
-::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tolerance) {
-  if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
-      std::abs(got.b - want.b) <= tolerance)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "got (" << got.r << "," << got.g << "," << got.b << ") want (" << want.r
-                                       << "," << want.g << "," << want.b << ")";
-}
-
-class X11Window {
- public:
-  explicit X11Window(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
-  ~X11Window() {
-    if (dpy_ != nullptr) XCloseDisplay(dpy_);
-  }
-  bool open() const { return dpy_ != nullptr; }
-
-  // The receiver's top-level window and its title (empty when it has none yet).
-  std::string title() {
-    find();
-    return window_ == 0 ? std::string() : name_of(window_);
-  }
-
-  Screenshot grab() {
-    Screenshot s;
-    find();
-    if (window_ == 0) return s;
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(dpy_, window_, &a) == 0 || a.map_state != IsViewable) return s;
-    XImage* image = XGetImage(dpy_, window_, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                              AllPlanes, ZPixmap);
-    if (image == nullptr) return s;
-    s.width = a.width;
-    s.height = a.height;
-    s.px.resize(static_cast<std::size_t>(a.width) * a.height);
-    for (int y = 0; y < a.height; ++y) {
-      for (int x = 0; x < a.width; ++x) s.px[static_cast<std::size_t>(y) * a.width + x] = XGetPixel(image, x, y);
-    }
-    XDestroyImage(image);
-    return s;
-  }
-
- private:
-  // WM_NAME as raw bytes: SDL keeps it current (not _NET_WM_NAME) and writes the title's UTF-8 bytes.
-  std::string name_of(Window w) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string name;
-    if (XGetWindowProperty(dpy_, w, XA_WM_NAME, 0, 1024, False, AnyPropertyType, &type, &format, &count, &after,
-                           &data) == Success &&
-        data != nullptr) {
-      name.assign(reinterpret_cast<char*>(data), count);
-    }
-    if (data != nullptr) XFree(data);
-    return name;
-  }
-
-  // Looked up anew each time: SDL may replace its window when it sets up the renderer.
-  void find() {
-    window_ = 0;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count) == 0) return;
-    for (unsigned i = 0; i < count && window_ == 0; ++i) {
-      XWindowAttributes a{};
-      if (XGetWindowAttributes(dpy_, children[i], &a) != 0 && a.map_state == IsViewable &&
-          name_of(children[i]).rfind("Quorvastine Receiver", 0) == 0)
-        window_ = children[i];
-    }
-    if (children != nullptr) XFree(children);
-  }
-
-  Display* dpy_;
-  Window window_ = 0;
-};
 
 // A socket to the receiver with blocking frame reads bounded in time.
 class Link {
@@ -225,14 +124,8 @@ class ReceiverWindow : public ::testing::Test {
                                                            {"SDL_VIDEODRIVER", "x11"},
                                                            {"KX_LANG", language},
                                                            {"LANG", "C.UTF-8"}});
-    const std::regex listening(R"(listening on TCP port ([1-9][0-9]*))");
-    std::smatch m;
-    ASSERT_TRUE(wait_for([&] {
-      const std::string out = process_->stdout_text();
-      if (!std::regex_search(out, m, listening)) return false;
-      port_ = std::stoi(m[1]);
-      return true;
-    })) << process_->stderr_text();
+    port_ = process_->listening_port();
+    ASSERT_NE(port_, 0) << process_->stderr_text();
     x_.emplace(xvfb_->display());
     ASSERT_TRUE(x_->open());
   }
@@ -280,6 +173,11 @@ class ReceiverWindow : public ::testing::Test {
 };
 
 // Bright text pixels in a band of the status layout (logical units).
+// At a point of the status layout, in its logical units.
+Rgb at_logical(const Screenshot& s, double x, double y) {
+  return s.at(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
+}
+
 int text_pixels(const Screenshot& s, double x0, double y0, double x1, double y1) {
   int n = 0;
   for (int y = static_cast<int>(y0 * kScale); y < static_cast<int>(y1 * kScale); ++y) {
@@ -294,10 +192,10 @@ int text_pixels(const Screenshot& s, double x0, double y0, double x1, double y1)
 void expect_status_layout(const Screenshot& shot) {
   const double lw = kOutW / kScale;
   const double start_button = lw - 72 - 200;  // wide layout: the button is 200 units
-  EXPECT_TRUE(near(shot.at_logical(20, 20), {15, 18, 23}, 3)) << "background";
-  EXPECT_TRUE(near(shot.at_logical(60, 140), {28, 31, 38}, 3)) << "panel";
-  EXPECT_TRUE(near(shot.at_logical(80, 310), {36, 38, 48}, 3)) << "left card";
-  EXPECT_TRUE(near(shot.at_logical(start_button + 20, 200), {48, 173, 110}, 3)) << "start button";
+  EXPECT_TRUE(near(at_logical(shot, 20, 20), {15, 18, 23}, 3)) << "background";
+  EXPECT_TRUE(near(at_logical(shot, 60, 140), {28, 31, 38}, 3)) << "panel";
+  EXPECT_TRUE(near(at_logical(shot, 80, 310), {36, 38, 48}, 3)) << "left card";
+  EXPECT_TRUE(near(at_logical(shot, start_button + 20, 200), {48, 173, 110}, 3)) << "start button";
   EXPECT_GT(text_pixels(shot, 92, 350, 700, 376), 40) << "status line";
   EXPECT_EQ(text_pixels(shot, 92, 380, 700, 400), 0) << "between status and sender labels";
 }

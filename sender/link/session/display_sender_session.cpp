@@ -145,39 +145,6 @@ void KXDisplaySenderSession::setVerboseDisplayLogging(bool verbose) {
   }
 }
 
-void KXDisplaySenderSession::setMatchRenderToStream(bool match) {
-  publish(capture_.matchRenderToStream, match, &KXDisplaySenderSession::matchRenderToStreamChanged);
-  capture_.displaySettingsAreDefaults = false;
-}
-
-void KXDisplaySenderSession::setCapturePreset(KXDisplayCapturePreset preset) {
-  publish(capture_.capturePreset, preset, &KXDisplaySenderSession::capturePresetChanged);
-  capture_.displaySettingsAreDefaults = false;
-  if (!capture_.isStreaming) {
-    publish(capture_.streamResolutionText, streamSummary(std::string(preset.description()), defaultCodecLabel(preset)),
-            &KXDisplaySenderSession::streamResolutionTextChanged);
-  }
-}
-
-void KXDisplaySenderSession::setCodecPreference(KXDisplayCodecPreference preference) {
-  publish(capture_.codecPreference, preference, &KXDisplaySenderSession::codecPreferenceChanged);
-  if (!capture_.isStreaming) {
-    const KXDisplayCapturePreset preset = capture_.capturePreset;
-    publish(capture_.streamResolutionText, streamSummary(std::string(preset.description()), defaultCodecLabel(preset)),
-            &KXDisplaySenderSession::streamResolutionTextChanged);
-  }
-}
-
-void KXDisplaySenderSession::setCaptureSource(KXDisplayCaptureSource source) {
-  publish(capture_.captureSource, source, &KXDisplaySenderSession::captureSourceChanged);
-  capture_.displaySettingsAreDefaults = false;
-  if (!capture_.isStreaming) {
-    const KXDisplayCapturePreset preset = capture_.capturePreset;
-    publish(capture_.streamResolutionText, streamSummary(std::string(preset.description()), defaultCodecLabel(preset)),
-            &KXDisplaySenderSession::streamResolutionTextChanged);
-  }
-}
-
 void KXDisplaySenderSession::setInputControlRole(KXInputControlRole role) {
   publish(relays_.inputControlRole, role, &KXDisplaySenderSession::inputControlRoleChanged);
   inputRelay_->inputControlRoleChanged();
@@ -185,16 +152,6 @@ void KXDisplaySenderSession::setInputControlRole(KXInputControlRole role) {
 
 void KXDisplaySenderSession::setPairingPIN(const std::string& pin) {
   publish(link_.pairingPIN, pin, &KXDisplaySenderSession::pairingPINChanged);
-}
-
-void KXDisplaySenderSession::setThunderboltStreamMode(KZThunderboltStreamMode mode) {
-  publish(capture_.thunderboltStreamMode, mode, &KXDisplaySenderSession::thunderboltStreamModeChanged);
-  publish(capture_.crispTextMode, mode == KZThunderboltStreamMode::crispText444,
-          &KXDisplaySenderSession::crispTextModeChanged);
-}
-
-void KXDisplaySenderSession::setHardwareCursorOverlay(bool overlay) {
-  publish(capture_.hardwareCursorOverlay, overlay, &KXDisplaySenderSession::hardwareCursorOverlayChanged);
 }
 
 void KXDisplaySenderSession::setMuteLocalAudioWhileStreaming(bool mute) {

@@ -87,7 +87,7 @@ class KXDisplaySenderSession : public QObject {
                  inputControlRoleChanged)
   Q_PROPERTY(std::string pairingPIN READ pairingPIN WRITE setPairingPIN NOTIFY pairingPINChanged)
   Q_PROPERTY(bool pairingRequired READ pairingRequired NOTIFY pairingRequiredChanged)
-  Q_PROPERTY(bool crispTextMode READ crispTextMode NOTIFY crispTextModeChanged)
+  Q_PROPERTY(bool crispTextMode READ crispTextMode WRITE setCrispTextMode NOTIFY crispTextModeChanged)
   Q_PROPERTY(KZThunderboltStreamMode thunderboltStreamMode READ thunderboltStreamMode WRITE setThunderboltStreamMode
                  NOTIFY thunderboltStreamModeChanged)
   Q_PROPERTY(bool hardwareCursorOverlay READ hardwareCursorOverlay WRITE setHardwareCursorOverlay NOTIFY
@@ -215,6 +215,7 @@ class KXDisplaySenderSession : public QObject {
   void setInputControlRole(KXInputControlRole role);
   void setPairingPIN(const std::string& pin);
   void setThunderboltStreamMode(KZThunderboltStreamMode mode);
+  void setCrispTextMode(bool crisp);
   void setHardwareCursorOverlay(bool overlay);
   void setMuteLocalAudioWhileStreaming(bool mute);
   // Saved settings without a change effect of their own yet.
@@ -248,6 +249,13 @@ class KXDisplaySenderSession : public QObject {
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
     return link_.receiverSupportsHEVCSoftwareDecodeHint;
   }
+  // What discovery says of the bound receiver's decoders (set after the binding, which resets them).
+  void setReceiverHEVCHints(std::optional<bool> decode, std::optional<bool> softwareDecode) {
+    link_.receiverSupportsHEVCDecodeHint = decode;
+    link_.receiverSupportsHEVCSoftwareDecodeHint = softwareDecode;
+  }
+  // Whether a connection object exists: dialing, connected or closing.
+  bool holdsConnection() const { return link_.connection != nullptr; }
   std::optional<bool> receiverInputMonitoringTrustedHint() const { return relays_.receiverInputMonitoringTrustedHint; }
   std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_.receiverAccessibilityTrustedHint; }
   bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }
@@ -377,6 +385,31 @@ class KXDisplaySenderSession : public QObject {
   // Asks the receiver to show its own desktop or the stream (sender/display/session_receiver_view.cpp);
   // false when not connected, not offered by the receiver, or not encodable.
   bool showIMacOwnDesktop(bool show);
+  // Picture changes (sender/pipeline/session_picture_change.cpp). A change of preset or source restarts a
+  // live link: the stop says "sender_picture_change", the settings apply once the teardown is done (3 s at
+  // the latest) and the receiver is dialled again 0.7 s later. Absent arguments keep their setting.
+  void changePicture(std::optional<KXDisplayCapturePreset> preset, std::optional<KXDisplayCaptureSource> source);
+  // Stores the settings without touching the link.
+  void applyPictureSettings(std::optional<KXDisplayCapturePreset> preset,
+                            std::optional<KXDisplayCaptureSource> source);
+  // Gives an untouched, idle session on a direct cable the settings that suit the receiver's panel.
+  void adoptDirectCableSettingsIfUnconfigured(int panelWidth, int panelHeight);
+  const std::optional<KXPendingPictureChange>& pendingPictureChange() const { return capture_.pendingPictureChange; }
+  int pictureChangeGeneration() const { return capture_.pictureChangeGeneration; }
+
+  // Capture interruptions (sender/pipeline/session_capture_interruption.cpp): a recoverable stop keeps the
+  // link and rebuilds the capture in place, after 0.4, 0.8, 1.5 and 2.5 s, then gives up.
+  void scheduleRecoverableCaptureInterruption(const qv::capture::StreamError& error);
+  bool isRecoveringCaptureInterruption() const { return capture_.isRecoveringCaptureInterruption; }
+  std::uint64_t captureRestartGeneration() const { return capture_.captureRestartGeneration; }
+
+  // The fallback display (sender/display/session_display_fallback.cpp).
+  // One probe that tries to go back from the fallback display to a new virtual display.
+  void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double delaySeconds);
+  // The display to capture while the fallback is active: the main display, else the first online one,
+  // asked up to 15 times 0.1 s apart; none when there is none or the capture start went stale.
+  QCoro::Task<std::optional<qv::display::DisplayInfo>> resolveFallbackMainCaptureDisplay(std::uint64_t generation);
+  bool isRestoringVirtualDisplayFromFallback() const { return capture_.isRestoringVirtualDisplayFromFallback; }
 
   // The neighbouring facets of this session.
   KXSessionDisplayServices& displayServices() { return *displayServices_; }
@@ -574,6 +607,29 @@ class KXDisplaySenderSession : public QObject {
                                   std::shared_ptr<KXVideoPipeline> pipeline, std::string reason, double delaySeconds,
                                   bool onlyIfUnhealthy);
   QCoro::Task<> softRestartCapture(KXMonitorDisplayProfile profile);
+  // Stream stops and their recovery (sender/pipeline/session_capture_interruption.cpp).
+  void handleCaptureStreamStop(const std::shared_ptr<KXVideoPipeline>& pipeline,
+                               const qv::capture::StreamError& error);
+  void handleCapturedDisplayRemoved(std::uint32_t displayID);
+  QCoro::Task<> runCaptureInterruptionRecovery(std::uint64_t generation, KXMonitorDisplayProfile profile,
+                                               qv::capture::StreamError error);
+  enum class KXRecoveryStep { done, failed, stale };
+  QCoro::Task<KXRecoveryStep> recoverCaptureOnce(std::uint64_t generation, const KXMonitorDisplayProfile& profile,
+                                                 int attempt);
+  bool recoveryStillCurrent(std::uint64_t generation) const;
+  // Picture changes (sender/pipeline/session_picture_change.cpp and session_capture_settings.cpp).
+  void finishPictureChange(int generation, bool autoReconnectArmed);
+  void takePendingPictureChange();
+  void refreshStreamSummaryIfIdle();
+  std::string runningCodecLabel();
+  // Fallback restore (sender/display/session_display_fallback.cpp).
+  bool restoreProbeAllowed() const;
+  QCoro::Task<> runVirtualDisplayRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
+                                         std::string reason, double delaySeconds);
+  bool restoreStillCurrent(std::uint64_t generation) const;
+  QCoro::Task<> returnToFallbackAfterFailedRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
+                                                   double probedAt);
+  void stopAfterFailedRestore();
   void stopCursorUpdates();
   void rescheduleCursorTimerIfNeeded(double interval);
   void scheduleCursorTick();

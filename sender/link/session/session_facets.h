@@ -107,6 +107,13 @@ struct KXSessionLinkFacet {
   std::unique_ptr<qv::session::SleepDelayInhibitor> sleepDelay;
 };
 
+// A picture change that waits for the link to restart; an absent member keeps its setting.
+struct KXPendingPictureChange {
+  std::optional<KXDisplayCapturePreset> preset;
+  std::optional<KXDisplayCaptureSource> source;
+  bool operator==(const KXPendingPictureChange&) const = default;
+};
+
 // Capture settings and the state of the running stream.
 struct KXSessionCaptureFacet {
   // Published.
@@ -133,6 +140,7 @@ struct KXSessionCaptureFacet {
   int sentSnapshot = 0;
   std::uint64_t captureRestartGeneration = 0;
   int pictureChangeGeneration = 0;
+  std::optional<KXPendingPictureChange> pendingPictureChange;
   bool isRestartingCaptureAfterWake = false;
   bool isRecoveringCaptureInterruption = false;
   bool isRestoringVirtualDisplayFromFallback = false;
@@ -146,6 +154,8 @@ struct KXSessionCaptureFacet {
   std::shared_ptr<KXVideoPipeline> pipeline;
   std::unique_ptr<qv::capture::FrameSource> frameSource;
   std::unique_ptr<qv::power::ActivityToken> streamingActivity;
+  // The display the running stream grabs; 0 while none runs.
+  std::uint32_t capturedDisplayID = 0;
 
   // Watchdogs and live metrics; each timer holds its next pending tick.
   std::optional<qv::dispatch::TaskId> firstFrameTimer;

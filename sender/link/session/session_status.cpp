@@ -49,7 +49,8 @@ void KXDisplaySenderSession::refreshLocalizedText() {
       preset.resolvedStreamDimensions(profile ? static_cast<int>(profile->panelWidth) : 0,
                                       profile ? static_cast<int>(profile->panelHeight) : 0, capture_.captureSource);
   publish(capture_.streamResolutionText,
-          streamSummary(preset.description(dimensions), capture_.activeCodecName.value_or(defaultCodecLabel(preset))),
+          streamSummary(preset.description(dimensions),
+                        capture_.activeCodecName ? *capture_.activeCodecName : runningCodecLabel()),
           &KXDisplaySenderSession::streamResolutionTextChanged);
 
   publish(link_.receiverPanelText,

@@ -18,6 +18,7 @@ const char* trueOrFalse(bool value) { return value ? "true" : "false"; }
 
 void KXDisplaySenderSession::stop(bool persistArrangement, const std::string& reason, StopCompletion completion) {
   ++capture_.pictureChangeGeneration;
+  takePendingPictureChange();  // applied without the reconnect it waited for
   disarmAutomaticReconnect();
   environment_.suspendAutomaticReconnect("user stopped session");
   stop(Status::plain(Status::Case::stopped), persistArrangement, reason, std::move(completion));
@@ -26,6 +27,7 @@ void KXDisplaySenderSession::stop(bool persistArrangement, const std::string& re
 void KXDisplaySenderSession::stopFromSharingMenu() {
   kzSecureConnectionLog().notice("capture: stopped by Stop Sharing in the macOS menu bar");
   ++capture_.pictureChangeGeneration;
+  takePendingPictureChange();
   disarmAutomaticReconnect();
   environment_.suspendAutomaticReconnect("user stopped session");
   stop(Status::plain(Status::Case::stoppedFromSharingMenu), true, kReasonUserStop);

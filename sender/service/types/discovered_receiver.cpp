@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -54,4 +55,28 @@ std::optional<std::string> KXDiscoveredReceiver::shortHostName() const {
   const std::string_view first = name.substr(0, name.find('.'));
   if (first.empty()) return std::nullopt;
   return std::string(first);
+}
+
+std::string KXDiscoveredReceiver::displayText() const {
+  std::vector<std::pair<const char*, const std::string*>> labelled;
+  for (const auto& item : {std::pair{"TB", &thunderboltIP}, {"USB", &usbIP}, {"ETH", &ethernetIP},
+                           {"Wi-Fi", &wifiIP}, {"NET", &networkIP}}) {
+    const std::string& address = *item.second;
+    if (address.empty()) continue;
+    if (std::any_of(labelled.begin(), labelled.end(), [&](const auto& seen) { return *seen.second == address; }))
+      continue;
+    labelled.push_back(item);
+  }
+  std::string addresses;
+  if (labelled.empty()) {
+    addresses = preferredIP;
+  } else if (labelled.size() == 1) {
+    addresses = *labelled.front().second;
+  } else {
+    for (const auto& [label, address] : labelled)
+      addresses += (addresses.empty() ? "" : " · ") + std::string(label) + " " + *address;
+  }
+  std::string text = shortHostName() ? *shortHostName() + " (" + addresses + ")" : addresses;
+  if (!panelSummary.empty()) text += " · " + panelSummary;
+  return text;
 }

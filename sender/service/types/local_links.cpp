@@ -68,6 +68,12 @@ std::vector<KXLocalLinkInterface> detectLocalInterfaces(const std::vector<qv::ne
   return links;
 }
 
+std::vector<KXLocalLinkInterface> detectSystemLocalInterfaces(qv::dispatch::TimePoint now) {
+  const auto addresses = qv::netif::ipv4Addresses();
+  if (!addresses) return {};
+  return detectLocalInterfaces(*addresses, [now] { return Diagnostics::thunderboltBridgeInterfaceNames(now); });
+}
+
 bool isLikelyLANIPv4(std::string_view ip) {
   if (ip.starts_with("169.254.") || ip.starts_with("127.")) return false;
   if (ip.starts_with("10.") || ip.starts_with("192.168.")) return true;

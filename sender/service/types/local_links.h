@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dispatch/clock.h"
 #include "platform/netif/netif.h"
 #include "sender/service/types/discovered_receiver.h"
 #include "sender/service/types/local_link_interface.h"
@@ -17,6 +18,10 @@
 // bridge whose address is not link-local.
 std::vector<KXLocalLinkInterface> detectLocalInterfaces(const std::vector<qv::netif::Ipv4Address>& addresses,
                                                         const std::function<std::set<std::string>()>& thunderboltBridgeNames);
+
+// The usable links of this machine now, asking sysfs for Thunderbolt bridges at `now`; empty when the
+// system's address list cannot be read.
+std::vector<KXLocalLinkInterface> detectSystemLocalInterfaces(qv::dispatch::TimePoint now);
 
 // 10/8, 172.16/12 and 192.168/16 by their text; never 169.254 or 127.
 bool isLikelyLANIPv4(std::string_view ip);

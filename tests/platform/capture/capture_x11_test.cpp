@@ -47,9 +47,9 @@ class FrameLog {
     };
   }
   FrameSource::ErrorHandler errorHandler() {
-    return [this](const std::string& description) {
+    return [this](const StreamError& error) {
       std::lock_guard lock(mutex_);
-      errors_.push_back(description);
+      errors_.push_back(error);
       changed_.notify_all();
     };
   }
@@ -66,7 +66,7 @@ class FrameLog {
     std::lock_guard lock(mutex_);
     return frames_;
   }
-  std::vector<std::string> errors() {
+  std::vector<StreamError> errors() {
     std::lock_guard lock(mutex_);
     return errors_;
   }
@@ -75,7 +75,7 @@ class FrameLog {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<SeenFrame> frames_;
-  std::vector<std::string> errors_;
+  std::vector<StreamError> errors_;
 };
 
 FrameSourceConfiguration configurationFor(const Rect& rect, bool showsCursor = false) {
@@ -185,7 +185,8 @@ TEST_F(X11CaptureTest, ServerGoneMidCaptureReportsOneError) {
   ASSERT_EQ(kill(server_->pid(), SIGKILL), 0);
   ASSERT_TRUE(log.waitForError());
   source.stop();
-  EXPECT_EQ(log.errors().size(), 1u);
+  ASSERT_EQ(log.errors().size(), 1u);
+  EXPECT_EQ(log.errors().front().kind, StreamErrorKind::serverLost);
 }
 
 TEST_F(X11CaptureTest, ShownCursorIsDrawnWhereThePointerIsAndFollowsIt) {

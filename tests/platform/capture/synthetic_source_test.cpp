@@ -86,7 +86,7 @@ TEST(SyntheticFrameSourceTest, ManualFramesStartThenReportChangesFromTheLastDeli
   SyntheticFrameSource source(configuration(2), SyntheticFrameSource::Pacing::manual);
   Received received;
   EXPECT_FALSE(source.emitFrame(1));  // not started
-  ASSERT_EQ(source.start([&](const Frame& frame) { received.frames.push_back(frame); }, [](const std::string&) {}),
+  ASSERT_EQ(source.start([&](const Frame& frame) { received.frames.push_back(frame); }, [](const StreamError&) {}),
             std::nullopt);
   ASSERT_TRUE(source.emitFrame(100));
   ASSERT_TRUE(source.emitFrame(200));
@@ -114,7 +114,7 @@ TEST(SyntheticFrameSourceTest, ManualFramesStartThenReportChangesFromTheLastDeli
 TEST(SyntheticFrameSourceTest, FirstFrameIsStartedWithTheWholePictureChanged) {
   SyntheticFrameSource source(configuration(1), SyntheticFrameSource::Pacing::manual);
   std::optional<Frame> first;
-  ASSERT_EQ(source.start([&](const Frame& frame) { first = frame; }, [](const std::string&) {}), std::nullopt);
+  ASSERT_EQ(source.start([&](const Frame& frame) { first = frame; }, [](const StreamError&) {}), std::nullopt);
   ASSERT_TRUE(source.emitFrame(5));
   ASSERT_TRUE(first.has_value());
   EXPECT_EQ(first->status, FrameStatus::started);
@@ -125,7 +125,7 @@ TEST(SyntheticFrameSourceTest, RefusesFormatsItCannotDraw) {
   FrameSourceConfiguration nv12 = configuration(2);
   nv12.format = PixelFormat::NV12;
   SyntheticFrameSource source(nv12, SyntheticFrameSource::Pacing::manual);
-  EXPECT_TRUE(source.start([](const Frame&) {}, [](const std::string&) {}).has_value());
+  EXPECT_TRUE(source.start([](const Frame&) {}, [](const StreamError&) {}).has_value());
 }
 
 TEST(SyntheticFrameSourceTest, OwnThreadDeliversUntilStopped) {
@@ -144,7 +144,7 @@ TEST(SyntheticFrameSourceTest, OwnThreadDeliversUntilStopped) {
                   ++count;
                   arrived.notify_all();
                 },
-                [](const std::string&) {}),
+                [](const StreamError&) {}),
             std::nullopt);
   {
     std::unique_lock lock(mutex);

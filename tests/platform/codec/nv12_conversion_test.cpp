@@ -17,10 +17,11 @@ struct Rgb {
   int r, g, b;
 };
 
-// BT.601 at video range, from the standard's real-valued coefficients.
-double referenceY(Rgb c) { return 16 + (65.481 * c.r + 128.553 * c.g + 24.966 * c.b) / 255; }
-double referenceCb(Rgb c) { return 128 + (-37.797 * c.r - 74.203 * c.g + 112.0 * c.b) / 255; }
-double referenceCr(Rgb c) { return 128 + (112.0 * c.r - 93.786 * c.g - 18.214 * c.b) / 255; }
+// BT.709 at video range, from the standard's real-valued coefficients.
+double luma709(Rgb c) { return (0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b) / 255; }
+double referenceY(Rgb c) { return 16 + 219 * luma709(c); }
+double referenceCb(Rgb c) { return 128 + 224 * (c.b / 255.0 - luma709(c)) / 1.8556; }
+double referenceCr(Rgb c) { return 128 + 224 * (c.r / 255.0 - luma709(c)) / 1.5748; }
 
 void fill(PixelBuffer& buffer, Rgb c) {
   const std::uint32_t bgra = 0xFF000000u | static_cast<std::uint32_t>(c.r) << 16 |
@@ -31,7 +32,7 @@ void fill(PixelBuffer& buffer, Rgb c) {
   }
 }
 
-TEST(Nv12ConversionTest, MatchesTheReferenceMatrixWithinTwoSteps) {
+TEST(Nv12ConversionTest, MatchesTheBT709MatrixWithinOneStep) {
   const Rgb colours[] = {{0, 0, 0}, {255, 255, 255}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {128, 64, 200}, {12, 240, 90}};
   PixelBuffer source(PixelFormat::BGRA, 8, 4);
   PixelBuffer destination(PixelFormat::NV12, 8, 4);
@@ -40,9 +41,9 @@ TEST(Nv12ConversionTest, MatchesTheReferenceMatrixWithinTwoSteps) {
     ASSERT_TRUE(convertBGRAToNV12(source, destination, ConversionThreading::singleThread));
     const auto& luma = destination.plane(0);
     const auto& chroma = destination.plane(1);
-    EXPECT_NEAR(luma.data[luma.stride * 3 + 7], referenceY(c), 2) << c.r << "," << c.g << "," << c.b;
-    EXPECT_NEAR(chroma.data[chroma.stride + 2], referenceCb(c), 2) << c.r << "," << c.g << "," << c.b;
-    EXPECT_NEAR(chroma.data[chroma.stride + 3], referenceCr(c), 2) << c.r << "," << c.g << "," << c.b;
+    EXPECT_NEAR(luma.data[luma.stride * 3 + 7], referenceY(c), 1) << c.r << "," << c.g << "," << c.b;
+    EXPECT_NEAR(chroma.data[chroma.stride + 2], referenceCb(c), 1) << c.r << "," << c.g << "," << c.b;
+    EXPECT_NEAR(chroma.data[chroma.stride + 3], referenceCr(c), 1) << c.r << "," << c.g << "," << c.b;
   }
 }
 

@@ -30,6 +30,8 @@ class X11Backend {
   bool start(std::string* error);
   DisplayServer& server() { return *server_; }
   void loseServer() { xvfb_.reset(); }
+  // ":N" of this test's server.
+  const std::string& display() const { return xvfb_->display(); }
   // Runs xrandr against this test's server; true when it exited with 0.
   bool xrandr(const std::string& arguments);
 

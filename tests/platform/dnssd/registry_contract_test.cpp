@@ -151,7 +151,7 @@ TEST_P(RegistryContract, NamesAndRecordsTheProtocolCannotCarryAreRefused) {
     std::vector<Created<Operation>> list;
     list.push_back(registry->browse("quorvastine", events.browse()));
     list.push_back(registry->browse("_quorvastine._sctp", events.browse()));
-    list.push_back(registry->browse("_a-name-of-16-chr._tcp", events.browse()));
+    list.push_back(registry->browse("_" + std::string(64, 'n') + "._tcp", events.browse()));  // longer than a label
     list.push_back(registry->resolve({"", type}, events.resolve()));
     list.push_back(registry->resolve({std::string(64, 'n'), type}, events.resolve()));
     list.push_back(registry->watchTxt({"Name", type, "example.com"}, events.watch()));

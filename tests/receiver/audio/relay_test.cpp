@@ -15,6 +15,8 @@
 
 #include "receiver/app/media.h"
 #include "receiver/audio/mic.h"
+#include "receiver/camera/camera.h"
+#include "receiver/menu/privacy_menu.h"
 #include "receiver/menu/privacy_prefs.h"
 #include "receiver_harness.h"
 #include "tests/support/pulse_null_sink.h"
@@ -148,7 +150,7 @@ TEST_F(AudioRelay, SystemAudioIsPlayedOnTheDefaultOutput) {
       sent_frames += kBlockFrames;
     }
     r->pump_for(1);
-    if (sent_frames % 48000 == 0) hz = tone::frequency(monitor.taken(), 24000);
+    if (sent_frames % 48000 == 0) hz = tone::median_frequency(monitor.taken());
   }
   EXPECT_NEAR(hz, 1000, 10);
   EXPECT_NE(r->ctx().audio.device, 0u);
@@ -182,7 +184,7 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
     ASSERT_EQ(frame->payload.size() % 4, 0u);
     pcm.insert(pcm.end(), frame->payload.begin(), frame->payload.end());
   }
-  EXPECT_NEAR(tone::frequency(pcm), 440, 5);
+  EXPECT_NEAR(tone::median_frequency(pcm), 440, 5);
 
   // With too much waiting to be sent nothing is taken from the ring; afterwards a full chunk is there.
   kx_tx_queue& tx = r->ctx().link.tx;
@@ -208,6 +210,35 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
   EXPECT_FALSE(kx_mic_capture_is_running());
 }
 
+TEST_F(AudioRelay, EchoCancellerIsLoadedOnlyWhileTheRelayAsksForIt) {
+  const auto canceller_loaded = [] {
+    return pactl::run("pactl list short modules").find("quorvastine_echo_cancel_source_" + std::to_string(getpid())) !=
+           std::string::npos;
+  };
+  // Each request is dispatched once its heartbeat comes back; then its start or stop has been queued.
+  const auto ask = [&](const std::string& mic) {
+    r->send(sender.seal(0x3A, mic));
+    r->send(sender.seal(0x30, std::string("sync")));
+    for (auto f = r->next_app_frame(sender); f && f->type != 0x30;) f = r->next_app_frame(sender);
+    kx_mic_capture_settle();
+  };
+  TonePlayer voice(mic_feed->name(), 440);
+  ask("{\"active\":true,\"aec\":true}");
+  ASSERT_TRUE(kx_mic_capture_is_running());
+  EXPECT_TRUE(canceller_loaded());
+  for (auto f = r->next_app_frame(sender); f; f = r->next_app_frame(sender)) {
+    if (f->type == 0x25) break;
+  }
+  ask("{\"active\":true,\"aec\":false}");
+  EXPECT_TRUE(kx_mic_capture_is_running()) << "restarted without the canceller";
+  EXPECT_FALSE(canceller_loaded());
+  ask("{\"active\":true,\"aec\":true}");
+  EXPECT_TRUE(canceller_loaded());
+  ask("{\"active\":false}");
+  EXPECT_FALSE(kx_mic_capture_is_running());
+  EXPECT_FALSE(canceller_loaded());
+}
+
 TEST_F(AudioRelay, MicrophoneRequestIsRefusedWhileTheUserDisallowsIt) {
   ASSERT_EQ(kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
   r->send(sender.seal(0x3A, std::string("{\"active\":true}")));
@@ -215,6 +246,19 @@ TEST_F(AudioRelay, MicrophoneRequestIsRefusedWhileTheUserDisallowsIt) {
   const auto echo = r->next_app_frame(sender);
   ASSERT_TRUE(echo && echo->type == 0x30);
   EXPECT_FALSE(kx_mic_capture_is_active());
+}
+
+TEST_F(AudioRelay, WithdrawingCameraAndMicrophoneInTheMenuStopsBothRelays) {
+  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
+  r->send(sender.seal(0x3A, std::string("{\"active\":true}")));
+  r->send(sender.seal(0x3B, std::string("{\"active\":true,\"width\":640,\"fps\":15}")));
+  ASSERT_TRUE(r->pump_until([] { return kx_mic_capture_is_running() && kx_camera_capture_is_running(); }));
+  kx_receiver_toggle_allow_camera_mic();
+  EXPECT_EQ(kx_receiver_allow_camera_mic(), 0);
+  kx_mic_capture_settle();
+  kx_camera_capture_settle();
+  EXPECT_FALSE(kx_mic_capture_is_active());
+  EXPECT_FALSE(kx_camera_capture_is_active());
 }
 
 }  // namespace

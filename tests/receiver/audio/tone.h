@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,21 @@ inline double frequency(const std::vector<std::uint8_t>& pcm, std::size_t min_fr
   }
   if (crossings < 2) return 0;
   return static_cast<double>(crossings - 1) * 48000.0 / static_cast<double>(last_cross - first_cross);
+}
+
+// The median of the frequencies of 50 ms windows, so that a gap or a drop (a starved player, a ring that
+// overflowed) spoils one window rather than the estimate; 0 without enough loud windows.
+inline double median_frequency(const std::vector<std::uint8_t>& pcm) {
+  constexpr std::size_t kWindowBytes = 2400 * 4;
+  std::vector<double> found;
+  for (std::size_t at = 0; at + kWindowBytes <= pcm.size(); at += kWindowBytes) {
+    const std::vector<std::uint8_t> window(pcm.begin() + at, pcm.begin() + at + kWindowBytes);
+    const double hz = frequency(window, 1200);
+    if (hz > 0) found.push_back(hz);
+  }
+  if (found.size() < 3) return 0;
+  std::nth_element(found.begin(), found.begin() + found.size() / 2, found.end());
+  return found[found.size() / 2];
 }
 
 }  // namespace tone

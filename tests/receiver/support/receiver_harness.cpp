@@ -160,11 +160,13 @@ bool ReceiverHarness::handshake(ScriptSender& sender, bool pin_pairing) {
 }
 
 std::optional<Frame> ReceiverHarness::next_app_frame(ScriptSender& sender) {
-  const auto frame = next_frame();
-  if (!frame || frame->type != 0x05) return std::nullopt;
-  Frame inner;
-  if (!sender.open(frame->payload, &inner.type, &inner.payload)) return std::nullopt;
-  return inner;
+  for (;;) {
+    const auto frame = next_frame();
+    if (!frame || frame->type != 0x05) return std::nullopt;
+    Frame inner;
+    if (!sender.open(frame->payload, &inner.type, &inner.payload)) return std::nullopt;
+    if (inner.type != 0x38 || keep_tweak_reports) return inner;
+  }
 }
 
 }  // namespace qvtest

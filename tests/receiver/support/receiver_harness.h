@@ -52,8 +52,10 @@ class ReceiverHarness {
 
   // Completes the handshake with `sender` (mode 1 when its key is trusted, else mode 2 with the PIN).
   bool handshake(ScriptSender& sender, bool pin_pairing);
-  // The next sealed frame from the receiver, opened by `sender`.
+  // The next sealed frame from the receiver, opened by `sender`. The display-tweak reports (0x38) that the
+  // receiver sends on its own are passed over unless `keep_tweak_reports` is set.
   std::optional<Frame> next_app_frame(ScriptSender& sender);
+  bool keep_tweak_reports = false;
 
  private:
   static std::uint64_t clock(void* arg);

@@ -55,6 +55,8 @@ class SessionArrangementTest : public SessionFixture {
 
   // Connected (again), the profile taken, capture started and the recovery's first attempt done.
   DisplayInfo stream(const std::string& json = profileJSON()) {
+    // A status left from an earlier connection must not count as this one's.
+    session_->setStatus(Status::plain(Status::Case::stopped));
     const int accepted = receiver_.acceptedConnections();
     session_->connect(true);
     EXPECT_TRUE(waitUntil([&] {
@@ -65,9 +67,18 @@ class SessionArrangementTest : public SessionFixture {
     receiver_.sendSealed(kDisplayProfile, ascii(json));
     EXPECT_TRUE(waitUntil([&] { return taken.count() > 0; }));
     EXPECT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
-    advance(250ms, 250ms);
-    settle(50ms);
+    // The recovery, posted before that status, starts its wait; its first attempt (after 0.25 s, 0.5 s for
+    // a mirror) then runs in virtual time.
+    settle(20ms);
+    advance(500ms, 250ms);
     return *virtualDisplay();
+  }
+
+  // Stops and lets the stop finish: the receiver sees the close and the display goes on the next turn.
+  void stopSession(bool persist) {
+    session_->stop(persist, KXDisplaySenderSession::kReasonUserStop);
+    advance(100ms, 100ms);
+    EXPECT_TRUE(waitUntil([&] { return receiver_.senderClosed() && !virtualDisplay(); }));
   }
 
   std::optional<DisplayInfo> virtualDisplay() {
@@ -197,27 +208,24 @@ TEST_F(SessionArrangementTest, MovingTheLiveDisplayStoresItAndTheNextConnectionP
                  {"main", std::to_string(mainID_)}, {"mainMirror", "false"}, {"mainMirrors", "0"}}));
 
   // The settings forget the offset; the stored arrangement alone brings the display back below.
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
-  advance(100ms, 100ms);
-  ASSERT_FALSE(virtualDisplay());
+  stopSession(true);
   session_->setExtendedDisplayOffset(std::nullopt);
   session_->setExtendedDisplayPlacement(KZDisplayRelativePlacement::right);
   EXPECT_EQ(stream().bounds.origin, (Point{200, 1080}));
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(true);
 }
 
 TEST_F(SessionArrangementTest, StopPersistsTheArrangementOnlyWhileExtended) {
   stream();
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(true);
   EXPECT_EQ(defaults_->dictionary(storedKey()),
             (qv::defaults::Dictionary{{"dx", 1920}, {"dy", 0}, {"x", 1920}, {"y", 0}}));
-  advance(100ms, 100ms);
 
   defaults_->remove(storedKey());
   session_->setCaptureSource(KXDisplayCaptureSource::desktopMirror);
   stream();
   EXPECT_EQ(session_->liveExtendedVirtualDisplayID(), 0u);
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(true);
   EXPECT_FALSE(defaults_->contains(storedKey()));
 }
 
@@ -237,7 +245,7 @@ TEST_F(SessionArrangementTest, MainDisplaySwitchAndMovesWhileTheVirtualDisplayIs
   EXPECT_EQ(server_.display(placed.id)->bounds.origin, (Point{0, 0}));
   EXPECT_EQ(server_.display(mainID_)->bounds.origin, (Point{-1920, -1080}));
   // A main virtual display is not stored.
-  session_->stop(true, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(true);
   EXPECT_FALSE(defaults_->contains(storedKey()));
 }
 
@@ -261,7 +269,7 @@ TEST_F(SessionArrangementTest, SyncTakesTheSystemsArrangementUnlessItOverlapsThe
   session_->syncExtendedDisplayPlacementFromSystem();
   EXPECT_EQ(session_->extendedDisplayOffset(), (KZDisplayOffset{0, 1080}));
   EXPECT_FALSE(defaults_->contains(storedKey()));
-  session_->stop(false, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(false);
 }
 
 TEST_F(SessionArrangementTest, ViewRequestsGoOnlyToAConnectedReceiverThatOffersItsDesktop) {
@@ -269,8 +277,7 @@ TEST_F(SessionArrangementTest, ViewRequestsGoOnlyToAConnectedReceiverThatOffersI
 
   stream();
   EXPECT_FALSE(session_->showIMacOwnDesktop(true));
-  session_->stop(false, KXDisplaySenderSession::kReasonUserStop);
-  advance(100ms, 100ms);
+  stopSession(false);
 
   stream(profileJSON(true));
   const auto sent = [&] {
@@ -285,7 +292,7 @@ TEST_F(SessionArrangementTest, ViewRequestsGoOnlyToAConnectedReceiverThatOffersI
   ASSERT_TRUE(waitUntil([&] { return sent().size() == 2; }));
   EXPECT_EQ(sent(), (std::vector<std::string>{"{\"view\":\"ownDesktop\"}", "{\"view\":\"sender\"}"}));
   EXPECT_FALSE(session_->imacShowsOwnDesktop());
-  session_->stop(false, KXDisplaySenderSession::kReasonUserStop);
+  stopSession(false);
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <QProcess>
 #include <QTimer>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "../qv-session-driver/driver_options.h"
+#include "discovery_lines.h"
 #include "sender/shell/standard_service_environment.h"
 #include "sender/shell/standard_session_environment.h"
 
@@ -66,6 +69,12 @@ std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** a
       if (!options.role) return std::nullopt;
     } else if (flag == kRelaunchFlag) {
       options.relaunch = true;
+    } else if (flag == "--probe" && hasValue) {
+      options.probeIP = argv[++i];
+    } else if (flag == "--path" && hasValue) {
+      const auto path = parseConnectionPathPreference(std::string(argv[++i]));
+      if (!path) return std::nullopt;
+      options.path = *path;
     } else {
       return std::nullopt;
     }
@@ -101,6 +110,10 @@ bool ServiceDriver::start() {
     std::fprintf(stderr, "qv-service-driver: no add-on can provide %s\n", std::string(rawValue(*options_.enable)).c_str());
     return false;
   }
+  watchDiscovery();
+  if (!options_.probeIP.empty()) {
+    for (const std::string& line : probeLines(options_.probeIP, options_.port, options_.path)) printLine(line);
+  }
   if (options_.addSession) service_->addSession();
   if (options_.role) service_->setInputControlRole(*options_.role, *service_->sessions().front());
   if (!options_.connectIP.empty()) {
@@ -125,6 +138,27 @@ void ServiceDriver::printPermissions() {
               flag(grants.screenCapture), flag(grants.accessibility), flag(grants.inputMonitoring),
               static_cast<int>(::getpid()));
   std::fflush(stdout);
+}
+
+void ServiceDriver::printLine(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void ServiceDriver::watchDiscovery() {
+  KXDisplaySenderService* service = service_.get();
+  printLine(interfacesLine(service->localInterfaces()));
+  printLine(receiversLine(service->discoveredReceivers()));
+  connect(service, &KXDisplaySenderService::localInterfacesChanged, this,
+          [this, service] { printLine(interfacesLine(service->localInterfaces())); });
+  connect(service, &KXDisplaySenderService::discoveredReceiversChanged, this,
+          [this, service] { printLine(receiversLine(service->discoveredReceivers())); });
+  connect(service, &KXDisplaySenderService::receiverConnectTriggered, this,
+          [this, service](KXDisplaySenderSession* session, bool binds, bool useLocalPIN) {
+            const auto& list = service->sessions();
+            const auto index = std::find(list.begin(), list.end(), session) - list.begin();
+            printLine(triggerLine(static_cast<int>(index), binds, useLocalPIN));
+          });
 }
 
 void ServiceDriver::schedulePrint() {

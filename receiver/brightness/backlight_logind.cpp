@@ -1,0 +1,28 @@
+// Backlights through logind: Session.SetBrightness lets the user's own session set its panels without
+// write access to sysfs.
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <cstdio>
+
+#include "receiver/brightness/brightness_context.h"
+
+namespace {
+
+constexpr int kCallTimeoutMs = 2000;
+
+int set_backlight(void*, const char* device, std::uint32_t value) {
+  QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1/session/auto",
+                                                     "org.freedesktop.login1.Session", "SetBrightness");
+  call << QStringLiteral("backlight") << QString::fromUtf8(device) << value;
+  const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, kCallTimeoutMs);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    std::fprintf(stderr, "[disp] logind SetBrightness(%s) failed: %s\n", device, qPrintable(reply.errorMessage()));
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void kx_brightness_use_logind_backlight(kx_brightness_context* ctx) { ctx->backlight = {set_backlight, nullptr}; }

@@ -1,0 +1,1 @@
+#include "sender/views/displays/arrangement_card_model.h"

@@ -1,0 +1,37 @@
+// The receiver reports its display tweaks to the sender once the channel is established and on change.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "receiver/app/display_tweaks.h"
+#include "receiver_harness.h"
+
+namespace {
+
+TEST(DisplayTweaksReport, StatesGoOutOnceTheChannelIsEstablishedAndAgainOnlyOnChange) {
+  qvtest::ReceiverHarness r;
+  r.ctx().brightness.gamma = {[](void*) { return 1; }, [](void*, const double*) { return 0; }, [](void*) {}, nullptr};
+  r.keep_tweak_reports = true;
+  qvtest::ScriptSender sender;
+  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
+  ASSERT_TRUE(r.handshake(sender, false));
+  auto frame = r.next_app_frame(sender);
+  ASSERT_TRUE(frame && frame->type == 0x11);
+  frame = r.next_app_frame(sender);
+  ASSERT_TRUE(frame && frame->type == 0x38);
+  EXPECT_EQ(std::string(frame->payload.begin(), frame->payload.end()), "{\"nightShift\":false,\"trueTone\":false}");
+
+  r.now() += KX_TWEAKS_POLL_MS;
+  r.send(sender.seal(0x30, std::string("a")));
+  frame = r.next_app_frame(sender);
+  ASSERT_TRUE(frame && frame->type == 0x30) << "no change, no report";
+
+  r.send(sender.seal(0x38, std::string("{\"nightShift\":true}")));
+  r.now() += KX_TWEAKS_POLL_MS;
+  frame = r.next_app_frame(sender);
+  ASSERT_TRUE(frame && frame->type == 0x38);
+  EXPECT_EQ(std::string(frame->payload.begin(), frame->payload.end()), "{\"nightShift\":true,\"trueTone\":false}");
+}
+
+}  // namespace

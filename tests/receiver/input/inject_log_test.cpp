@@ -1,0 +1,70 @@
+// The sender's input events posted through an injector, and the input debug log.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/input/input_injector_memory.h"
+#include "receiver/input/input_inject.h"
+#include "receiver/input/input_log.h"
+#include "temp_folder.h"
+
+namespace {
+
+using qv::input::InjectedInput;
+using Kind = InjectedInput::Kind;
+
+std::vector<InjectedInput> inject(const char* text) {
+  qv::input::MemoryInputInjector injector;
+  kx_input_inject_apply(&injector, nlohmann::json::parse(text));
+  return injector.log();
+}
+
+InjectedInput button(int number, bool down) { return {Kind::button, down, 0, number, 0, 0}; }
+
+TEST(InputInjection, EventsOfTheSender) {
+  EXPECT_TRUE(inject(R"({"kind":"keyDown"})").empty());
+  EXPECT_TRUE(inject(R"({"kind":"keyDown","keyCode":-1})").empty());
+  EXPECT_TRUE(inject(R"({"kind":"hover","dx":1})").empty());
+  EXPECT_EQ(inject(R"({"kind":"keyDown","keyCode":0})"), (std::vector<InjectedInput>{{Kind::key, true, 0, 0, 0, 0}}));
+  EXPECT_EQ(inject(R"({"kind":"move","dx":12})"), (std::vector<InjectedInput>{{Kind::moveBy, false, 0, 0, 12, 0}}));
+  EXPECT_EQ(inject(R"({"kind":"rightUp","clickCount":2})"), std::vector<InjectedInput>{button(3, false)});
+  EXPECT_EQ(inject(R"({"kind":"otherDown"})"), std::vector<InjectedInput>{button(2, true)});
+  EXPECT_EQ(inject(R"({"kind":"scroll","scrollX":3})"),
+            (std::vector<InjectedInput>{button(6, true), button(6, false), button(6, true), button(6, false),
+                                        button(6, true), button(6, false)}));
+  EXPECT_EQ(inject(R"({"kind":"scroll","scrollY":-1})"),
+            (std::vector<InjectedInput>{button(5, true), button(5, false)}));
+  // A huge value posts at most 100 clicks.
+  EXPECT_EQ(inject(R"({"kind":"scroll","scrollY":9000000000})").size(), 200u);
+}
+
+TEST(InputLog, PrivateFileRotatedAtFourMegabytes) {
+  qvtest::TempFolder folder;
+  setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+  const std::string path = kx_input_log_path();
+  ASSERT_EQ(path, (folder.path() / "Quorvastine Receiver/Logs/input-debug.log").string());
+  kx_receiver_input_log("[input] first %d", 1);
+  struct stat st{};
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(stat(std::filesystem::path(path).parent_path().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  std::filesystem::resize_file(path, KX_INPUT_LOG_ROTATE_BYTES);
+  kx_receiver_input_log("[input] after %s", "rotation");
+  EXPECT_EQ(std::filesystem::file_size(path + ".1"), KX_INPUT_LOG_ROTATE_BYTES);
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_NE(line.find(" [input] after rotation"), std::string::npos) << line;
+
+  for (std::uint64_t n : {1u, 20u, 100u, 300u}) EXPECT_TRUE(kx_input_log_sampled(n)) << n;
+  for (std::uint64_t n : {21u, 99u, 101u}) EXPECT_FALSE(kx_input_log_sampled(n)) << n;
+}
+
+}  // namespace

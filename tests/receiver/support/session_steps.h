@@ -1,0 +1,19 @@
+#pragma once
+// Steps many receiver tests share: a trusted sender's session up to its hello, and reading the sealed
+// frames of one type.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "receiver_harness.h"
+
+namespace qvtest {
+
+// Trusts `sender`, completes the handshake, takes the display profile and sends the session hello.
+bool start_session(ReceiverHarness& r, ScriptSender& sender);
+// The payloads (as text) of the sealed frames of `type`: pumps until `expected` of them arrived (at most
+// 2 s), then a few passes more, so that a frame too many shows.
+std::vector<std::string> app_texts(ReceiverHarness& r, ScriptSender& sender, std::uint8_t type, std::size_t expected);
+
+}  // namespace qvtest

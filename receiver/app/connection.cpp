@@ -212,7 +212,6 @@ void kx_connection_close(kx_receiver_context* ctx) {
   kx_video_reset(ctx);
   kx_media_session_ended(ctx);
   kx_display_tweaks_session_ended(ctx);
-  ctx->session.absent_module_logged.reset();
   ctx->session.bad_cursor_image_logged = false;
   std::fprintf(stderr, "[main] client disconnected\n");
 }

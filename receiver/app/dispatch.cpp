@@ -140,15 +140,6 @@ void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std:
   kx_dispatch_app_packet(inner_type, ctx->sec.decrypt_buf.data(), inner_len, ctx);
 }
 
-// A packet whose handling lives in a module this build does not have: accepted and dropped, logged once
-// per session and type.
-void route_to_absent_module(kx_receiver_context* ctx, std::uint8_t type, const char* module) {
-  if (ctx->session.absent_module_logged.test(type)) return;
-  ctx->session.absent_module_logged.set(type);
-  std::fprintf(stderr, "[main] pkt type=0x%02x belongs to the %s module, which this build lacks; ignored\n", type,
-               module);
-}
-
 bool is_json_record(std::uint8_t type) {
   switch (type) {
     case KX_PKT_SESSION_HELLO:

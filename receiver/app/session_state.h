@@ -1,7 +1,6 @@
 #pragma once
 // The session's room in the receiver context: what the sender said and what it asked for.
 
-#include <bitset>
 #include <cstdint>
 
 inline constexpr const char* KX_INPUT_MODE_OFF = "off";
@@ -18,7 +17,5 @@ struct kx_session_state {
   bool picture_shown = false;
   bool hello_received = false;
   char input_mode[32] = "off";
-  // Packet types whose module this build lacks, each logged once per session.
-  std::bitset<256> absent_module_logged;
   bool bad_cursor_image_logged = false;
 };

@@ -28,9 +28,8 @@ QCoro::Task<std::optional<qv::display::DisplayInfo>> KXDisplaySenderSession::res
     std::uint64_t generation) {
   const QPointer<KXDisplaySenderSession> self(this);
   const std::shared_ptr<KXSessionConnection> connection = link_.connection;
-  const auto& reach = environment_.capturePlatform.displayServer;
   for (int query = 0; query < kShareableDisplayQueries; ++query) {
-    qv::display::DisplayServer* server = reach ? reach() : nullptr;
+    qv::display::DisplayServer* server = displayServices().displayServer();
     const std::vector<qv::display::DisplayInfo> shareable =
         server ? server->displays() : std::vector<qv::display::DisplayInfo>{};
     const std::uint32_t mainID = server ? server->mainDisplayID() : 0;

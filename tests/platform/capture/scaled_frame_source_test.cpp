@@ -71,7 +71,7 @@ class ScaledFrameSourceTest : public ::testing::Test {
     configuration.height = height;
     configuration.queueDepth = depth;
     scaled_ = std::make_unique<qv::capture::ScaledFrameSource>(std::move(inner), configuration);
-    ASSERT_FALSE(scaled_->start([this](const Frame& frame) { frames_.push_back(frame); }, [](const std::string&) {}));
+    ASSERT_FALSE(scaled_->start([this](const Frame& frame) { frames_.push_back(frame); }, [](const qv::capture::StreamError&) {}));
   }
 
   HandFedSource* inner_ = nullptr;

@@ -55,7 +55,6 @@ class SessionCaptureRecoveryTest : public SessionFixture {
   SessionCaptureRecoveryTest()
       : probe_([](std::uint32_t codec, int, int) { return codec == kKXCodecTypeH264; }) {
     mainID_ = displays_.addPhysicalDisplay("main", qv::display::Rect{{0, 0}, {320, 180}}, true);
-    capturePlatform_.displayServer = [this] { return &displays_; };
     capturePlatform_.makeFrameSource = [this](const qv::capture::Rect& rect,
                                               const qv::capture::FrameSourceConfiguration& configuration)
         -> std::unique_ptr<qv::capture::FrameSource> {

@@ -29,7 +29,6 @@ class SessionCaptureRecoveryX11Test : public SessionFixture {
     std::string error;
     ASSERT_TRUE(backend_.start(&error)) << error;
     modeMemory_ = std::make_unique<KXVirtualDisplayModeMemory>(backend_.server(), *defaults_, qv::dispatch::onMain);
-    capturePlatform_.displayServer = [this] { return &backend_.server(); };
     capturePlatform_.makeFrameSource = [this](const qv::capture::Rect& rect,
                                               const qv::capture::FrameSourceConfiguration& configuration) {
       return std::make_unique<qv::capture::X11FrameSource>(qv::capture::X11CaptureTarget{backend_.display(), rect},

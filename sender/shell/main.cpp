@@ -15,6 +15,7 @@
 #include "sender/shell/standard_service_environment.h"
 #include "sender/shell/unbuilt_launch_arguments.h"
 #include "sender/shell/unbuilt_session_facets.h"
+#include "sender/views/displays/displays_settings.h"
 
 namespace {
 
@@ -37,6 +38,7 @@ KXDisplaySenderApp::Options standardOptions() {
   options.launchArguments = kxUnbuiltLaunchArguments;
   options.audio = kxUnbuiltAudioRelay();
   options.camera = kxUnbuiltCameraRelay();
+  options.openDisplaysSettings = KZDisplaysSettings::open;
   return options;
 }
 

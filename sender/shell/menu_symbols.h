@@ -7,6 +7,10 @@
 
 class QAction;
 
+// Symbols more than one part of the menu shows.
+inline constexpr const char* kWarningSymbol = "exclamationmark.triangle";
+inline constexpr const char* kPictureSymbol = "rectangle.on.rectangle";
+
 QIcon kxMenuSymbolIcon(std::string_view symbol);
 // Sets the icon and records the name on the action.
 void kxSetMenuSymbol(QAction& action, std::string_view symbol);

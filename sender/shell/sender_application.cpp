@@ -72,6 +72,7 @@ void KXDisplaySenderApp::makeStatusItemController() {
   environment.commands = options_.commands;
   environment.reduceMotion = [setting = reduceMotion_.get()] { return setting->reduceMotion(); };
   environment.remoteDesktopViewerRunning = [] { return kxRemoteDesktopViewerRunning(); };
+  environment.openDisplaysSettings = options_.openDisplaysSettings;
   statusItemController_ = std::make_unique<KXDisplaySenderStatusItemController>(*service_, std::move(environment));
 }
 

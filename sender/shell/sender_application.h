@@ -39,6 +39,8 @@ class KXDisplaySenderApp : public QObject {
     // The settings window's content; without it the settings command stays disabled.
     KXSettingsWindow::ContentFactory settingsContent;
     KXShellCommands commands;
+    // Opens the desktop's display settings (the status menu's arrange command).
+    std::function<void()> openDisplaysSettings;
     // The automation's entry for this launch's arguments (the program left out) and for each later launch's
     // arguments when there are any.
     std::function<void(const QStringList& arguments)> launchArguments;

@@ -202,7 +202,13 @@ void KXDisplaySenderStatusItemController::rebuildMenuItems() {
     addSessionBlock(menu, *session);
     anyBlock = true;
   }
-  if (!anyBlock && !sessions.empty()) addOfflineBlock(menu, *sessions.front());
+  if (anyBlock) {
+    commandItem(
+        menu, translated("Arrange Displays…", "排列显示器…"), [this] { environment_.openDisplaysSettings(); },
+        static_cast<bool>(environment_.openDisplaysSettings));
+  } else if (!sessions.empty()) {
+    addOfflineBlock(menu, *sessions.front());
+  }
   menu.addSeparator();
   addGlobalItems(menu);
 }
@@ -214,7 +220,7 @@ void KXDisplaySenderStatusItemController::addGlobalItems(QMenu& menu) {
   commandItem(
       menu, text("sender.button.stop_all"),
       [&service] { service.stopAll(KXDisplaySenderSession::kReasonUserStop); }, service.anyConnected());
-  if (!service.sessions().empty()) menu.addMenu(connectionInfoMenu());
+  if (!service.localInterfaces().empty() || !service.sessions().empty()) menu.addMenu(connectionInfoMenu());
   commandItem(
       menu, translated("Check for Updates…", "检查更新…"), [this] { checkForUpdates(); },
       static_cast<bool>(environment_.commands.checkForUpdates));
@@ -229,6 +235,10 @@ void KXDisplaySenderStatusItemController::addGlobalItems(QMenu& menu) {
 
 QMenu* KXDisplaySenderStatusItemController::connectionInfoMenu() {
   QMenu* info = submenu(*menu_, KXStatusMenuLabels::connectionInfo(service_.language()));
+  if (!service_.localInterfaces().empty()) {
+    disabledItem(*info, KXLocalizationStore::shared().string("sender.top_bar_ip", service_.language(),
+                                                             {{"ip", service_.localInterfaceSummaryText()}}));
+  }
   for (KXDisplaySenderSession* session : service_.sessions())
     disabledItem(*info, service_.sessionTitle(*session) + ": " + session->statusText());
   return info;

@@ -44,6 +44,8 @@ class KXDisplaySenderStatusItemController : public QObject {
     KXShellCommands commands;
     std::function<bool()> reduceMotion;
     std::function<bool()> remoteDesktopViewerRunning;
+    // Opens the desktop's display settings; without it the arrange item is disabled.
+    std::function<void()> openDisplaysSettings;
     // Each image of the icon, besides the tray icon itself (tests).
     std::function<void(const QImage&)> iconObserver;
   };

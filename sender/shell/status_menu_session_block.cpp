@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kWarningSymbol = "exclamationmark.triangle";
-constexpr const char* kPictureSymbol = "rectangle.on.rectangle";
 
 using SessionRef = QPointer<KXDisplaySenderSession>;
 
@@ -33,12 +31,14 @@ void KXDisplaySenderStatusItemController::addSessionBlock(QMenu& menu, KXDisplay
                   if (ref) ref->setBrightness(value);  // sends the update
                 });
   addToggleRow(session, menu);
+  addPictureMenuItem(session, menu);
   addIMacInputSharingItem(session, menu);
 }
 
 void KXDisplaySenderStatusItemController::addOfflineBlock(QMenu& menu, KXDisplaySenderSession& session) {
   menu.addSeparator();
   addDisconnectedHints(session, menu);
+  addPictureMenuItem(session, menu);
   addIMacInputSharingItem(session, menu);
 }
 
@@ -65,6 +65,7 @@ void KXDisplaySenderStatusItemController::addHeader(KXDisplaySenderSession& sess
 }
 
 void KXDisplaySenderStatusItemController::addHints(KXDisplaySenderSession& session, QMenu& menu) {
+  addEncoderHint(session, menu);
   if (session.isStreaming() && environment_.remoteDesktopViewerRunning()) {
     disabledItem(menu,
                  translated("Screen Sharing is open: if it shows this iMac, the picture repeats inside itself. "

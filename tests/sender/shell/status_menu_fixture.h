@@ -73,7 +73,13 @@ class StatusMenuFixture : public service_test::ServiceFixture {
       store_->trust(receiver.staticPublic());
       receiver.trustSender(store_->staticPrivateKey().publicKey());
       port_ = receiver.port();
-      if (i == 0) makeService(); else service_->addSession();
+      if (i == 0) {
+        KXServiceEnvironment environment = serviceEnvironment();
+        environment.detectLocalInterfaces = [this] { return localLinks_; };
+        service_ = std::make_unique<KXDisplaySenderService>(std::move(environment));
+      } else {
+        service_->addSession();
+      }
       session(i).setReceiverIP("127.0.0.1");
       session(i).setLocalInterfaceIP("127.0.0.1");
     }
@@ -109,6 +115,7 @@ class StatusMenuFixture : public service_test::ServiceFixture {
     environment.commands.copyDiagnostics = [this] { ++diagnosticsCopies_; };
     environment.reduceMotion = [this] { return reduceMotion_; };
     environment.remoteDesktopViewerRunning = [this] { return viewerRunning_; };
+    environment.openDisplaysSettings = [this] { ++displaysSettingsOpened_; };
     environment.iconObserver = [this](const QImage& image) { icons_.push_back(image); };
     controller_ = std::make_unique<KXDisplaySenderStatusItemController>(*service_, std::move(environment));
     return *controller_;
@@ -185,6 +192,8 @@ class StatusMenuFixture : public service_test::ServiceFixture {
   std::unique_ptr<KXDisplaySenderStatusItemController> controller_;
   int updateChecks_ = 0;
   int diagnosticsCopies_ = 0;
+  int displaysSettingsOpened_ = 0;
+  std::vector<KXLocalLinkInterface> localLinks_;
   bool reduceMotion_ = false;
   bool viewerRunning_ = false;
   std::vector<QImage> icons_;

@@ -24,6 +24,20 @@ Lines globalItems(bool stopAllEnabled, const Lines& sessionLines) {
   return lines;
 }
 
+// The Picture submenu with the choice of `checked` (none: -1), the source and the reconnect note.
+Lines pictureItems(int checked, bool mirrored, bool connected) {
+  const std::vector<std::string> choices = {"Retina 4K · 60 Hz (Recommended)", "Retina 4.5K · 60 Hz (24\" iMac)",
+                                            "Native 5K · 48 Hz", "Native 5K · 60 Hz (Experimental)",
+                                            "UHD 4K · 60 Hz", "1440p · 60 Hz (Wi-Fi Friendly)"};
+  Lines lines{"Picture >"};
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    lines.push_back("  " + choices[i] + (static_cast<int>(i) == checked ? " [x]" : ""));
+  lines.insert(lines.end(), {"  ---", mirrored ? "  Extended Display" : "  Extended Display [x]",
+                             mirrored ? "  Mirror Main Display [x]" : "  Mirror Main Display"});
+  if (connected) lines.insert(lines.end(), {"  ---", "  Changing reconnects; the picture pauses for a moment. (off)"});
+  return lines;
+}
+
 Lines concat(std::initializer_list<Lines> parts) {
   Lines all;
   for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
@@ -39,7 +53,8 @@ TEST_F(StatusMenuTest, WithoutAConnectedSessionTheFirstSessionGetsTheOfflineBloc
   makeSessions(2);
   makeController();
   QMenu& menu = open();
-  EXPECT_EQ(tree(menu), concat({{"Quorvastine (off)", "Ready (off)", "---", "Use the iMac's Keyboard and Trackpad Too"},
+  EXPECT_EQ(tree(menu), concat({{"Quorvastine (off)", "Ready (off)", "---"}, pictureItems(-1, false, false),
+                                {"Use the iMac's Keyboard and Trackpad Too"},
                                 globalItems(false, {statusLine(0), statusLine(1)})}));
   close();
 }
@@ -62,11 +77,79 @@ TEST_F(StatusMenuTest, ConnectedSessionsGetFullBlocksInListOrder) {
                     {"---", first + " is your display (off)", "Retina 4K · 60 Hz · 0 fps · via network (off)",
                      "Screen Sharing is open: if it shows this iMac, the picture repeats inside itself. Close it to "
                      "use the iMac directly. (off)",
-                     "<slider Brightness>", "<toggles Night Shift=Off>", "Use the iMac's Keyboard and Trackpad Too"},
-                    {"---", "Connecting to " + second + "… (off)", "Full HD · 1920 × 1080 · via Thunderbolt (off)", "<slider Brightness>",
-                     "Use the iMac's Keyboard and Trackpad Too"},
+                     "<slider Brightness>", "<toggles Night Shift=Off>"},
+                    pictureItems(0, false, true),
+                    {"Use the iMac's Keyboard and Trackpad Too"},
+                    {"---", "Connecting to " + second + "… (off)", "Full HD · 1920 × 1080 · via Thunderbolt (off)",
+                     "<slider Brightness>"},
+                    pictureItems(-1, false, true),
+                    {"Use the iMac's Keyboard and Trackpad Too", "Arrange Displays…"},
                     globalItems(true, {statusLine(0), statusLine(1), statusLine(2)})}));
   close();
+}
+
+TEST_F(StatusMenuTest, ConnectionInformationLeadsWithThisComputersLinks) {
+  localLinks_ = {{"lo", "127.0.0.1", KXTransportKind::networkLink, "255.0.0.0"}};
+  makeSessions(1);
+  makeController();
+  QMenu& menu = open();
+  QAction* info = item(menu, "Connection info");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(tree(*info->menu()),
+            (Lines{"This computer: " + service_->localInterfaceSummaryText() + " (off)", statusLine(0) + " (off)"}));
+  close();
+}
+
+TEST_F(StatusMenuTest, PictureChoicesChangeOnlyWhatDiffers) {
+  makeSessions(2);
+  session(0).setCapturePreset(KXDisplayCapturePreset::retina4k60);
+  makeController();
+  QMenu& menu = open();
+  item(menu, "Native 5K · 48 Hz")->trigger();
+  close();
+  scheduler_.runDue();
+  EXPECT_EQ(session(0).capturePreset(), KXDisplayCapturePreset::native5k);
+  item(open(), "Mirror Main Display")->trigger();
+  close();
+  scheduler_.runDue();
+  EXPECT_EQ(session(0).captureSource(), KXDisplayCaptureSource::desktopMirror);
+  const Lines picture = pictureItems(2, true, false);
+  Lines inner;
+  for (auto line = picture.begin() + 1; line != picture.end(); ++line) inner.push_back(line->substr(2));
+  EXPECT_EQ(tree(*item(open(), "Picture")->menu()), inner);
+  close();
+
+  // On a connected session a new choice reconnects; the one it has already does not.
+  connect(0);
+  item(open(), "Native 5K · 48 Hz")->trigger();
+  close();
+  scheduler_.runDue();
+  scheduler_.advance(2s);
+  session_test::settle();
+  EXPECT_EQ(receivers_[0]->acceptedConnections(), 1);
+  EXPECT_TRUE(session(0).isConnected());
+  item(open(), "UHD 4K · 60 Hz")->trigger();
+  close();
+  scheduler_.runDue();
+  // The teardown finishes over the link, then the dial follows 0.7 s later in virtual time.
+  ASSERT_TRUE(waitUntil([&] {
+    if (session(0).isDialing()) return true;
+    scheduler_.advance(50ms);
+    return false;
+  }));
+  ASSERT_TRUE(waitUntil([&] { return receivers_[0]->acceptedConnections() == 2 && session(0).isConnected(); }));
+  EXPECT_EQ(session(0).capturePreset(), KXDisplayCapturePreset::crisp2160p60);
+}
+
+TEST_F(StatusMenuTest, ArrangeDisplaysRunsAfterTheClose) {
+  makeSessions(1);
+  connect(0);
+  makeController();
+  item(open(), "Arrange Displays…")->trigger();
+  EXPECT_EQ(displaysSettingsOpened_, 0);
+  close();
+  scheduler_.runDue();
+  EXPECT_EQ(displaysSettingsOpened_, 1);
 }
 
 TEST_F(StatusMenuTest, TheOwnDesktopItemNeedsTheOfferAndAStream) {

@@ -131,6 +131,9 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   void setShowingPermissionAssistant(bool showing);
   void requestScreenRecordingPermission(bool openSettingsIfStillDenied);
   void requestInputMonitoringPermission();
+  // Asks for accessibility when it is missing (this desktop can only check again) and makes the views look
+  // again; nothing when it is granted. Whether it was granted before the request.
+  bool requestAccessibilityPermissionIfUntrusted();
   void restartAfterPermissionChange();
   void openAccessibilitySettings();
   void openScreenRecordingSettings();

@@ -43,6 +43,14 @@ void KXDisplaySenderService::requestInputMonitoringPermission() {
   raisePrivacyPermissionsRevision();
 }
 
+bool KXDisplaySenderService::requestAccessibilityPermissionIfUntrusted() {
+  if (environment_.privacy->check().accessibility) return true;
+  const qv::privacy::Grants grants = environment_.privacy->check();
+  if (!grants.accessibility) logger().notice("accessibility not available: " + grants.reason);
+  raisePrivacyPermissionsRevision();
+  return false;
+}
+
 void KXDisplaySenderService::setShowingPermissionAssistant(bool showing) {
   const bool before = permissions_.showingPermissionAssistant;
   permissions_.showingPermissionAssistant = showing;

@@ -1,5 +1,7 @@
 #include "sender/service/service_settings.h"
 
+#include "sender/service/menu_bar_icon_preference.h"
+
 namespace keys = kx_settings_keys;
 
 namespace {
@@ -17,7 +19,7 @@ KXServiceSettings KXServiceSettings::load(const qv::defaults::Domain& defaults,
   const auto stored = defaults.string(std::string(kLanguageDefaultsKey));
   const auto language = stored ? KXDisplaySenderLanguage::fromRawValue(*stored) : std::nullopt;
   settings.language = language ? *language : KXDisplaySenderLanguage::preferred(preferredLanguages);
-  settings.showsMenuBarIcon = strictBoolean(defaults, keys::kShowsMenuBarIcon, true);
+  settings.showsMenuBarIcon = KXMenuBarIconPreference::load(defaults);
   settings.largeCursor = strictBoolean(defaults, keys::kLargeCursor, false);
   settings.preventDisplaySleep = defaults.boolValue(keys::kPreventDisplaySleep, true);
   settings.autoRestartOnWake = defaults.boolValue(keys::kAutoRestartOnWake, true);

@@ -18,6 +18,7 @@
 #include "sender/shell/single_instance.h"
 #include "sender/shell/standard_service_environment.h"
 #include "sender/shell/unbuilt_session_facets.h"
+#include "sender/views/displays/displays_settings.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ KXDisplaySenderApp::Options standardOptions() {
   options.handedOverArguments = KXSenderAutomation::handleHandedOverArguments;
   options.audio = kxUnbuiltAudioRelay();
   options.camera = kxUnbuiltCameraRelay();
+  options.openDisplaysSettings = KZDisplaysSettings::open;
   return options;
 }
 

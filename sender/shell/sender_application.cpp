@@ -22,6 +22,8 @@
 #include "sender/shell/legacy_compat.h"
 #include "sender/shell/main_window_presence.h"
 #include "sender/shell/quit_signals.h"
+#include "sender/shell/reduce_motion_setting.h"
+#include "sender/shell/remote_desktop_viewers.h"
 #include "sender/shell/single_instance.h"
 
 namespace {
@@ -43,6 +45,7 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
   if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
   service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
   if (options_.serviceReady) options_.serviceReady(*service_);
+  makeStatusItemController();
   options_.launchArguments(arguments_.mid(1));
   if (options_.settingsContent) {
     settingsWindow_ = std::make_unique<KXSettingsWindow>(*service_, options_.settingsContent);
@@ -60,12 +63,27 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
   QTimer::singleShot(0, this, &KXDisplaySenderApp::finishLaunching);
 }
 
-KXDisplaySenderApp::~KXDisplaySenderApp() { delete mainWindow_.data(); }
+KXDisplaySenderApp::~KXDisplaySenderApp() {
+  statusItemController_.reset();
+  delete mainWindow_.data();
+}
+
+void KXDisplaySenderApp::makeStatusItemController() {
+  reduceMotion_ = std::make_unique<KXReduceMotionSetting>();
+  KXDisplaySenderStatusItemController::Environment environment;
+  environment.scheduler = &qv::dispatch::MainThreadScheduler::instance();
+  environment.commands = options_.commands;
+  environment.reduceMotion = [setting = reduceMotion_.get()] { return setting->reduceMotion(); };
+  environment.remoteDesktopViewerRunning = [] { return kxRemoteDesktopViewerRunning(); };
+  environment.openDisplaysSettings = options_.openDisplaysSettings;
+  statusItemController_ = std::make_unique<KXDisplaySenderStatusItemController>(*service_, std::move(environment));
+}
 
 void KXDisplaySenderApp::showMainWindow() {
   mainWindow_ = new KXMainWindow(*service_, options_.content, options_.commands);
   connect(mainWindow_, &KXMainWindow::shown, this, [this] {
     KXMainWindowPresence::mainWindowShown();
+    statusItemController_->activate();
     KXMainWindowPresence::observeMainWindowClose([this] { return service_->showsMenuBarIcon(); });
   });
   mainWindow_->show();
@@ -73,6 +91,7 @@ void KXDisplaySenderApp::showMainWindow() {
 
 void KXDisplaySenderApp::finishLaunching() {
   logger().notice("launch: finished");
+  statusItemController_->activate();
   resetDevicesIfIdle();
   // A launch driven by arguments never shows the location alert; one that only opens URLs counts as without.
   const QStringList given = arguments_.mid(1);

@@ -17,8 +17,10 @@
 #include "sender/shell/main_window.h"
 #include "sender/shell/settings_window.h"
 #include "sender/shell/shell_commands.h"
+#include "sender/shell/status_item_controller.h"
 
 class KXDisplaySenderService;
+class KXReduceMotionSetting;
 class KXSingleInstance;
 struct KXServiceEnvironment;
 
@@ -39,6 +41,8 @@ class KXDisplaySenderApp : public QObject {
     KXShellCommands commands;
     // Once the service exists, before the launch arguments: what works on it from outside the windows.
     std::function<void(KXDisplaySenderService& service)> serviceReady;
+    // Opens the desktop's display settings (the status menu's arrange command).
+    std::function<void()> openDisplaysSettings;
     // The automation's entry for this launch's arguments, and for each later launch's (with arguments).
     std::function<void(const QStringList& arguments)> launchArguments;
     std::function<void(const QStringList& arguments)> handedOverArguments;
@@ -55,6 +59,7 @@ class KXDisplaySenderApp : public QObject {
   KXDisplaySenderService& service() { return *service_; }
   KXMainWindow* mainWindow() const { return mainWindow_.data(); }
   KXSettingsWindow* settingsWindow() const { return settingsWindow_.get(); }
+  KXDisplaySenderStatusItemController& statusItemController() { return *statusItemController_; }
 
   // The quit event (signals, the desktop's logout): open dialogs are dismissed first, then the service quits.
   void handleQuitEvent();
@@ -67,6 +72,7 @@ class KXDisplaySenderApp : public QObject {
   void handleRequest(const QStringList& arguments);
   void willTerminate();
   void showMainWindow();
+  void makeStatusItemController();
 
   QStringList arguments_;
   KXSingleInstance& instance_;
@@ -74,4 +80,7 @@ class KXDisplaySenderApp : public QObject {
   KXDisplaySenderService* service_ = nullptr;
   QPointer<KXMainWindow> mainWindow_;
   std::unique_ptr<KXSettingsWindow> settingsWindow_;
+  // Members, so that they go before the service (a child object) does.
+  std::unique_ptr<KXReduceMotionSetting> reduceMotion_;
+  std::unique_ptr<KXDisplaySenderStatusItemController> statusItemController_;
 };

@@ -70,6 +70,7 @@ TEST_F(SenderApplicationTest, StartsInOrderAndResetsTheDevicesOnceLaunched) {
   EXPECT_EQ(launches_, (std::vector<QStringList>{{"--connect", "--session", "1"}}));
   ASSERT_NE(app->mainWindow(), nullptr);
   EXPECT_TRUE(app->mainWindow()->isVisible());
+  EXPECT_TRUE(app->statusItemController().hasActivated());  // by the main window's first show
   EXPECT_EQ(audio_->builtInRestores, 0);
 
   QCoreApplication::processEvents();

@@ -28,7 +28,7 @@ class KXMenuToggleRowView : public QWidget {
 
   KXMenuToggleRowView(std::vector<KXMenuToggleSpec> specs, int width, int leadingInset, QWidget* parent = nullptr);
 
-  // Words shown under a toggle after a tap; the spec's stateText only until then.
+  // Words shown under a toggle after a tap; its KXMenuToggleSpec's stateText only until then.
   QString onWord = QStringLiteral("On");
   QString offWord = QStringLiteral("Off");
 

@@ -11,6 +11,10 @@ namespace {
 
 Display* x(void* dpy) { return static_cast<Display*>(dpy); }
 
+// The receiver may resize, unmap or replace its window between two requests of ours; such an error makes that
+// request come back empty (asked again later) instead of ending the test process.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
 
 ::testing::AssertionResult near(const Rgb& got, const Rgb& want, int tolerance) {
@@ -21,7 +25,9 @@ Display* x(void* dpy) { return static_cast<Display*>(dpy); }
                                        << "," << want.g << "," << want.b << ")";
 }
 
-X11Window::X11Window(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {}
+X11Window::X11Window(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+  XSetErrorHandler(ignore_x_error);
+}
 
 X11Window::~X11Window() {
   if (dpy_ != nullptr) XCloseDisplay(x(dpy_));

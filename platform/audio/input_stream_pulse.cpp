@@ -15,7 +15,7 @@ constexpr std::size_t kSampleBytes = sizeof(float);
 struct SourceInfo {
   bool found = false;
   std::string name;
-  pa_sample_spec spec{};
+  pa_sample_spec format{};
 };
 
 void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
@@ -88,7 +88,7 @@ class PulseInputStream final : public InputStream {
       auto* out = static_cast<SourceInfo*>(userdata);
       out->found = true;
       out->name = source->name;
-      out->spec = source->sample_spec;
+      out->format = source->sample_spec;
     };
     if (!await(loop_, pa_context_get_source_info_by_name(context_, name.c_str(), collect, &info))) info.found = false;
     return info;
@@ -122,10 +122,10 @@ class PulseInputStream final : public InputStream {
       if (!source.found) return fail(error, serverError(context_, "the echo canceller has no source"));
     }
     source_ = source.name;
-    format_ = {static_cast<double>(source.spec.rate), source.spec.channels};
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, source.spec.rate, source.spec.channels};
-    if (!pa_sample_spec_valid(&spec)) return fail(error, "the audio input has no valid format");
-    stream_ = pa_stream_new(context_, "microphone", &spec, nullptr);
+    format_ = {static_cast<double>(source.format.rate), source.format.channels};
+    const pa_sample_spec wanted{PA_SAMPLE_FLOAT32LE, source.format.rate, source.format.channels};
+    if (!pa_sample_spec_valid(&wanted)) return fail(error, "the audio input has no valid format");
+    stream_ = pa_stream_new(context_, "microphone", &wanted, nullptr);
     if (!stream_) return fail(error, serverError(context_, "cannot create the input stream"));
     pa_stream_set_state_callback(
         stream_, [](pa_stream*, void* loop) { signalLoop(loop); }, loop_);
@@ -134,7 +134,7 @@ class PulseInputStream final : public InputStream {
         this);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
-    attr.fragsize = static_cast<std::uint32_t>(options.blockFrames * spec.channels * kSampleBytes);
+    attr.fragsize = static_cast<std::uint32_t>(options.blockFrames * wanted.channels * kSampleBytes);
     if (pa_stream_connect_record(stream_, source_.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0)
       return fail(error, serverError(context_, "the input stream was refused"));
     for (;;) {

@@ -30,37 +30,37 @@ QLabel* makeLabel(const std::string& text, QRect frame, int pointSize, QFont::We
 
 }  // namespace
 
-KXMenuToggleRowView::KXMenuToggleRowView(std::vector<KXMenuToggleSpec> specs, int width, int leadingInset,
+KXMenuToggleRowView::KXMenuToggleRowView(std::vector<KXMenuToggleSpec> toggles, int width, int leadingInset,
                                          QWidget* parent)
-    : QWidget(parent), specs_(std::move(specs)) {
+    : QWidget(parent), toggles_(std::move(toggles)) {
   setFixedSize(width, kHeight);
   build(width, leadingInset);
 }
 
 void KXMenuToggleRowView::build(int width, int leadingInset) {
-  if (specs_.empty()) return;
-  const double column = static_cast<double>(width - 2 * leadingInset) / static_cast<double>(specs_.size());
-  for (std::size_t i = 0; i < specs_.size(); ++i) {
-    const KXMenuToggleSpec& spec = specs_[i];
+  if (toggles_.empty()) return;
+  const double column = static_cast<double>(width - 2 * leadingInset) / static_cast<double>(toggles_.size());
+  for (std::size_t i = 0; i < toggles_.size(); ++i) {
+    const KXMenuToggleSpec& toggle = toggles_[i];
     const double x = leadingInset + column * static_cast<double>(i);
     auto* button = new QToolButton(this);
     button->setGeometry(static_cast<int>(x + column / 2 - kButtonSize / 2.0), kButtonTop, kButtonSize, kButtonSize);
     button->setAutoRaise(true);
-    button->setIcon(kxMenuSymbolIcon(spec.symbol));
+    button->setIcon(kxMenuSymbolIcon(toggle.symbol));
     button->setIconSize(QSize(16, 16));
-    button->setAccessibleName(QString::fromStdString(spec.title));
+    button->setAccessibleName(QString::fromStdString(toggle.title));
     button->setCheckable(true);
-    button->setChecked(spec.isOn);
-    button->setProperty("symbol", QString::fromStdString(spec.symbol));
+    button->setChecked(toggle.isOn);
+    button->setProperty("symbol", QString::fromStdString(toggle.symbol));
     const int index = static_cast<int>(i);
     connect(button, &QToolButton::clicked, this, [this, index] { tapped(index); });
-    applyStyle(*button, spec.isOn);
+    applyStyle(*button, toggle.isOn);
     buttons_.push_back(button);
 
     const QRect titleFrame(static_cast<int>(x), kTitleTop, static_cast<int>(column), kTitleHeight);
-    makeLabel(spec.title, titleFrame, 11, QFont::Medium, false, this);
+    makeLabel(toggle.title, titleFrame, 11, QFont::Medium, false, this);
     const QRect stateFrame(static_cast<int>(x), kStateTop, static_cast<int>(column), kStateHeight);
-    stateFields_.push_back(makeLabel(spec.stateText, stateFrame, 10, QFont::Normal, true, this));
+    stateFields_.push_back(makeLabel(toggle.stateText, stateFrame, 10, QFont::Normal, true, this));
   }
 }
 
@@ -71,18 +71,18 @@ QLabel* KXMenuToggleRowView::stateField(int column) const {
 
 bool KXMenuToggleRowView::isOn(int column) const {
   if (auto it = states_.find(column); it != states_.end()) return it->second;
-  return specs_[static_cast<std::size_t>(column)].isOn;
+  return toggles_[static_cast<std::size_t>(column)].isOn;
 }
 
 void KXMenuToggleRowView::tapped(int column) {
-  if (column < 0 || column >= static_cast<int>(specs_.size())) return;
+  if (column < 0 || column >= static_cast<int>(toggles_.size())) return;
   const bool now = !isOn(column);
   states_[column] = now;
   QToolButton& button = *buttons_[static_cast<std::size_t>(column)];
   button.setChecked(now);
   applyStyle(button, now);
   if (QLabel* field = stateField(column)) field->setText(now ? onWord : offWord);
-  specs_[static_cast<std::size_t>(column)].onToggle(now);
+  toggles_[static_cast<std::size_t>(column)].onToggle(now);
 }
 
 // A circle: the accent colour when on, a faint fill when off.

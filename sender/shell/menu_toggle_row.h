@@ -26,7 +26,7 @@ class KXMenuToggleRowView : public QWidget {
  public:
   static constexpr int kHeight = 83;
 
-  KXMenuToggleRowView(std::vector<KXMenuToggleSpec> specs, int width, int leadingInset, QWidget* parent = nullptr);
+  KXMenuToggleRowView(std::vector<KXMenuToggleSpec> toggles, int width, int leadingInset, QWidget* parent = nullptr);
 
   // Words shown under a toggle after a tap; its KXMenuToggleSpec's stateText only until then.
   QString onWord = QStringLiteral("On");
@@ -35,7 +35,7 @@ class KXMenuToggleRowView : public QWidget {
   const std::vector<QToolButton*>& buttons() const { return buttons_; }
   QLabel* stateField(int column) const;
   bool isOn(int column) const;
-  // What a tap on the button of `column` does; a column outside the specs is ignored.
+  // What a tap on the button of `column` does; a column outside the row is ignored.
   void tapped(int column);
 
  private:
@@ -44,6 +44,6 @@ class KXMenuToggleRowView : public QWidget {
 
   std::vector<QToolButton*> buttons_;
   std::vector<QLabel*> stateFields_;
-  std::vector<KXMenuToggleSpec> specs_;
+  std::vector<KXMenuToggleSpec> toggles_;
   std::map<int, bool> states_;
 };

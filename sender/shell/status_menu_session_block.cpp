@@ -80,21 +80,21 @@ void KXDisplaySenderStatusItemController::addToggleRow(KXDisplaySenderSession& s
   const auto word = [language](bool on) {
     return on ? KXStatusMenuLabels::onWord(language) : KXStatusMenuLabels::offWord(language);
   };
-  std::vector<KXMenuToggleSpec> specs;
+  std::vector<KXMenuToggleSpec> toggles;
   if (session.receiverSupportsNightShift()) {
-    specs.push_back({"sun.lefthalf.filled", KXStatusMenuLabels::nightShift(language), word(session.nightShiftEnabled()),
+    toggles.push_back({"sun.lefthalf.filled", KXStatusMenuLabels::nightShift(language), word(session.nightShiftEnabled()),
                      session.nightShiftEnabled(), [ref = SessionRef(&session)](bool on) {
                        if (ref) ref->setNightShiftEnabled(on);
                      }});
   }
   if (session.receiverSupportsTrueTone()) {
-    specs.push_back({"sun.max.fill", KXStatusMenuLabels::trueTone(language), word(session.trueToneEnabled()),
+    toggles.push_back({"sun.max.fill", KXStatusMenuLabels::trueTone(language), word(session.trueToneEnabled()),
                      session.trueToneEnabled(), [ref = SessionRef(&session)](bool on) {
                        if (ref) ref->setTrueToneEnabled(on);
                      }});
   }
-  if (specs.empty()) return;
-  auto* row = new KXMenuToggleRowView(std::move(specs), kToggleRowWidth, kToggleRowInset);
+  if (toggles.empty()) return;
+  auto* row = new KXMenuToggleRowView(std::move(toggles), kToggleRowWidth, kToggleRowInset);
   row->onWord = QString::fromStdString(KXStatusMenuLabels::onWord(language));
   row->offWord = QString::fromStdString(KXStatusMenuLabels::offWord(language));
   auto* item = new QWidgetAction(&menu);

@@ -14,12 +14,12 @@ namespace {
 
 TEST(MenuToggleRow, ColumnsShareTheInnerWidthAndTapsSwitchAndReport) {
   std::vector<bool> calls;
-  KXMenuToggleSpec spec{"sun.lefthalf.filled", "Night Shift", "Aus", false, [&](bool on) { calls.push_back(on); }};
-  KXMenuToggleRowView single({spec}, 300, 14);
+  KXMenuToggleSpec nightShift{"sun.lefthalf.filled", "Night Shift", "Aus", false, [&](bool on) { calls.push_back(on); }};
+  KXMenuToggleRowView single({nightShift}, 300, 14);
   EXPECT_EQ(single.size(), QSize(300, 83));
   EXPECT_EQ(single.buttons()[0]->geometry(), QRect(131, 6, 38, 38));
 
-  KXMenuToggleRowView pair({spec, {"sun.max.fill", "True Tone", "Ein", true, [&](bool on) { calls.push_back(!on); }}},
+  KXMenuToggleRowView pair({nightShift, {"sun.max.fill", "True Tone", "Ein", true, [&](bool on) { calls.push_back(!on); }}},
                            300, 14);
   pair.onWord = "Ein";
   pair.offWord = "Aus";

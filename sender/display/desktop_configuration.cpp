@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/log/log.h"
+#include "sender/display/separate_extended_display.h"
 
 namespace {
 
@@ -22,15 +23,6 @@ void console(const char* format, auto... values) {
   qv::log::console(line);
 }
 
-bool sameMode(const DisplayMode& a, const DisplayMode& b) {
-  return a.pointWidth == b.pointWidth && a.pointHeight == b.pointHeight && a.pixelWidth == b.pixelWidth &&
-         a.pixelHeight == b.pixelHeight && std::abs(a.refreshRate - b.refreshRate) <= kRefreshTolerance;
-}
-
-KZRect toRect(const qv::display::Rect& rect) {
-  return {double(rect.origin.x), double(rect.origin.y), double(rect.size.width), double(rect.size.height)};
-}
-
 // The X root starts at the top-left of its leftmost, topmost display and only our displays move, so a
 // desktop point left of or above it cannot be shown: such a target is held at the root's edge, and one
 // that then covers the main display goes to its right instead.
@@ -38,7 +30,7 @@ KZIntegerOrigin reachable(KZIntegerOrigin target, const qv::display::DisplayInfo
   const std::int32_t minX = -main.rootRect.origin.x;
   const std::int32_t minY = -main.rootRect.origin.y;
   KZIntegerOrigin held{std::max(target.x, minX), std::max(target.y, minY)};
-  const KZRect mainBounds = toRect(main.bounds);
+  const KZRect mainBounds = kxRectOf(main.bounds);
   if (!KZDisplayArrangementMath::isOverlappingMainDisplay({double(held.x), double(held.y)}, size, mainBounds))
     return held;
   const KZIntegerOrigin right = KZDisplayArrangementMath::origin(KZDisplayRelativePlacement::right, mainBounds, size);
@@ -46,6 +38,11 @@ KZIntegerOrigin reachable(KZIntegerOrigin target, const qv::display::DisplayInfo
 }
 
 }  // namespace
+
+bool kxSameDisplayMode(const DisplayMode& a, const DisplayMode& b) {
+  return a.pointWidth == b.pointWidth && a.pointHeight == b.pointHeight && a.pixelWidth == b.pixelWidth &&
+         a.pixelHeight == b.pixelHeight && std::abs(a.refreshRate - b.refreshRate) <= kRefreshTolerance;
+}
 
 KXDesktopConfiguration::KXDesktopConfiguration(qv::display::DisplayServer& server, RunMainLoop runMainLoop)
     : server_(server), runMainLoop_(std::move(runMainLoop)) {}
@@ -86,7 +83,7 @@ KXDesktopConfiguration::Attempt KXDesktopConfiguration::extendOnce(const KXExten
   const std::optional<qv::display::DisplayInfo> main = server_.display(mainID);
   if (!main) return Attempt::cannotBegin;
   qv::display::DisplayConfiguration configuration = server_.beginConfiguration();
-  const KZRect mainBounds = toRect(main->bounds);
+  const KZRect mainBounds = kxRectOf(main->bounds);
 
   const DisplayError mainDetach = configuration.configureMirror(mainID, 0);
   const DisplayError virtualDetach = configuration.configureMirror(virtualID, 0);
@@ -98,7 +95,7 @@ KXDesktopConfiguration::Attempt KXDesktopConfiguration::extendOnce(const KXExten
   }
 
   if (mainID == request.preConnectMainDisplayID && request.preConnectMainDisplayMode &&
-      !sameMode(main->mode, *request.preConnectMainDisplayMode)) {
+      !kxSameDisplayMode(main->mode, *request.preConnectMainDisplayMode)) {
     const DisplayMode& saved = *request.preConnectMainDisplayMode;
     const DisplayError restored = configuration.configureMode(mainID, saved);
     if (restored != DisplayError::none) {
@@ -170,10 +167,3 @@ bool KXDesktopConfiguration::configureDesktopMirror(std::uint32_t virtualDisplay
   return false;
 }
 
-bool KXDesktopConfiguration::mainDisplayModeDrifted(std::uint32_t preConnectMainDisplayID,
-                                                    const std::optional<DisplayMode>& preConnectMode) {
-  if (preConnectMainDisplayID == 0 || preConnectMainDisplayID != server_.mainDisplayID() || !preConnectMode)
-    return false;
-  const std::optional<qv::display::DisplayInfo> main = server_.display(preConnectMainDisplayID);
-  return !main || !sameMode(main->mode, *preConnectMode);
-}

@@ -34,6 +34,9 @@ struct KXExtendedDesktopResult {
   std::optional<KZDisplayRelativePlacement> placement;
 };
 
+// The same mode, refresh rates within half a hertz.
+bool kxSameDisplayMode(const qv::display::DisplayMode& a, const qv::display::DisplayMode& b);
+
 class KXDesktopConfiguration {
  public:
   using RunMainLoop = std::function<void(double seconds)>;
@@ -42,8 +45,6 @@ class KXDesktopConfiguration {
 
   KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request);
   bool configureDesktopMirror(std::uint32_t virtualDisplayID);
-  bool mainDisplayModeDrifted(std::uint32_t preConnectMainDisplayID,
-                              const std::optional<qv::display::DisplayMode>& preConnectMode);
 
   // The desktop size a preset's virtual display has before its bounds are known.
   static KZSize logicalDesktopSize(KXDisplayCapturePreset preset);

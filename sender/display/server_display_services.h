@@ -41,7 +41,6 @@ class KXServerDisplayServices final : public KXSessionDisplayServices {
   qv::display::DisplayServer* displayServer() override { return &server_; }
   std::string virtualDisplayIdentityDescription() const override { return display_.identityDescription(); }
 
-  const ReceiverBackedVirtualDisplaySession& virtualDisplay() const { return display_; }
 
  private:
   qv::display::DisplayServer& server_;

@@ -51,11 +51,9 @@ QCoro::Task<> KXDisplaySenderSession::runDisplayBringUp(KXMonitorDisplayProfile 
   display_.fallbackDisplayID = 0;
 
   const bool extended = capture_.captureSource == KXDisplayCaptureSource::extendedDesktop;
-  display_.baselineDisplayIDs.clear();
   display_.preConnectMainDisplayID = 0;
   display_.preConnectMainDisplayMode.reset();
   if (extended) {
-    for (std::uint32_t id : displayServices_->onlineDisplayIDs()) display_.baselineDisplayIDs.insert(id);
     display_.preConnectMainDisplayID = displayServices_->mainDisplayID();
     display_.preConnectMainDisplayMode = displayServices_->displayMode(display_.preConnectMainDisplayID);
     if (const auto& mode = display_.preConnectMainDisplayMode) {

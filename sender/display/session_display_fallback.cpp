@@ -88,10 +88,6 @@ QCoro::Task<> KXDisplaySenderSession::runVirtualDisplayRestore(std::uint64_t gen
   fallback.lastRestoreProbeAt = probedAt;
   fallback.probeCount += 1;
 
-  display_.baselineDisplayIDs.clear();
-  if (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop) {
-    for (std::uint32_t id : displayServices_->onlineDisplayIDs()) display_.baselineDisplayIDs.insert(id);
-  }
   if (!createVirtualDisplay(profile)) {
     endProbe();  // the fallback capture goes on untouched
     co_return;

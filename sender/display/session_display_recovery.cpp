@@ -5,6 +5,7 @@
 #include "platform/dispatch/coro.h"
 #include "platform/dispatch/main_thread.h"
 #include "platform/log/log.h"
+#include "sender/display/desktop_configuration.h"
 #include "sender/link/session/display_sender_session.h"
 
 namespace {
@@ -43,10 +44,7 @@ bool KXDisplaySenderSession::mainDisplayModeDriftedFromPreConnect() const {
   const std::uint32_t mainID = display_.preConnectMainDisplayID;
   if (mainID == 0 || mainID != displayServices_->mainDisplayID() || !display_.preConnectMainDisplayMode) return false;
   const std::optional<qv::display::DisplayMode> current = displayServices_->displayMode(mainID);
-  const qv::display::DisplayMode& saved = *display_.preConnectMainDisplayMode;
-  return !current || current->pointWidth != saved.pointWidth || current->pointHeight != saved.pointHeight ||
-         current->pixelWidth != saved.pixelWidth || current->pixelHeight != saved.pixelHeight ||
-         std::abs(current->refreshRate - saved.refreshRate) > 0.5;
+  return !current || !kxSameDisplayMode(*current, *display_.preConnectMainDisplayMode);
 }
 
 bool KXDisplaySenderSession::recoveryStillWanted(KXDisplayCaptureSource source, std::uint32_t displayID) const {

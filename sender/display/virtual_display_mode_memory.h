@@ -38,7 +38,6 @@ class KXVirtualDisplayModeMemory {
   // Registers with the server on the first call.
   void track(std::uint32_t displayID, const std::string& key);
   void untrack(std::uint32_t displayID);
-  bool isRegistered() const { return callbackToken_.has_value(); }
 
   void handleReconfiguration(std::uint32_t displayID, qv::display::ChangeFlags flags);
 

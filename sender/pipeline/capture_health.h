@@ -19,7 +19,6 @@ struct KXCaptureHealth {
   static KXCaptureHealth created(double now);
   // The state a stream's frame status stands for.
   static State stateFor(qv::capture::FrameStatus status);
-  static bool canContainFrame(State state) { return state == State::active || state == State::unknown; }
   static bool isQuiescent(State state) {
     return state == State::idle || state == State::blank || state == State::suspended;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "sender/pipeline/video_queue_budget.h"
 #include "sender/texts/localization_store.h"
 
 namespace {
@@ -53,11 +54,8 @@ int environmentLimit(const char* name, int fallback) {
   return value;
 }
 
-constexpr int kMinimumLimit = 1;
-constexpr int kMaximumLimit = 64;
-
 int clampedEnvironmentLimit(const char* name, int fallback) {
-  return std::clamp(environmentLimit(name, fallback), kMinimumLimit, kMaximumLimit);
+  return KXVideoQueueBudget::clampedLimit(environmentLimit(name, fallback));
 }
 
 int evenOrTwo(int side) {

@@ -127,10 +127,6 @@ QCoro::Task<KXDisplaySenderSession::KXRecoveryStep> KXDisplaySenderSession::reco
   }
 
   if (displayServices_->virtualDisplayID() != 0) displayServices_->destroyVirtualDisplay();
-  display_.baselineDisplayIDs.clear();
-  if (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop) {
-    for (std::uint32_t id : displayServices_->onlineDisplayIDs()) display_.baselineDisplayIDs.insert(id);
-  }
   if (createVirtualDisplay(profile)) {
     display_.virtualDisplayFallbackState = {};
     display_.fallbackDisplayID = 0;

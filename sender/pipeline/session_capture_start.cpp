@@ -30,10 +30,6 @@ std::string lowercased(std::string text) {
 
 std::string codecName(std::uint32_t codecType) { return codecType == kKXCodecTypeHEVC ? "HEVC" : "H.264"; }
 
-std::string sourceCaseName(KXDisplayCaptureSource source) {
-  return source == KXDisplayCaptureSource::extendedDesktop ? "extendedDesktop" : "desktopMirror";
-}
-
 // Raw NV12 and tile delta still name a codec in the pipeline: by preset, unused for encoding.
 std::uint32_t presetCodecType(KXDisplayCapturePreset preset) {
   return preset <= KXDisplayCapturePreset::smooth1800p60 ? kKXCodecTypeH264 : kKXCodecTypeHEVC;
@@ -112,7 +108,6 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   const KXCapturePlatform& platform = environment_.capturePlatform;
   if (platform.screenCaptureAccessGranted && !platform.screenCaptureAccessGranted()) {
     capture_.captureBlockedByScreenRecordingPermission = true;
-    platform.screenCaptureAccessGranted();  // the request only checks again
     setStatus(Status::captureDesktopError(storeText("sender.error.screen_recording_permission")));
     kzSecureConnectionLog().error("capture: screen recording permission missing; automatic reconnect suspended");
     co_return false;
@@ -202,7 +197,8 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
       if (self && on) self->handleConnectionSendError(text, on, "video");
     });
   };
-  config.tileThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  // Tile workers are threads of their own: only a tile-delta stream starts more than one.
+  config.tileThreads = tiles ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) : 1;
 
   std::shared_ptr<KXVideoPipeline> pipeline = KXVideoPipeline::create(std::move(config));
   bool started = false;
@@ -213,7 +209,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   capture_.pipeline = std::move(pipeline);
   kzSecureConnectionLog().info("capture: pipeline started preset=" + std::string(preset.rawValue()) +
                                " stream=" + std::to_string(dims.width) + "x" + std::to_string(dims.height) +
-                               " source=" + sourceCaseName(source) + " codec=" + *capture_.activeCodecName +
+                               " source=" + std::string(rawValue(source)) + " codec=" + *capture_.activeCodecName +
                                " rawNV12=" + (raw ? "true" : "false") +
                                " fallback=" + (display_.virtualDisplayFallbackState.isActive ? "true" : "false"));
 
@@ -330,7 +326,6 @@ void KXDisplaySenderSession::teardownCapturePipelineOnly() {
     std::shared_ptr<KXVideoPipeline> pipeline = std::move(capture_.pipeline);
     capture_.pipelineQueue->sync([&] { pipeline->stop(); });
   }
-  capture_.pipeline.reset();
   capture_.pipelineQueue.reset();
   publish(capture_.isStreaming, false, &KXDisplaySenderSession::isStreamingChanged);
   liveMetrics_->setSenderFPS(0);

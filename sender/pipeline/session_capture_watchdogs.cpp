@@ -125,7 +125,7 @@ void KXDisplaySenderSession::firstFrameWatchdogFired() {
   const KXDisplayCapturePreset preset = capture_.capturePreset;
   kzSecureConnectionLog().error(
       "capture: first-frame timeout preset=" + std::string(preset.rawValue()) + " source=" +
-      (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop ? "extendedDesktop" : "desktopMirror") +
+      std::string(rawValue(capture_.captureSource)) +
       " connected=" + (link_.isConnected ? "true" : "false") + " sentFrames=" + std::to_string(sent));
   // Named for the codec that runs, which the preset alone does not tell.
   const bool hevcRuns = capture_.activeCodecType == kKXCodecTypeHEVC;

@@ -20,10 +20,6 @@ constexpr int kRetina45MaxHeight = 2520;
 constexpr int kRetina4MaxWidth = 4096;
 constexpr int kRetina4MaxHeight = 2304;
 
-const char* sourceCaseName(KXDisplayCaptureSource source) {
-  return source == KXDisplayCaptureSource::extendedDesktop ? "extendedDesktop" : "desktopMirror";
-}
-
 }  // namespace
 
 void KXDisplaySenderSession::changePicture(std::optional<KXDisplayCapturePreset> preset,
@@ -43,7 +39,7 @@ void KXDisplaySenderSession::changePicture(std::optional<KXDisplayCapturePreset>
   disarmAutomaticReconnect();
   kzSecureConnectionLog().notice("picture change: reconnecting with preset=" +
                                  std::string(preset.value_or(capture_.capturePreset).rawValue()) +
-                                 " source=" + sourceCaseName(source.value_or(capture_.captureSource)));
+                                 " source=" + std::string(rawValue(source.value_or(capture_.captureSource))));
   const auto completion = [self = QPointer(this), generation, armed] {
     if (self) self->finishPictureChange(generation, armed);
   };

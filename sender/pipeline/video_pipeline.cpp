@@ -33,12 +33,6 @@ qv::codec::EncoderSettings encoderSettings(const KXVideoPipelineConfiguration& c
   return settings;
 }
 
-KXBytes copyBytes(const std::vector<std::uint8_t>& bytes) {
-  KXBytes copy(bytes.size());
-  if (!bytes.empty()) std::memcpy(copy.data(), bytes.data(), bytes.size());
-  return copy;
-}
-
 }  // namespace
 
 std::shared_ptr<KXVideoPipeline> KXVideoPipeline::create(KXVideoPipelineConfiguration configuration) {
@@ -47,6 +41,8 @@ std::shared_ptr<KXVideoPipeline> KXVideoPipeline::create(KXVideoPipelineConfigur
 
 KXVideoPipeline::KXVideoPipeline(KXVideoPipelineConfiguration configuration)
     : config_(std::move(configuration)),
+      packetLimit_(KXDisplayCapturePreset::maxPendingVideoPackets()),
+      encodeLimit_(KXDisplayCapturePreset::maxInFlightEncodeFrames()),
       frameRatePacer_(KXFrameRatePacer::forFrameRate(config_.preset.frameRate())),
       tileDeltaEncoder_(config_.tileThreads),
       bitrateController_(KZAdaptiveBitrateController::starting(config_.preset.minimumBitRate(),
@@ -137,11 +133,11 @@ void KXVideoPipeline::handleEncoded(const qv::codec::EncodedFrame& frame) {
     }
   }
   if (frame.accessUnit.empty() || frame.accessUnit.size() + 1 > KXMonitorProtocol::kMaxPacketLength) return;
-  sendVideoPacket(KXMonitorPacketType::videoFrame, copyBytes(frame.accessUnit));
+  sendVideoPacket(KXMonitorPacketType::videoFrame, makeBytes(frame.accessUnit));
 }
 
 bool KXVideoPipeline::underPacketBudget() {
-  if (pendingVideoPackets_ < KXDisplayCapturePreset::maxPendingVideoPackets()) return true;
+  if (pendingVideoPackets_ < packetLimit_) return true;
   droppedBeforeEncodeFrames_ += 1;
   return false;
 }
@@ -173,14 +169,13 @@ void KXVideoPipeline::sendRawFrame(const qv::capture::Frame& frame) {
 }
 
 bool KXVideoPipeline::admitToEncoder() {
-  const int encodeLimit = KXDisplayCapturePreset::maxInFlightEncodeFrames();
-  const bool ok = KXVideoQueueBudget::canEncode(pendingVideoPackets_, inFlightEncodeFrames_,
-                                                KXDisplayCapturePreset::maxPendingVideoPackets(), encodeLimit);
+  const bool ok =
+      KXVideoQueueBudget::canEncode(pendingVideoPackets_, inFlightEncodeFrames_, packetLimit_, encodeLimit_);
   {
     std::lock_guard guard(lock_);
     encoderLoad_.offeredFrames += 1;
     // A refusal while the encoder is full is the encoder's fault, not the link's.
-    if (!ok && inFlightEncodeFrames_ >= KXVideoQueueBudget::clampedLimit(encodeLimit)) encoderLoad_.busyDrops += 1;
+    if (!ok && inFlightEncodeFrames_ >= encodeLimit_) encoderLoad_.busyDrops += 1;
   }
   if (!ok) droppedBeforeEncodeFrames_ += 1;
   return ok;

@@ -99,6 +99,9 @@ class KXVideoPipeline : public std::enable_shared_from_this<KXVideoPipeline> {
 
   KXVideoPipelineConfiguration config_;
   std::unique_ptr<qv::codec::VideoEncoder> encoder_;
+  // Queue limits, read from the environment once per pipeline rather than once per frame.
+  const int packetLimit_;
+  const int encodeLimit_;
   int pendingVideoPackets_ = 0;
   int inFlightEncodeFrames_ = 0;
   KXFrameRatePacer frameRatePacer_;

@@ -192,7 +192,6 @@ struct KXSessionDisplayFacet {
   bool receiverSupportsTrueTone = false;
 
   KXVirtualDisplayFallbackState virtualDisplayFallbackState;
-  std::set<std::uint32_t> baselineDisplayIDs;
   std::uint32_t preConnectMainDisplayID = 0;
   std::optional<qv::display::DisplayMode> preConnectMainDisplayMode;
   bool headlessMirrorUsesVirtualDisplay = false;

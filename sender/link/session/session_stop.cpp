@@ -120,7 +120,6 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   capture_.sentSnapshot = 0;
   publish(capture_.encoderStruggling, false, &KXDisplaySenderSession::encoderStrugglingChanged);
   capture_.sessionAckSent = false;
-  display_.baselineDisplayIDs.clear();
   display_.preConnectMainDisplayID = 0;
   display_.headlessMirrorUsesVirtualDisplay = false;
   publish(capture_.captureDisplayText, storeText("sender.capture_display.na"),

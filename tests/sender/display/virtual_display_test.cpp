@@ -213,9 +213,14 @@ TEST_F(DesktopConfigurationTest, PlacesByOffsetUnlessItCoversTheMainDisplay) {
 TEST_F(DesktopConfigurationTest, SizesAnUnknownDisplayByThePreset) {
   EXPECT_EQ(KXDesktopConfiguration::logicalDesktopSize(KXDisplayCapturePreset::native5k), (KZSize{2560, 1440}));
   EXPECT_EQ(KXDesktopConfiguration::logicalDesktopSize(KXDisplayCapturePreset::smooth1080p60), (KZSize{960, 540}));
-  EXPECT_FALSE(configuration_.mainDisplayModeDrifted(mainID_, server_.display(mainID_)->mode));
-  EXPECT_TRUE(configuration_.mainDisplayModeDrifted(mainID_, DisplayMode{1280, 720, 1280, 720, 60}));
-  EXPECT_FALSE(configuration_.mainDisplayModeDrifted(0, DisplayMode{1280, 720, 1280, 720, 60}));
+}
+
+TEST(DisplayModeTest, ModesAreTheSameUpToHalfAHertz) {
+  const DisplayMode mode{1280, 720, 1280, 720, 60};
+  EXPECT_TRUE(kxSameDisplayMode(mode, DisplayMode{1280, 720, 1280, 720, 60.4}));
+  EXPECT_FALSE(kxSameDisplayMode(mode, DisplayMode{1280, 720, 1280, 720, 59.4}));
+  EXPECT_FALSE(kxSameDisplayMode(mode, DisplayMode{1280, 720, 2560, 1440, 60}));
+  EXPECT_FALSE(kxSameDisplayMode(mode, DisplayMode{1920, 1080, 1920, 1080, 60}));
 }
 
 TEST_F(DesktopConfigurationTest, AServerThatIsGoneConfiguresNothing) {

@@ -11,6 +11,7 @@
 #include "platform/log/log.h"
 #include "sender/display/server_display_services.h"
 #include "sender/pipeline/session_capture_services_live.h"
+#include "sender/shell/x11_capture_platform.h"
 #include "tests/sender/link/support/session_fixture.h"
 
 namespace {
@@ -69,10 +70,7 @@ class SessionCaptureRecoveryTest : public SessionFixture {
     };
     capturePlatform_.encoderProbe = &probe_;
     capturePlatform_.createEncoder = &qv::codec::createVideoEncoder;
-    capturePlatform_.convertToNV12 = [](const qv::pixel::PixelBufferRef& bgra) -> qv::pixel::PixelBufferRef {
-      auto nv12 = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, bgra->width(), bgra->height());
-      return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
-    };
+    capturePlatform_.convertToNV12 = kxX11CapturePlatform().convertToNV12;
     makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
       return std::make_unique<KXServerDisplayServices>(displays_, modeMemory_, [](double) {}, qv::dispatch::onMain);
     };

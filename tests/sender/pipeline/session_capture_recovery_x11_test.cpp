@@ -10,6 +10,7 @@
 #include "platform/log/log.h"
 #include "sender/display/server_display_services.h"
 #include "sender/pipeline/session_capture_services_live.h"
+#include "sender/shell/x11_capture_platform.h"
 #include "tests/platform/display/display_backends.h"
 #include "tests/sender/link/support/session_fixture.h"
 
@@ -36,10 +37,7 @@ class SessionCaptureRecoveryX11Test : public SessionFixture {
     };
     capturePlatform_.encoderProbe = &probe_;
     capturePlatform_.createEncoder = &qv::codec::createVideoEncoder;
-    capturePlatform_.convertToNV12 = [](const qv::pixel::PixelBufferRef& bgra) -> qv::pixel::PixelBufferRef {
-      auto nv12 = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, bgra->width(), bgra->height());
-      return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
-    };
+    capturePlatform_.convertToNV12 = kxX11CapturePlatform().convertToNV12;
     makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
       return std::make_unique<KXServerDisplayServices>(backend_.server(), *modeMemory_, [](double) {},
                                                        qv::dispatch::onMain);

@@ -5,6 +5,7 @@
 
 #include "sender/pipeline/session_capture_services_live.h"
 #include "sender/display/server_display_services.h"
+#include "sender/shell/x11_capture_platform.h"
 #include "platform/capture/capture_synthetic.h"
 #include "platform/capture/cursor_x11.h"
 #include "platform/codec/nv12_conversion.h"
@@ -68,10 +69,7 @@ class SessionCaptureTest : public SessionFixture {
     };
     capturePlatform_.encoderProbe = &probe_;
     capturePlatform_.createEncoder = &qv::codec::createVideoEncoder;
-    capturePlatform_.convertToNV12 = [](const qv::pixel::PixelBufferRef& bgra) -> qv::pixel::PixelBufferRef {
-      auto nv12 = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, bgra->width(), bgra->height());
-      return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
-    };
+    capturePlatform_.convertToNV12 = kxX11CapturePlatform().convertToNV12;
     capturePlatform_.environmentVariable = [this](const char*) { return rawVariable_; };
     makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
       if (!modeMemory_) {

@@ -1,24 +1,6 @@
 #include "sender/service/receiver_preference_migration.h"
 
-#include <cctype>
-
-namespace {
-
-bool isHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// The canonical upper-case form of a UUID written 8-4-4-4-12; none for anything else.
-std::optional<std::string> canonicalUUID(const std::string& text) {
-  if (text.size() != 36) return std::nullopt;
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? text[i] != '-' : !isHex(text[i])) return std::nullopt;
-    out += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
-  }
-  return out;
-}
-
-}  // namespace
+#include "sender/service/types/receiver_record.h"
 
 std::string kxTrimmed(const std::string& text) {
   constexpr const char* kSpace = " \t\n\r\v\f";
@@ -59,7 +41,7 @@ std::optional<std::string> KXReceiverPreferenceMigration::codecKey(const std::st
                                                                    const std::string& receiverIP) {
   const std::string reference = kxTrimmed(identity);
   if (reference.starts_with("receiver:") || reference.starts_with("service:")) return reference;
-  if (const auto uuid = canonicalUUID(reference)) return "receiver:" + *uuid;
+  if (const std::string uuid = canonicalUUID(reference); !uuid.empty()) return "receiver:" + uuid;
   std::size_t start = 0;
   while (start <= reference.size()) {
     const std::size_t bar = reference.find('|', start);

@@ -61,9 +61,9 @@ std::optional<KXLocalLinkInterface> KXDisplaySenderService::suggestedInterfaceFo
 }
 
 std::string KXDisplaySenderService::defaultLocalInterfaceIP(KXTransportKind kind) const {
-  if (const auto suggested = suggestedInterfaceForNewSession(kind)) return suggested->ip;
-  const std::vector<KXLocalLinkInterface> links = availableInterfaces(kind);
-  return links.empty() ? std::string() : links.front().ip;
+  // The suggestion is absent only when no link of the kind is there.
+  const std::optional<KXLocalLinkInterface> suggested = suggestedInterfaceForNewSession(kind);
+  return suggested ? suggested->ip : std::string();
 }
 
 void KXDisplaySenderService::normalizeSessionInterfaces() {

@@ -44,9 +44,9 @@ void KXDisplaySenderService::requestInputMonitoringPermission() {
 }
 
 bool KXDisplaySenderService::requestAccessibilityPermissionIfUntrusted() {
-  if (environment_.privacy->check().accessibility) return true;
   const qv::privacy::Grants grants = environment_.privacy->check();
-  if (!grants.accessibility) logger().notice("accessibility not available: " + grants.reason);
+  if (grants.accessibility) return true;
+  logger().notice("accessibility not available: " + grants.reason);
   raisePrivacyPermissionsRevision();
   return false;
 }

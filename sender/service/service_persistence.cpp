@@ -82,7 +82,6 @@ void KXDisplaySenderService::restorePersistedSessions() {
   for (const KXPersistedSession& saved : document.records) {
     KXDisplaySenderSession* session = makeSession();
     apply(saved, *session);
-    session->setAudioAddonAvailable(environment_.addonStore->isCapabilityEnabled(KXAddonCapability::audioRelay));
     attachSession(*session);
     sessions_.sessions.push_back(session);
   }

@@ -25,7 +25,6 @@ KXDisplaySenderSession& KXDisplaySenderService::addSession() {
     session->setAudioEnabled(last.audioEnabled());
     session->setInputGestureMode(last.inputGestureMode());
   }
-  session->setAudioAddonAvailable(environment_.addonStore->isCapabilityEnabled(KXAddonCapability::audioRelay));
   if (const auto link = suggestedInterfaceForNewSession(session->transportKind()))
     session->setLocalInterfaceIP(link->ip);
   attachSession(*session);

@@ -225,8 +225,7 @@ void KXDisplaySenderSession::sendHello() {
                                                                                   : "sender.source.desktop_mirror");
   hello.captureWidth = size.width;
   hello.captureHeight = size.height;
-  const std::optional<KXDisplayCodecDecision> decision = resolvedCodecDecision(preset, capture_.activeProfile);
-  hello.codec = decision ? (decision->codecType == kKXCodecTypeHEVC ? "HEVC" : "H.264") : defaultCodecLabel(preset);
+  hello.codec = runningCodecLabel();
   if (std::optional<KXBytes> packet = makeControlPacket(hello)) send(std::move(*packet));
 }
 

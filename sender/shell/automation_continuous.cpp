@@ -76,7 +76,7 @@ QCoro::Task<> KXSenderAutomation::connectContinuously(KXAutomationParameters par
       // A newer request owns the session now: leave it to that one.
       if (session && !isUp(session) && KXAutomationClaims::isNewest(session->id(), claim)) {
         session->stop(KXDisplaySenderStatusState::plain(KXDisplaySenderStatusState::Case::stopped), false,
-                      "sender_internal_stop");
+                      KXDisplaySenderSession::kReasonInternalStop);
       }
       if (cancellation->isCancelled()) co_return;
     }

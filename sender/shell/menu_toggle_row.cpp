@@ -70,14 +70,13 @@ QLabel* KXMenuToggleRowView::stateField(int column) const {
 }
 
 bool KXMenuToggleRowView::isOn(int column) const {
-  if (auto it = states_.find(column); it != states_.end()) return it->second;
   return toggles_[static_cast<std::size_t>(column)].isOn;
 }
 
 void KXMenuToggleRowView::tapped(int column) {
   if (column < 0 || column >= static_cast<int>(toggles_.size())) return;
   const bool now = !isOn(column);
-  states_[column] = now;
+  toggles_[static_cast<std::size_t>(column)].isOn = now;
   QToolButton& button = *buttons_[static_cast<std::size_t>(column)];
   button.setChecked(now);
   applyStyle(button, now);

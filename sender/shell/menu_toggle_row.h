@@ -4,7 +4,6 @@
 
 #include <QWidget>
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -45,5 +44,4 @@ class KXMenuToggleRowView : public QWidget {
   std::vector<QToolButton*> buttons_;
   std::vector<QLabel*> stateFields_;
   std::vector<KXMenuToggleSpec> toggles_;
-  std::map<int, bool> states_;
 };

@@ -126,9 +126,9 @@ void KXSenderAutomation::disconnect(const KXAutomationParameters& parameters) {
   const KXAutomationInput::SessionIndex index =
       KXAutomationInput::resolveSessionIndex(requested, service.sessions().size(), false);
   if (std::holds_alternative<KXAutomationInput::NoSession>(index)) {
-    service.stopAll("sender_user_stop");
+    service.stopAll(KXDisplaySenderSession::kReasonUserStop);
   } else if (const std::size_t* position = std::get_if<std::size_t>(&index)) {
-    service.sessions()[*position]->stop(true, "sender_user_stop");
+    service.sessions()[*position]->stop(true, KXDisplaySenderSession::kReasonUserStop);
   } else {
     say("invalid session '" + kzPeerLogText(requested.value_or("")) + "'; refusing to disconnect");
   }

@@ -28,12 +28,12 @@ QCoro::Task<KZStatusAnswer> KZShortcutActions::connect(KXDisplaySenderService& s
 void KZShortcutActions::disconnect(KXDisplaySenderService& service, const IMac& imac) {
   if (!imac) {
     KXSenderAutomation::cancelContinuousConnectTask();
-    service.stopAll("sender_user_stop");
+    service.stopAll(KXDisplaySenderSession::kReasonUserStop);
     return;
   }
   KXDisplaySenderSession& session = KZShortcutTargets::session(service, imac);
   KXSenderAutomation::cancelContinuousConnectTask();
-  session.stop(true, "sender_user_stop");
+  session.stop(true, KXDisplaySenderSession::kReasonUserStop);
 }
 
 KZStatusAnswer KZShortcutActions::status(KXDisplaySenderService& service, const IMac& imac) {

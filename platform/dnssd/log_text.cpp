@@ -15,16 +15,6 @@ std::string escaped(unsigned char byte) {
   return buffer;
 }
 
-// Length of the well-formed UTF-8 character at the start of `s`, or 0 when it is not one.
-std::size_t characterLength(std::string_view s) {
-  const std::string_view prefix = s.substr(0, 4);
-  for (std::size_t length = 1; length <= prefix.size(); ++length) {
-    const std::string candidate(prefix.substr(0, length));
-    if (utf8WithReplacement(candidate) == candidate) return length;
-  }
-  return 0;
-}
-
 }  // namespace
 
 std::string logText(std::string_view text) {
@@ -32,7 +22,8 @@ std::string logText(std::string_view text) {
   std::size_t lastFit = 0;  // where the text may be cut so that the ellipsis still fits
   while (!text.empty() && out.size() <= kLogTextMaxBytes) {
     const auto lead = static_cast<unsigned char>(text.front());
-    std::size_t length = characterLength(text);
+    const int sequence = sequenceLength(text);
+    std::size_t length = sequence > 0 ? static_cast<std::size_t>(sequence) : 0;
     if (length == 0) {
       out += escaped(lead);
       length = 1;

@@ -19,8 +19,8 @@ bool isValidKey(std::string_view key) {
 
 Error invalid(std::string message) { return Error{Error::Kind::invalidArgument, 0, std::move(message)}; }
 
-// Length of the well-formed UTF-8 sequence at the start of `s`, or the negated length of its maximal invalid
-// subpart (at least 1 byte).
+}  // namespace
+
 int sequenceLength(std::string_view s) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   const unsigned char lead = byte(0);
@@ -48,8 +48,6 @@ int sequenceLength(std::string_view s) {
   }
   return length;
 }
-
-}  // namespace
 
 std::string utf8WithReplacement(std::string_view bytes) {
   std::string text;

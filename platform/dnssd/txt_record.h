@@ -27,6 +27,9 @@ std::variant<TxtData, Error> encodeTxt(const TxtEntries& entries);
 std::optional<std::map<std::string, std::string>> decodeTxt(const TxtData& data);
 
 // `bytes` as UTF-8, each maximal invalid subpart replaced by U+FFFD.
+// Length of the well-formed UTF-8 sequence at the start of `s` (not empty), or the negated length of its
+// maximal invalid subpart (at least 1 byte).
+int sequenceLength(std::string_view s);
 std::string utf8WithReplacement(std::string_view bytes);
 
 }  // namespace qv::dnssd

@@ -118,6 +118,11 @@ std::optional<StreamError> X11CaptureLoop::drainEvents() {
     std::free(event);
     if (failure) return failure;
   }
+  // One pointer query for a whole burst of motion: a fast mouse sends hundreds of events a second.
+  if (pointerMoved_) {
+    pointerMoved_ = false;
+    refreshCursor(false);
+  }
   return std::nullopt;
 }
 
@@ -146,7 +151,7 @@ std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t
     return std::nullopt;
   }
   if (configuration_.showsCursor && isCursorNotify(event, pointerCodes_)) refreshCursor(true);
-  if (configuration_.showsCursor && isRawMotion(event, pointerCodes_)) refreshCursor(false);
+  if (configuration_.showsCursor && isRawMotion(event, pointerCodes_)) pointerMoved_ = true;
   return std::nullopt;
 }
 

@@ -50,6 +50,7 @@ class X11CaptureLoop {
   PointerEventCodes pointerCodes_;
   std::optional<XCursorImage> cursorImage_;
   std::optional<CursorOverlay> cursor_;
+  bool pointerMoved_ = false;  // raw motion seen in this drain
   std::vector<Rect> pendingGrab_;  // picture coordinates
   bool firstFrame_ = true;
   bool idleReported_ = true;

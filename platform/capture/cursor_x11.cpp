@@ -50,16 +50,21 @@ struct X11CursorSource::Running {
   xcb_connection_t* connection() const { return display.connection.get(); }
 
   void run(const PositionHandler& onPosition, const ImageHandler& onImage, const ErrorHandler& onError);
-  void handle(const xcb_generic_event_t& event, const PositionHandler& onPosition, const ImageHandler& onImage);
+  // Takes a cursor change; true for pointer motion, whose position is asked once the events are drained.
+  bool handle(const xcb_generic_event_t& event, const ImageHandler& onImage);
+  void reportPosition(const PositionHandler& onPosition);
 };
 
 void X11CursorSource::Running::run(const PositionHandler& onPosition, const ImageHandler& onImage,
                                    const ErrorHandler& onError) {
   while (!stopRequested.load()) {
+    bool pointerMoved = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
-      handle(*event, onPosition, onImage);
+      pointerMoved = handle(*event, onImage) || pointerMoved;
       std::free(event);
     }
+    // One pointer query for a whole burst of motion: a fast mouse sends hundreds of events a second.
+    if (pointerMoved) reportPosition(onPosition);
     if (xcb_connection_has_error(connection()) != 0) {
       onError("X server connection lost");
       return;
@@ -72,19 +77,21 @@ void X11CursorSource::Running::run(const PositionHandler& onPosition, const Imag
   }
 }
 
-void X11CursorSource::Running::handle(const xcb_generic_event_t& event, const PositionHandler& onPosition,
-                                      const ImageHandler& onImage) {
+bool X11CursorSource::Running::handle(const xcb_generic_event_t& event, const ImageHandler& onImage) {
   if (isCursorNotify(event, codes)) {
     std::optional<CursorImage> next = toCursorImage(fetchCursorImage(connection()));
-    if (!next) return;
+    if (!next) return false;
     {
       std::lock_guard lock(mutex);
       image = next;
     }
     onImage(*next);
-    return;
+    return false;
   }
-  if (!isRawMotion(event, codes)) return;
+  return isRawMotion(event, codes);
+}
+
+void X11CursorSource::Running::reportPosition(const PositionHandler& onPosition) {
   const std::optional<PointerPosition> next = toPosition(queryPointer(connection(), display.screen->root));
   {
     std::lock_guard lock(mutex);

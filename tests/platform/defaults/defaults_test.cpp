@@ -213,7 +213,7 @@ TEST_F(DefaultsTest, FailedWriteLeavesThePreviousFileIntact) {
   EXPECT_EQ(reader.string("big"), std::string(4096, 'x'));
 }
 
-TEST_F(DefaultsTest, CorruptFileReadsAsEmptyAndStaysUntilTheNextWrite) {
+TEST_F(DefaultsTest, CorruptFileReadsAsEmptyAndIsSetAsideByTheNextWrite) {
   for (const std::string corrupt : {"{\"a\": 1", "[1, 2]", "{\"a\": null}", "{\"a\": {\"$data\": \"!!\"}}", ""}) {
     SCOPED_TRACE(corrupt);
     fs::create_directories(folder_);
@@ -223,6 +223,13 @@ TEST_F(DefaultsTest, CorruptFileReadsAsEmptyAndStaysUntilTheNextWrite) {
     EXPECT_EQ(readText(domain.path()), corrupt);
     ASSERT_TRUE(domain.set("b", 2));
     EXPECT_EQ(open().integer("b"), 2);
+    std::vector<fs::path> aside;
+    for (const auto& entry : fs::directory_iterator(folder_)) {
+      if (entry.path().filename().string().starts_with("com.quorvastine.test.json.unreadable-")) aside.push_back(entry.path());
+    }
+    ASSERT_EQ(aside.size(), 1u) << "the unreadable file is kept beside the new one";
+    EXPECT_EQ(readText(aside.front()), corrupt);
+    fs::remove(aside.front());
     fs::remove(domain.path());
   }
 }

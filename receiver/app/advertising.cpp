@@ -82,17 +82,15 @@ void store_target(const kx_sender_roster& roster) {
   }
 }
 
-void restore_own_pin(kx_receiver_context* ctx) {
-  kx_discovery_context& d = disc(ctx);
-  if (!d.pin_override) return;
-  kx_sec_session_set_pairing_pin(&ctx->sec.session, d.own_pin);
-  d.pin_override = false;
-  std::memset(d.own_pin, 0, sizeof d.own_pin);
-}
-
 void end_pin_override(kx_receiver_context* ctx) {
   disc(ctx).pin_override = false;
   std::memset(disc(ctx).own_pin, 0, sizeof disc(ctx).own_pin);
+}
+
+void restore_own_pin(kx_receiver_context* ctx) {
+  if (!disc(ctx).pin_override) return;
+  kx_sec_session_set_pairing_pin(&ctx->sec.session, disc(ctx).own_pin);
+  end_pin_override(ctx);
 }
 
 void entered_pin(const kx_receiver_context* ctx, char out[KX_PIN_DIGITS + 1]) {

@@ -161,9 +161,9 @@ int kx_input_bridge_send(kx_receiver_context* ctx, const kx_local_input_event& e
   const std::uint64_t n = ++ctx->input.sent;
   if (kx_input_log_sampled(n)) {
     // Key codes stay out of the log: they are what the user typed.
-    kx_receiver_input_log("[input][receiver->sender] send #%llu kind=%s dx=%d dy=%d sx=%d sy=%d key=%u mode=%s",
+    kx_receiver_input_log("[input][receiver->sender] send #%llu kind=%s dx=%d dy=%d sx=%d sy=%d mode=%s",
                           static_cast<unsigned long long>(n), kx_input_kind_name(e.kind), e.dx, e.dy, e.scroll_x,
-                          e.scroll_y, 0u, ctx->session.input_mode);
+                          e.scroll_y, ctx->session.input_mode);
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "receiver/app/context.h"
+#include "receiver/app/desktop_view.h"
+#include "receiver/desktop/view_message.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/audio/mic.h"
 #include "receiver/audio/playback.h"
@@ -54,6 +56,13 @@ std::int64_t read_int(const nlohmann::json& obj, const char* key, std::int64_t f
   return value;
 }
 
+// While the user has not decided on the device, the own desktop shows so the system's prompt can be answered.
+void show_desktop_while_undecided(kx_receiver_context* ctx, qv::privacy::MediaKind kind, int reason) {
+  const qv::privacy::MediaAccess* media = ctx->desktop.media;
+  if (media != nullptr && media->authorization(kind) == qv::privacy::MediaAuthorization::undetermined)
+    kx_desktop_view_show_for_prompt(ctx, reason);
+}
+
 }  // namespace
 
 void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
@@ -67,7 +76,7 @@ void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, s
   kx_volume_set(&ctx->audio, level);
 }
 
-void kx_media_on_mic_control(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
+void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
   if (!read_bool(obj, "active")) {
@@ -79,10 +88,11 @@ void kx_media_on_mic_control(kx_receiver_context*, const std::uint8_t* payload, 
     kx_mic_capture_stop();
     return;
   }
+  show_desktop_while_undecided(ctx, qv::privacy::MediaKind::microphone, KX_OWN_DESKTOP_REASON_MICROPHONE);
   kx_mic_capture_start(read_bool(obj, "aec"));
 }
 
-void kx_media_on_camera_control(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
+void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
   if (!read_bool(obj, "active")) {
@@ -94,6 +104,7 @@ void kx_media_on_camera_control(kx_receiver_context*, const std::uint8_t* payloa
     kx_camera_capture_stop();
     return;
   }
+  show_desktop_while_undecided(ctx, qv::privacy::MediaKind::camera, KX_OWN_DESKTOP_REASON_CAMERA);
   kx_camera_capture_start(read_int(obj, "width", 1280), read_int(obj, "height", 720), read_int(obj, "fps", 30));
 }
 

@@ -156,8 +156,6 @@ bool kx_mic_capture_is_running() {
   return s.running;
 }
 
-bool kx_mic_permission_undetermined() { return false; }
-
 std::size_t kx_mic_capture_drain(std::uint8_t* out, std::size_t capacity) {
   mic_state& s = state();
   std::lock_guard lock(s.mutex);

@@ -15,8 +15,6 @@ void kx_mic_capture_start(bool echo_cancellation);
 void kx_mic_capture_stop();
 // True while the relay is asked for or running.
 bool kx_mic_capture_is_active();
-// This system asks no one before a program records: never undetermined.
-bool kx_mic_permission_undetermined();
 // Takes at most `capacity` bytes of whole frames from the ring; the number taken.
 std::size_t kx_mic_capture_drain(std::uint8_t* out, std::size_t capacity);
 // Waits until every start and stop asked for so far has run (shut-down, tests).

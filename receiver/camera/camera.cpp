@@ -235,8 +235,6 @@ bool kx_camera_capture_is_running() {
   return s.running;
 }
 
-bool kx_camera_permission_undetermined() { return false; }
-
 int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes) {
   camera_state& s = state();
   kx_cam_packet packet;

@@ -18,8 +18,6 @@ void kx_camera_capture_stop();
 // True while the relay is asked for or running.
 bool kx_camera_capture_is_active();
 bool kx_camera_capture_is_running();
-// This system asks no one before a program opens the camera: never undetermined.
-bool kx_camera_permission_undetermined();
 // 1 with the oldest queued packet, 0 when none waits.
 int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes);
 // The next captured picture is encoded as a key frame (a frame was dropped on its way out).

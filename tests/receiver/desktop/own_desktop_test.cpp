@@ -10,6 +10,7 @@
 #include "platform/privacy/media_access.h"
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/input_bridge.h"
+#include "receiver/camera/camera.h"
 #include "receiver/desktop/view_message.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
@@ -76,16 +77,20 @@ TEST_F(OwnDesktop, MinimisingTheWindowShowsTheOwnDesktop) {
 }
 
 TEST_F(OwnDesktop, ACameraPromptShowsTheOwnDesktopUntilItIsAnswered) {
+  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
   qv::privacy::FakeMediaAccess media;
   ctx().desktop.media = &media;
   ASSERT_TRUE(qvtest::start_session(r, sender));
-  kx_desktop_view_show_for_prompt(&ctx(), KX_OWN_DESKTOP_REASON_CAMERA);
+  r.send(sender.seal(0x3B, std::string(R"({"active":true})")));  // the sender asks for the undecided camera
   EXPECT_EQ(views(1), std::vector<std::string>{R"({"view":"ownDesktop","reason":"cameraPrompt"})"});
   r.now() += 250;
   EXPECT_TRUE(views(0).empty());  // still undetermined
   media.set(qv::privacy::MediaKind::camera, qv::privacy::MediaAuthorization::granted);
   r.now() += 250;
   EXPECT_EQ(views(1), std::vector<std::string>{kSender});
+  r.send(sender.seal(0x3B, std::string(R"({"active":false})")));
+  ASSERT_TRUE(r.pump_until([] { return !kx_camera_capture_is_active(); }));
+  kx_camera_capture_settle();
 }
 
 TEST_F(OwnDesktop, APromptWaitEndsAfterTwoMinutes) {

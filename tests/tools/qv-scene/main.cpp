@@ -6,7 +6,6 @@
 //                 [--screenshot FILE.png]
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,13 +126,12 @@ int main(int argc, char** argv) {
   scene.drawBackdrop();
 
   const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options->seconds));
-  std::atomic<bool> done{false};
   std::int64_t frames = 0;
   std::thread mover([&] {
     if (options->fps == 0) return;  // a still screen: only the probe's marker changes
     const auto interval = std::chrono::nanoseconds(1'000'000'000 / options->fps);
     auto next = Clock::now();
-    while (!done && Clock::now() < end) {
+    while (Clock::now() < end) {
       scene.step();
       frames += 1;
       next += interval;
@@ -175,7 +173,6 @@ int main(int argc, char** argv) {
     }
   }
   mover.join();
-  done = true;
 
   bool screenshot = false;
   if (!options->screenshot.empty()) {

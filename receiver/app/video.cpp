@@ -23,20 +23,22 @@ int job_kind(std::uint8_t type) {
 
 // Draws the picture, or, headless, takes it as shown: there is nothing to draw on, and the session
 // keeps the pace it has with a window.
+void mark_picture_shown(kx_receiver_context* ctx, const qv::pixel::PixelBuffer& buffer) {
+  ctx->session.picture_shown = true;
+  kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
+  kx_screen_texts_set_receiving_mode(ctx, buffer.width(), buffer.height());
+}
+
 bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
   const qv::pixel::PixelBufferRef& buffer = picture.buffer;
   if (buffer == nullptr || buffer->width() <= 0 || buffer->height() <= 0) return false;
   if (kx_desktop_view_keep_picture(ctx, buffer, picture.full_range)) {
-    ctx->session.picture_shown = true;
-    kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
-    kx_screen_texts_set_receiving_mode(ctx, buffer->width(), buffer->height());
+    mark_picture_shown(ctx, *buffer);
     return false;
   }
   if (ctx->present.disp != nullptr && kx_disp_render_frame(ctx->present.disp, buffer, picture.full_range) != 0)
     return false;
-  ctx->session.picture_shown = true;
-  kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
-  kx_screen_texts_set_receiving_mode(ctx, buffer->width(), buffer->height());
+  mark_picture_shown(ctx, *buffer);
   ++ctx->frame_rate.presented;
   return true;
 }

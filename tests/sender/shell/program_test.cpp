@@ -1,116 +1,14 @@
-// The program `quorvastine` as a process: each test gives it its own home, XDG folders, runtime folder and
-// session bus, and the offscreen platform.
-#include <gtest/gtest.h>
+// The program `quorvastine` as a process: start-up, hand-offs between launches, quit signals, the window.
 #include <signal.h>
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <memory>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
+#include "tests/sender/shell/program_fixture.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
-class ProgramTest : public ::testing::Test {
+class ProgramTest : public ProgramFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(root_.isValid());
-    for (const char* folder : {"home", "config", "data", "cache", "run"}) QDir(root_.path()).mkpath(folder);
-    QFile::setPermissions(root_.filePath("run"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    bus_.start("dbus-daemon", {"--session", "--nofork", "--print-address",
-                               "--address=unix:tmpdir=" + root_.path()});
-    ASSERT_TRUE(bus_.waitForStarted(5000));
-    while (!bus_.canReadLine()) ASSERT_TRUE(bus_.waitForReadyRead(5000));
-    busAddress_ = QString::fromUtf8(bus_.readLine()).trimmed();
-  }
-  void TearDown() override {
-    for (auto& process : processes_) {
-      if (process->state() != QProcess::NotRunning) {
-        process->kill();
-        process->waitForFinished(5000);
-      }
-    }
-    bus_.kill();
-    bus_.waitForFinished(5000);
-  }
-
-  // Whether a top-level window titled "Quorvastine" is mapped on `display`.
-  static bool mainWindowViewable(const std::string& display) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return false;
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    bool found = false;
-    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        XWindowAttributes attributes{};
-        if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
-          found = std::string(name) == "Quorvastine" && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
-                  attributes.map_state == IsViewable;
-          XFree(name);
-        }
-      }
-      XFree(children);
-    }
-    XCloseDisplay(x);
-    return found;
-  }
-
-  QProcessEnvironment environment(bool withDisplay = true) const {
-    QProcessEnvironment env;
-    env.insert("PATH", qEnvironmentVariable("PATH"));
-    env.insert("HOME", root_.filePath("home"));
-    env.insert("XDG_CONFIG_HOME", root_.filePath("config"));
-    env.insert("XDG_DATA_HOME", root_.filePath("data"));
-    env.insert("XDG_CACHE_HOME", root_.filePath("cache"));
-    env.insert("XDG_RUNTIME_DIR", root_.filePath("run"));
-    env.insert("DBUS_SESSION_BUS_ADDRESS", busAddress_);
-    env.insert("QV_LOG_SYSLOG", "0");
-    if (withDisplay) env.insert("QT_QPA_PLATFORM", "offscreen");
-    return env;
-  }
-
-  QProcess& launch(const QStringList& arguments, const QProcessEnvironment& env) {
-    processes_.push_back(std::make_unique<QProcess>());
-    QProcess& process = *processes_.back();
-    process.setProcessEnvironment(env);
-    process.start(QV_PROGRAM, arguments);
-    EXPECT_TRUE(process.waitForStarted(5000));
-    return process;
-  }
-
-  // Reads the process's error output until it holds `text`; false after 20 s or when the process ends first.
-  bool waitForLog(QProcess& process, const QString& text) {
-    QDeadlineTimer deadline(20000);
-    while (!logs_[&process].contains(text)) {
-      if (deadline.hasExpired() || process.state() == QProcess::NotRunning) return false;
-      process.waitForReadyRead(100);
-      logs_[&process] += QString::fromUtf8(process.readAllStandardError());
-    }
-    return true;
-  }
-  QString log(QProcess& process) { return logs_[&process] += QString::fromUtf8(process.readAllStandardError()); }
-
-  // Starts the first instance and waits until it has finished launching.
-  QProcess& launchFirst() {
-    QProcess& first = launch({}, environment());
-    EXPECT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
-    return first;
-  }
-
-  static void finish(QProcess& process) { EXPECT_TRUE(process.waitForFinished(20000)); }
-
-  QTemporaryDir root_;
-  QProcess bus_;
-  QString busAddress_;
-  std::vector<std::unique_ptr<QProcess>> processes_;
-  std::map<QProcess*, QString> logs_;
+  static bool mainWindowViewable(const std::string& display) { return mappedMainWindow(display) != 0; }
 };
 
 TEST_F(ProgramTest, PermissionStatusWithoutDisplayTouchesNothing) {

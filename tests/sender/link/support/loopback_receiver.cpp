@@ -24,13 +24,14 @@ Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 }  // namespace
 
-LoopbackReceiver::LoopbackReceiver() {
+LoopbackReceiver::LoopbackReceiver(std::uint16_t port) {
   listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int one = 1;
   ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(port);
   if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listenFd_, 4) != 0) {
     throw std::runtime_error("loopback receiver: cannot listen");
   }

@@ -34,7 +34,8 @@ class LoopbackReceiver {
     std::optional<std::string> rejectWith{};  // answer the sender's hello reply with a reject of this reason
   };
 
-  LoopbackReceiver();
+  // Listens on `port` of 127.0.0.1; 0: a free one.
+  explicit LoopbackReceiver(std::uint16_t port = 0);
   ~LoopbackReceiver();
 
   std::uint16_t port() const { return port_; }

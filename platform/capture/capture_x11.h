@@ -35,7 +35,7 @@ class X11FrameSource final : public FrameSource {
 
   X11CaptureTarget target_;
   FrameSourceConfiguration configuration_;
-  std::shared_ptr<Running> running_;
+  std::unique_ptr<Running> running_;
 };
 
 }  // namespace qv::capture

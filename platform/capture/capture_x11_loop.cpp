@@ -1,14 +1,10 @@
 #include "platform/capture/capture_x11_loop.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/capture/rect_ops.h"
+#include "platform/x11/requests.h"
 
 namespace qv::capture {
 
@@ -47,10 +43,10 @@ std::unique_ptr<X11CaptureLoop> X11CaptureLoop::open(const X11CaptureTarget& tar
   }
   std::unique_ptr<ShmGrabber> grabber = ShmGrabber::open(target.display, target.rootRect, error);
   if (!grabber) return nullptr;
-  std::optional<XcbDisplay> events = openXcbDisplay(target.display, error);
+  std::optional<x11::Connection> events = x11::Connection::open(target.display, error);
   if (!events) return nullptr;
-  xcb_connection_t* connection = events->connection.get();
-  const xcb_window_t root = events->screen->root;
+  xcb_connection_t* connection = events->get();
+  const xcb_window_t root = events->root();
   const std::uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &structure);
   std::optional<RootDamage> damage = RootDamage::create(connection, root, error);
@@ -67,7 +63,7 @@ std::unique_ptr<X11CaptureLoop> X11CaptureLoop::open(const X11CaptureTarget& tar
   return loop;
 }
 
-X11CaptureLoop::X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
+X11CaptureLoop::X11CaptureLoop(x11::Connection events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
                                const X11CaptureTarget& target, const FrameSourceConfiguration& configuration)
     : events_(std::move(events)),
       damage_(damage),
@@ -77,9 +73,9 @@ X11CaptureLoop::X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique
       assembler_(configuration.width, configuration.height, configuration.queueDepth) {}
 
 void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
-                         const std::atomic<bool>& stopRequested, int wakeFd) {
-  xcb_connection_t* connection = events_.connection.get();
-  while (!stopRequested.load()) {
+                         const x11::EventThread& thread) {
+  xcb_connection_t* connection = events_.get();
+  while (!thread.stopRequested()) {
     std::optional<StreamError> failure = drainEvents();
     const std::int64_t now = monotonicNowNs();
     const std::int64_t budget = failure ? 0 : waitBudgetNs(now);
@@ -89,14 +85,14 @@ void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSo
     }
     // Whatever the symptom, a broken connection means the server went away.
     if (xcb_connection_has_error(connection) != 0) failure = StreamError{StreamErrorKind::serverLost, kServerLost};
-    if (failure) {
-      onError(*failure);
-      return;
+    if (!failure) {
+      if (auto waitFailure = x11::waitForEvents(connection, budget)) {
+        failure = StreamError{StreamErrorKind::failed, std::move(*waitFailure)};
+      }
     }
-    pollfd fds[2] = {{xcb_get_file_descriptor(connection), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    const timespec timeout{static_cast<time_t>(budget / 1'000'000'000), static_cast<long>(budget % 1'000'000'000)};
-    if (ppoll(fds, 2, budget < 0 ? nullptr : &timeout, nullptr) < 0 && errno != EINTR) {
-      onError(StreamError{StreamErrorKind::failed, std::string("poll failed: ") + std::strerror(errno)});
+    if (failure) {
+      // The stop shuts the connection: what fails after it was asked for is no stream error.
+      if (!thread.stopRequested()) onError(*failure);
       return;
     }
   }
@@ -112,7 +108,7 @@ std::int64_t X11CaptureLoop::waitBudgetNs(std::int64_t nowNs) const {
 }
 
 std::optional<StreamError> X11CaptureLoop::drainEvents() {
-  xcb_connection_t* connection = events_.connection.get();
+  xcb_connection_t* connection = events_.get();
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
     std::optional<StreamError> failure = handleEvent(*event);
     std::free(event);
@@ -130,10 +126,10 @@ std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t
   const Rect picture{0, 0, configuration_.width, configuration_.height};
   if (event.response_type == 0) {
     return StreamError{StreamErrorKind::failed,
-                       "X request failed: " + describeXError(reinterpret_cast<const xcb_generic_error_t&>(event))};
+                       "X request failed: " + x11::describeError(reinterpret_cast<const xcb_generic_error_t&>(event))};
   }
   if (damage_.isNotify(event)) {
-    std::optional<std::vector<Rect>> rects = damage_.take(events_.connection.get());
+    std::optional<std::vector<Rect>> rects = damage_.take(events_.get());
     if (!rects) return StreamError{StreamErrorKind::serverLost, kServerLost};
     for (const Rect& rect : *rects) {
       const Rect local = intersection(translated(rect, target_.rootRect.x, target_.rootRect.y), picture);
@@ -143,7 +139,7 @@ std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t
   }
   if ((event.response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
     const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(event);
-    if (configure.window != events_.screen->root) return std::nullopt;
+    if (configure.window != events_.root()) return std::nullopt;
     const Rect root{0, 0, configure.width, configure.height};
     if (intersection(target_.rootRect, root) != target_.rootRect) {
       return StreamError{StreamErrorKind::targetGone, "captured rectangle lies outside the root (BadMatch)"};
@@ -156,9 +152,9 @@ std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t
 }
 
 void X11CaptureLoop::refreshCursor(bool imageChanged) {
-  xcb_connection_t* connection = events_.connection.get();
+  xcb_connection_t* connection = events_.get();
   if (imageChanged) cursorImage_ = fetchCursorImage(connection);
-  const std::optional<RootPoint> pointer = queryPointer(connection, events_.screen->root);
+  const std::optional<RootPoint> pointer = queryPointer(connection, events_.root());
   std::optional<CursorOverlay> next;
   if (cursorImage_ && pointer) {
     next = CursorOverlay{pointer->x - cursorImage_->hotX - target_.rootRect.x,

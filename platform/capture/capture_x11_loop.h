@@ -2,7 +2,6 @@
 // The capture thread's work: wait for damage or pointer events on the event connection, grab what
 // changed on the grab connection, and hand out complete frames.
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -13,9 +12,10 @@
 #include "platform/capture/cursor_overlay.h"
 #include "platform/capture/frame_assembler.h"
 #include "platform/capture/shm_grabber.h"
-#include "platform/capture/x11_connection.h"
 #include "platform/capture/x11_damage.h"
 #include "platform/capture/x11_pointer.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/event_thread.h"
 
 namespace qv::capture {
 
@@ -25,13 +25,15 @@ class X11CaptureLoop {
   static std::unique_ptr<X11CaptureLoop> open(const X11CaptureTarget& target,
                                               const FrameSourceConfiguration& configuration, std::string* error);
 
-  // Delivers frames until `stopRequested` is set (checked whenever `wakeFd` becomes readable) or a
-  // failure, which goes to `onError` once before the call returns.
+  // Delivers frames until `thread` is asked to stop or a failure, which goes to `onError` once before
+  // the call returns.
   void run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
-           const std::atomic<bool>& stopRequested, int wakeFd);
+           const x11::EventThread& thread);
+  // The connection the loop waits on, for the thread that runs it.
+  xcb_connection_t* eventConnection() const { return events_.get(); }
 
  private:
-  X11CaptureLoop(XcbDisplay events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
+  X11CaptureLoop(x11::Connection events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,
                  const X11CaptureTarget& target, const FrameSourceConfiguration& configuration);
 
   std::optional<StreamError> drainEvents();
@@ -41,7 +43,7 @@ class X11CaptureLoop {
   // Nanoseconds until the next frame or idle status is due; -1 to wait for events only.
   std::int64_t waitBudgetNs(std::int64_t nowNs) const;
 
-  XcbDisplay events_;
+  x11::Connection events_;
   RootDamage damage_;
   std::unique_ptr<ShmGrabber> grabber_;
   X11CaptureTarget target_;

@@ -1,20 +1,12 @@
 #include "platform/capture/cursor_x11.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
-#include <thread>
 
 #include "platform/capture/cursor_png.h"
-#include "platform/capture/x11_connection.h"
 #include "platform/capture/x11_pointer.h"
-#include "platform/capture/worker_stop.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/event_thread.h"
 
 namespace qv::capture {
 
@@ -34,20 +26,16 @@ std::optional<PointerPosition> toPosition(const std::optional<RootPoint>& point)
 }  // namespace
 
 struct X11CursorSource::Running {
-  XcbDisplay display;
+  explicit Running(x11::Connection opened) : display(std::move(opened)) {}
+
+  x11::Connection display;
   PointerEventCodes codes;
-  std::atomic<bool> stopRequested{false};
-  int wakeFd = -1;
-  std::thread thread;
   std::mutex mutex;  // guards the two latest values
   std::optional<CursorImage> image;
   std::optional<PointerPosition> position;
+  x11::EventThread thread;  // last, so that it is joined before the rest goes
 
-  ~Running() {
-    if (wakeFd >= 0) ::close(wakeFd);
-  }
-
-  xcb_connection_t* connection() const { return display.connection.get(); }
+  xcb_connection_t* connection() const { return display.get(); }
 
   void run(const PositionHandler& onPosition, const ImageHandler& onImage, const ErrorHandler& onError);
   // Takes a cursor change; true for pointer motion, whose position is asked once the events are drained.
@@ -57,7 +45,7 @@ struct X11CursorSource::Running {
 
 void X11CursorSource::Running::run(const PositionHandler& onPosition, const ImageHandler& onImage,
                                    const ErrorHandler& onError) {
-  while (!stopRequested.load()) {
+  while (!thread.stopRequested()) {
     bool pointerMoved = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection())) {
       pointerMoved = handle(*event, onImage) || pointerMoved;
@@ -65,13 +53,12 @@ void X11CursorSource::Running::run(const PositionHandler& onPosition, const Imag
     }
     // One pointer query for a whole burst of motion: a fast mouse sends hundreds of events a second.
     if (pointerMoved) reportPosition(onPosition);
-    if (xcb_connection_has_error(connection()) != 0) {
-      onError("X server connection lost");
-      return;
-    }
-    pollfd fds[2] = {{xcb_get_file_descriptor(connection()), POLLIN, 0}, {wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) {
-      onError(std::string("poll failed: ") + std::strerror(errno));
+    std::optional<std::string> failure;
+    if (display.broken()) failure = "X server connection lost";
+    if (!failure) failure = x11::waitForEvents(connection(), -1);
+    if (failure) {
+      // The stop shuts the connection: what fails after it was asked for is no error of the source.
+      if (!thread.stopRequested()) onError(*failure);
       return;
     }
   }
@@ -92,7 +79,7 @@ bool X11CursorSource::Running::handle(const xcb_generic_event_t& event, const Im
 }
 
 void X11CursorSource::Running::reportPosition(const PositionHandler& onPosition) {
-  const std::optional<PointerPosition> next = toPosition(queryPointer(connection(), display.screen->root));
+  const std::optional<PointerPosition> next = toPosition(queryPointer(connection(), display.root()));
   {
     std::lock_guard lock(mutex);
     if (next == position) return;
@@ -109,33 +96,33 @@ std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, Im
                                                   ErrorHandler onError) {
   if (running_) return "cursor source already started";
   std::string error;
-  std::optional<XcbDisplay> display = openXcbDisplay(display_, &error);
+  std::optional<x11::Connection> display = x11::Connection::open(display_, &error);
   if (!display) return error;
-  auto running = std::make_shared<Running>();
-  running->display = std::move(*display);
-  if (auto failure = selectPointerEvents(running->connection(), running->display.screen->root, &running->codes)) {
+  auto running = std::make_unique<Running>(std::move(*display));
+  if (auto failure = selectPointerEvents(running->connection(), running->display.root(), &running->codes)) {
     return failure;
   }
   running->image = toCursorImage(fetchCursorImage(running->connection()));
-  running->position = toPosition(queryPointer(running->connection(), running->display.screen->root));
-  running->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (running->wakeFd < 0) return std::string("eventfd failed: ") + std::strerror(errno);
-  running->thread = std::thread([state = running, onPosition = std::move(onPosition), onImage = std::move(onImage),
-                                 onError = std::move(onError)] { state->run(onPosition, onImage, onError); });
+  running->position = toPosition(queryPointer(running->connection(), running->display.root()));
+  running->thread.start(running->connection(), [state = running.get(), onPosition = std::move(onPosition),
+                                                 onImage = std::move(onImage), onError = std::move(onError)] {
+    state->run(onPosition, onImage, onError);
+  });
   running_ = std::move(running);
   return std::nullopt;
 }
 
 void X11CursorSource::stop() {
   if (!running_) return;
-  stopWorker(running_->stopRequested, running_->wakeFd, running_->thread);
-  running_.reset();
+  running_->thread.stop();
+  // Stopped from one of its own handlers, the thread still runs: the next stop() joins it.
+  if (!running_->thread.running()) running_.reset();
 }
 
 std::optional<PointerPosition> X11CursorSource::pointerPosition() {
   if (!running_) return std::nullopt;
   // Asked anew: a warp moves the pointer without any raw motion.
-  const std::optional<PointerPosition> now = toPosition(queryPointer(running_->connection(), running_->display.screen->root));
+  const std::optional<PointerPosition> now = toPosition(queryPointer(running_->connection(), running_->display.root()));
   std::lock_guard lock(running_->mutex);
   running_->position = now;
   return now;

@@ -25,7 +25,7 @@ class X11CursorSource final : public CursorSource {
   struct Running;
 
   std::string display_;
-  std::shared_ptr<Running> running_;
+  std::unique_ptr<Running> running_;
 };
 
 }  // namespace qv::capture

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/capture/rect_ops.h"
+#include "platform/x11/requests.h"
 
 namespace qv::capture {
 
@@ -33,8 +34,7 @@ bool hasXrgb32Format(xcb_connection_t* connection, const xcb_screen_t& screen) {
 }
 
 bool shmAvailable(xcb_connection_t* connection) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_shm_id);
-  if (extension == nullptr || extension->present == 0) return false;
+  if (!x11::hasExtension(connection, &xcb_shm_id)) return false;
   std::free(xcb_shm_query_version_reply(connection, xcb_shm_query_version(connection), nullptr));
   return true;
 }
@@ -53,18 +53,18 @@ void copyOpaque(const std::uint8_t* packed, const Rect& rect, qv::pixel::PixelBu
 }  // namespace
 
 std::unique_ptr<ShmGrabber> ShmGrabber::open(const std::string& displayName, const Rect& rootRect, std::string* error) {
-  std::optional<XcbDisplay> display = openXcbDisplay(displayName, error);
+  std::optional<x11::Connection> display = x11::Connection::open(displayName, error);
   if (!display) return nullptr;
-  xcb_connection_t* connection = display->connection.get();
+  xcb_connection_t* connection = display->get();
   if (!shmAvailable(connection)) {
     *error = "X display has no MIT-SHM";
     return nullptr;
   }
-  if (!hasXrgb32Format(connection, *display->screen)) {
+  if (!hasXrgb32Format(connection, *display->screen())) {
     *error = "X root is not 32-bit XRGB";
     return nullptr;
   }
-  const Rect root{0, 0, display->screen->width_in_pixels, display->screen->height_in_pixels};
+  const Rect root{0, 0, display->screen()->width_in_pixels, display->screen()->height_in_pixels};
   if (isEmpty(rootRect) || intersection(rootRect, root) != rootRect) {
     *error = "captured rectangle lies outside the root (BadMatch)";
     return nullptr;
@@ -82,12 +82,12 @@ std::unique_ptr<ShmGrabber> ShmGrabber::open(const std::string& displayName, con
     return nullptr;
   }
   const std::uint32_t segment = xcb_generate_id(connection);
-  xcb_generic_error_t* attachError = xcb_request_check(connection, xcb_shm_attach_checked(connection, segment, shmId, 0));
+  const x11::Reply<xcb_generic_error_t> attachError =
+      x11::requestError(connection, xcb_shm_attach_checked(connection, segment, shmId, 0));
   // Once the server holds the segment it may be marked for removal; it lives until both sides detach.
   shmctl(shmId, IPC_RMID, nullptr);
-  if (attachError != nullptr) {
-    *error = "MIT-SHM attach failed: " + describeXError(*attachError);
-    std::free(attachError);
+  if (attachError) {
+    *error = "MIT-SHM attach failed: " + x11::describeError(*attachError);
     shmdt(memory);
     return nullptr;
   }
@@ -95,17 +95,17 @@ std::unique_ptr<ShmGrabber> ShmGrabber::open(const std::string& displayName, con
       new ShmGrabber(std::move(*display), rootRect, static_cast<std::uint8_t*>(memory), segment));
 }
 
-ShmGrabber::ShmGrabber(XcbDisplay display, Rect rootRect, std::uint8_t* memory, std::uint32_t segment)
+ShmGrabber::ShmGrabber(x11::Connection display, Rect rootRect, std::uint8_t* memory, std::uint32_t segment)
     : display_(std::move(display)), rootRect_(rootRect), memory_(memory), segment_(segment) {}
 
 ShmGrabber::~ShmGrabber() {
-  xcb_shm_detach(display_.connection.get(), segment_);
-  xcb_flush(display_.connection.get());
+  xcb_shm_detach(display_.get(), segment_);
+  xcb_flush(display_.get());
   shmdt(memory_);
 }
 
 std::optional<std::string> ShmGrabber::grab(const std::vector<Rect>& requested, qv::pixel::PixelBuffer& picture) {
-  xcb_connection_t* connection = display_.connection.get();
+  xcb_connection_t* connection = display_.get();
   long long total = 0;
   for (const Rect& rect : requested) total += area(rect);
   // Overlapping rectangles could overrun the segment; their bounding box cannot.
@@ -117,7 +117,7 @@ std::optional<std::string> ShmGrabber::grab(const std::vector<Rect>& requested, 
   // Disjoint rectangles inside the captured one fit the segment one after another.
   for (const Rect& rect : rects) {
     offsets.push_back(offset);
-    cookies.push_back(xcb_shm_get_image(connection, display_.screen->root, static_cast<std::int16_t>(rootRect_.x + rect.x),
+    cookies.push_back(xcb_shm_get_image(connection, display_.root(), static_cast<std::int16_t>(rootRect_.x + rect.x),
                                         static_cast<std::int16_t>(rootRect_.y + rect.y),
                                         static_cast<std::uint16_t>(rect.width), static_cast<std::uint16_t>(rect.height),
                                         ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, static_cast<std::uint32_t>(offset)));
@@ -128,7 +128,7 @@ std::optional<std::string> ShmGrabber::grab(const std::vector<Rect>& requested, 
     xcb_generic_error_t* error = nullptr;
     xcb_shm_get_image_reply_t* reply = xcb_shm_get_image_reply(connection, cookies[index], &error);
     if (reply == nullptr && !failure) {
-      failure = error != nullptr ? "grab failed: " + describeXError(*error) : std::string("X server connection lost");
+      failure = error != nullptr ? "grab failed: " + x11::describeError(*error) : std::string("X server connection lost");
     }
     std::free(error);
     std::free(reply);

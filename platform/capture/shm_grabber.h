@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/capture/frame_source.h"
-#include "platform/capture/x11_connection.h"
 #include "platform/pixelbuffer/pixel_buffer.h"
+#include "platform/x11/connection.h"
 
 namespace qv::capture {
 
@@ -28,9 +28,9 @@ class ShmGrabber {
   std::optional<std::string> grab(const std::vector<Rect>& rects, qv::pixel::PixelBuffer& picture);
 
  private:
-  ShmGrabber(XcbDisplay display, Rect rootRect, std::uint8_t* memory, std::uint32_t segment);
+  ShmGrabber(x11::Connection display, Rect rootRect, std::uint8_t* memory, std::uint32_t segment);
 
-  XcbDisplay display_;
+  x11::Connection display_;
   Rect rootRect_;
   std::uint8_t* memory_;
   std::uint32_t segment_;

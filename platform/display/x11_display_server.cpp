@@ -1,6 +1,5 @@
 #include "platform/display/x11_display_server.h"
 
-#include <poll.h>
 #include <unistd.h>
 #include <xcb/randr.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "platform/display/reconfiguration_diff.h"
+#include "platform/x11/requests.h"
 
 namespace qv::display {
 namespace {
@@ -17,32 +17,11 @@ std::string monitorName(DisplayID id, std::uint32_t generation) {
   return "QV-" + std::to_string(getpid()) + "-" + std::to_string(id) + "-g" + std::to_string(generation);
 }
 
-xcb_connection_t* connect(const std::string& displayName, xcb_window_t* root, std::string* error) {
-  int screenNumber = 0;
-  xcb_connection_t* connection = xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
-    *error = "cannot connect to the X server '" + displayName + "'";
-    return nullptr;
-  }
-  auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
-  for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
-  if (!screens.rem) {
-    xcb_disconnect(connection);
-    *error = "the X server has no screen " + std::to_string(screenNumber);
-    return nullptr;
-  }
-  *root = screens.data->root;
-  return connection;
-}
-
 bool hasRandr15(xcb_connection_t* connection) {
-  const auto* extension = xcb_get_extension_data(connection, &xcb_randr_id);
-  if (!extension || !extension->present) return false;
-  auto* version = xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr);
-  const bool ok = version && (version->major_version > 1 || version->minor_version >= 5);
-  std::free(version);
-  return ok;
+  if (!qv::x11::hasExtension(connection, &xcb_randr_id)) return false;
+  const qv::x11::Reply<xcb_randr_query_version_reply_t> version(
+      xcb_randr_query_version_reply(connection, xcb_randr_query_version(connection, 1, 5), nullptr));
+  return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
 }  // namespace
@@ -50,50 +29,40 @@ bool hasRandr15(xcb_connection_t* connection) {
 std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& displayName, std::string* error) {
   std::string ignored;
   if (!error) error = &ignored;
-  xcb_window_t root = 0;
-  xcb_connection_t* connection = connect(displayName, &root, error);
+  std::optional<qv::x11::Connection> connection = qv::x11::Connection::open(displayName, error);
   if (!connection) return nullptr;
-  const auto maximum = x11::maxScreenSize(connection, root);
-  if (!hasRandr15(connection) || !maximum) {
-    xcb_disconnect(connection);
+  const auto maximum = x11::maxScreenSize(connection->get(), connection->root());
+  if (!hasRandr15(connection->get()) || !maximum) {
     *error = "the X server lacks RandR 1.5 monitors";
     return nullptr;
   }
-  xcb_window_t eventRoot = 0;
-  xcb_connection_t* events = connect(displayName, &eventRoot, error);
-  if (!events) {
-    xcb_disconnect(connection);
-    return nullptr;
-  }
+  std::optional<qv::x11::Connection> events = qv::x11::Connection::open(displayName, error);
+  if (!events) return nullptr;
   // Adding or deleting a monitor sends nothing but a root ConfigureNotify.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(events, eventRoot, XCB_CW_EVENT_MASK, &mask);
-  xcb_flush(events);
+  xcb_change_window_attributes(events->get(), events->root(), XCB_CW_EVENT_MASK, &mask);
+  xcb_flush(events->get());
 
-  std::unique_ptr<X11DisplayServer> server(new X11DisplayServer(connection, events, root, *maximum));
+  std::unique_ptr<X11DisplayServer> server(new X11DisplayServer(std::move(*connection), std::move(*events), *maximum));
   bool ready = false;
   {
     std::lock_guard lock(server->mutex_);
-    ready = pipe(server->wakeFds_) == 0 && server->refreshLocked();
+    ready = server->refreshLocked();
   }
   if (!ready) {
     *error = "the X server did not answer";
     return nullptr;
   }
-  server->eventThread_ = std::thread([s = server.get()] { s->runEvents(); });
+  X11DisplayServer* self = server.get();
+  server->eventThread_.start(server->events_.get(), [self] { self->runEvents(); });
   return server;
 }
 
-X11DisplayServer::X11DisplayServer(xcb_connection_t* connection, xcb_connection_t* events, xcb_window_t root,
-                                   Size maximum)
-    : connection_(connection), events_(events), root_(root), maximum_(maximum) {}
+X11DisplayServer::X11DisplayServer(qv::x11::Connection connection, qv::x11::Connection events, Size maximum)
+    : connection_(std::move(connection)), events_(std::move(events)), root_(connection_.root()), maximum_(maximum) {}
 
 X11DisplayServer::~X11DisplayServer() {
-  if (eventThread_.joinable()) {
-    const char wake = 1;
-    if (write(wakeFds_[1], &wake, 1) == 1) eventThread_.join();
-    else eventThread_.detach();
-  }
+  eventThread_.stop();
   {
     std::lock_guard lock(mutex_);
     if (connected() && refreshLocked()) {
@@ -104,20 +73,15 @@ X11DisplayServer::~X11DisplayServer() {
       for (auto& [id, display] : virtuals_) display.shown = false;
       pushLocked(planned);
       Size root;
-      const auto floor = x11::crtcExtent(connection_, root_);
+      const auto floor = x11::crtcExtent(connection_.get(), root_);
       if (floor && fitRoot(planned, *floor, maximum_, &root) == DisplayError::none && root != rootSize_) {
-        x11::setScreenSize(connection_, root_, root);
+        x11::setScreenSize(connection_.get(), root_, root);
       }
     }
   }
-  for (int fd : wakeFds_) {
-    if (fd >= 0) close(fd);
-  }
-  xcb_disconnect(events_);
-  xcb_disconnect(connection_);
 }
 
-bool X11DisplayServer::connected() const { return !gone_ && !xcb_connection_has_error(connection_); }
+bool X11DisplayServer::connected() const { return !gone_ && !connection_.broken(); }
 
 std::vector<DisplayInfo> X11DisplayServer::displays() {
   std::lock_guard lock(mutex_);
@@ -205,8 +169,8 @@ void X11DisplayServer::destroyVirtual(DisplayID id) {
 }
 
 bool X11DisplayServer::refreshLocked() {
-  const auto monitors = x11::readMonitors(connection_, root_);
-  const auto size = x11::screenSize(connection_, root_);
+  const auto monitors = x11::readMonitors(connection_.get(), root_);
+  const auto size = x11::screenSize(connection_.get(), root_);
   if (!monitors || !size) return false;
   rootSize_ = *size;
   std::vector<DisplayEntry> entries;
@@ -236,7 +200,7 @@ bool X11DisplayServer::refreshLocked() {
 }
 
 DisplayError X11DisplayServer::changeLocked(std::unique_lock<std::mutex>& lock, std::vector<DisplayEntry> planned) {
-  const auto floor = x11::crtcExtent(connection_, root_);
+  const auto floor = x11::crtcExtent(connection_.get(), root_);
   Size root;
   const auto fits = floor ? fitRoot(planned, *floor, maximum_, &root) : DisplayError::serverUnavailable;
   if (fits != DisplayError::none) {
@@ -246,7 +210,8 @@ DisplayError X11DisplayServer::changeLocked(std::unique_lock<std::mutex>& lock, 
   const auto before = describeDesktop(entries_);
   auto error = pushLocked(planned);
   if (root != rootSize_) {
-    if (!x11::setScreenSize(connection_, root_, root) && error == DisplayError::none) error = DisplayError::unsupported;
+    const bool resized = x11::setScreenSize(connection_.get(), root_, root);
+    if (!resized && error == DisplayError::none) error = DisplayError::unsupported;
   }
   if (!refreshLocked()) error = DisplayError::serverUnavailable;
   const auto after = describeDesktop(entries_);
@@ -276,16 +241,16 @@ DisplayError X11DisplayServer::pushVirtualLocked(Virtual& display, const Display
   if (wantMonitor) {
     x11::Monitor monitor;
     monitor.name = monitorName(planned->id, ++display.generation);
-    monitor.atom = x11::internAtom(connection_, monitor.name);
+    monitor.atom = qv::x11::internAtom(connection_.get(), monitor.name);
     monitor.primary = planned->primary;
     monitor.rect = planned->rootRect;
-    if (monitor.atom == XCB_ATOM_NONE || !x11::setMonitor(connection_, root_, monitor)) return refused();
+    if (monitor.atom == XCB_ATOM_NONE || !x11::setMonitor(connection_.get(), root_, monitor)) return refused();
     display.monitor = monitor;
   } else {
     display.monitor = {};
   }
   if (planned) display.entry = *planned;
-  if (old.atom != XCB_ATOM_NONE && !x11::deleteMonitor(connection_, root_, old.atom)) return refused();
+  if (old.atom != XCB_ATOM_NONE && !x11::deleteMonitor(connection_.get(), root_, old.atom)) return refused();
   return DisplayError::none;
 }
 
@@ -297,11 +262,11 @@ DisplayError X11DisplayServer::pushPrimaryLocked(DisplayID main) {
     if (monitor.primary == wanted) continue;
     bool ok = true;
     if (monitor.automatic) {
-      ok = x11::setOutputPrimary(connection_, root_, wanted && !monitor.outputs.empty() ? monitor.outputs.front() : XCB_NONE);
+      ok = x11::setOutputPrimary(connection_.get(), root_, wanted && !monitor.outputs.empty() ? monitor.outputs.front() : XCB_NONE);
     } else {
       x11::Monitor changed = monitor;
       changed.primary = wanted;
-      ok = x11::deleteMonitor(connection_, root_, monitor.atom) && x11::setMonitor(connection_, root_, changed);
+      ok = x11::deleteMonitor(connection_.get(), root_, monitor.atom) && x11::setMonitor(connection_.get(), root_, changed);
     }
     if (!ok) return connected() ? DisplayError::unsupported : DisplayError::serverUnavailable;
   }
@@ -309,15 +274,16 @@ DisplayError X11DisplayServer::pushPrimaryLocked(DisplayID main) {
 }
 
 void X11DisplayServer::runEvents() {
-  pollfd fds[2] = {{xcb_get_file_descriptor(events_), POLLIN, 0}, {wakeFds_[0], POLLIN, 0}};
-  for (;;) {
+  while (!eventThread_.stopRequested()) {
     bool changed = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(events_)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(events_.get())) {
       changed |= (event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY;
       std::free(event);
     }
+    // The stop shuts the event connection, which is no sign of the server going away.
+    if (eventThread_.stopRequested()) return;
     std::unique_lock lock(mutex_);
-    if (xcb_connection_has_error(events_) || xcb_connection_has_error(connection_)) {
+    if (events_.broken() || connection_.broken()) {
       // The server went away: every display is gone with it.
       gone_ = true;
       const auto before = describeDesktop(entries_);
@@ -335,8 +301,7 @@ void X11DisplayServer::runEvents() {
       }
     }
     if (lock.owns_lock()) lock.unlock();
-    if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
-    if (fds[1].revents) return;
+    if (qv::x11::waitForEvents(events_.get(), -1)) return;
   }
 }
 

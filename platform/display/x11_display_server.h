@@ -12,11 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "platform/display/desktop_model.h"
 #include "platform/display/display_server.h"
 #include "platform/display/x11_randr.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/event_thread.h"
 
 namespace qv::display {
 
@@ -48,7 +49,7 @@ class X11DisplayServer final : public DisplayServer {
     std::uint32_t generation = 0;
   };
 
-  X11DisplayServer(xcb_connection_t* connection, xcb_connection_t* events, xcb_window_t root, Size maximum);
+  X11DisplayServer(qv::x11::Connection connection, qv::x11::Connection events, Size maximum);
 
   bool connected() const;
   // Re-reads the monitors into entries_; false when the server did not answer.
@@ -61,11 +62,10 @@ class X11DisplayServer final : public DisplayServer {
   DisplayError changeLocked(std::unique_lock<std::mutex>& lock, std::vector<DisplayEntry> planned);
   void runEvents();
 
-  xcb_connection_t* connection_;
-  xcb_connection_t* events_;
+  qv::x11::Connection connection_;
+  qv::x11::Connection events_;
   const xcb_window_t root_;
   const Size maximum_;
-  int wakeFds_[2] = {-1, -1};
 
   std::mutex mutex_;
   std::vector<DisplayEntry> entries_;
@@ -75,7 +75,7 @@ class X11DisplayServer final : public DisplayServer {
   Size rootSize_{};
   DisplayID nextID_ = 1;
   std::atomic<bool> gone_{false};
-  std::thread eventThread_;
+  qv::x11::EventThread eventThread_;
 };
 
 }  // namespace qv::display

@@ -4,23 +4,15 @@
 #include <xcb/xcbext.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include "platform/x11/requests.h"
 
 namespace qv::display::x11 {
 namespace {
 
-struct FreeDeleter {
-  void operator()(void* pointer) const { std::free(pointer); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
-
-bool succeeded(xcb_connection_t* connection, xcb_void_cookie_t cookie) {
-  Reply<xcb_generic_error_t> error(xcb_request_check(connection, cookie));
-  return !error && !xcb_connection_has_error(connection);
-}
+using qv::x11::Reply;
+using qv::x11::succeeded;
 
 std::uint32_t millimetres(std::int32_t pixels) { return static_cast<std::uint32_t>(pixels * 25.4 / 96.0 + 0.5); }
 
@@ -87,12 +79,6 @@ bool deleteMonitor(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t n
 
 bool setOutputPrimary(xcb_connection_t* connection, xcb_window_t root, xcb_randr_output_t output) {
   return succeeded(connection, xcb_randr_set_output_primary_checked(connection, root, output));
-}
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
-  Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-      connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
-  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 std::optional<Size> crtcExtent(xcb_connection_t* connection, xcb_window_t root) {

@@ -32,8 +32,6 @@ bool setMonitor(xcb_connection_t* connection, xcb_window_t root, const Monitor& 
 bool deleteMonitor(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t name);
 bool setOutputPrimary(xcb_connection_t* connection, xcb_window_t root, xcb_randr_output_t output);
 
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name);
-
 // The extent of every enabled CRTC: the root cannot shrink below it.
 std::optional<Size> crtcExtent(xcb_connection_t* connection, xcb_window_t root);
 std::optional<Size> maxScreenSize(xcb_connection_t* connection, xcb_window_t root);

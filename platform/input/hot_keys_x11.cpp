@@ -4,6 +4,8 @@
 
 #include "platform/input/hot_keys.h"
 #include "platform/input/x11_keyboard.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/requests.h"
 
 namespace qv::input {
 
@@ -18,7 +20,9 @@ struct Grab {
 }  // namespace
 
 struct HotKeys::State {
-  XConnection x;
+  explicit State(x11::Connection opened) : x(std::move(opened)) {}
+
+  x11::Connection x;
   XKeyboardMap map;
   std::map<HotKeyId, Grab> grabs;
   HotKeyId nextId = 1;
@@ -37,9 +41,9 @@ struct HotKeys::State {
 
   void ungrab(const Grab& grab) {
     for (std::uint16_t mask : lockVariants(grab.mask)) {
-      xcb_ungrab_key(x.connection.get(), grab.keycode, x.root, mask);
+      xcb_ungrab_key(x.get(), grab.keycode, x.root(), mask);
     }
-    xcb_flush(x.connection.get());
+    xcb_flush(x.get());
   }
 
   std::uint16_t significant(std::uint16_t state) const {
@@ -54,18 +58,17 @@ HotKeys::~HotKeys() {
 }
 
 std::unique_ptr<HotKeys> HotKeys::open(const std::string& display, InputError* error) {
-  std::optional<XConnection> x = openXConnection(display);
+  std::optional<x11::Connection> x = x11::Connection::open(display);
   if (!x) {
     *error = InputError::displayUnavailable;
     return nullptr;
   }
-  std::optional<XKeyboardMap> map = XKeyboardMap::fetch(x->connection.get());
+  std::optional<XKeyboardMap> map = XKeyboardMap::fetch(x->get());
   if (!map) {
     *error = InputError::displayUnavailable;
     return nullptr;
   }
-  auto state = std::make_unique<State>();
-  state->x = std::move(*x);
+  auto state = std::make_unique<State>(std::move(*x));
   state->map = std::move(*map);
   *error = InputError::none;
   return std::unique_ptr<HotKeys>(new HotKeys(std::move(state)));
@@ -83,19 +86,18 @@ InputError HotKeys::add(const HotKey& hotKey, HotKeyHandler handler, HotKeyId* i
   const std::optional<std::uint16_t> mask = state_->map.maskForModifiers(hotKey.modifiers & kModifierMask);
   if (!keycode || !mask) return InputError::keyNotOnKeyboard;
 
-  xcb_connection_t* connection = state_->x.connection.get();
+  xcb_connection_t* connection = state_->x.get();
   std::vector<xcb_void_cookie_t> cookies;
   for (std::uint16_t variant : state_->lockVariants(*mask)) {
-    cookies.push_back(xcb_grab_key_checked(connection, 1, state_->x.root, variant, *keycode,
+    cookies.push_back(xcb_grab_key_checked(connection, 1, state_->x.root(), variant, *keycode,
                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
   }
   InputError result = InputError::none;
   for (xcb_void_cookie_t cookie : cookies) {
-    if (xcb_generic_error_t* error = xcb_request_check(connection, cookie)) {
+    if (const x11::Reply<xcb_generic_error_t> error = x11::requestError(connection, cookie)) {
       if (result == InputError::none) {
         result = error->error_code == XCB_ACCESS ? InputError::hotKeyUnavailable : InputError::requestFailed;
       }
-      std::free(error);
     }
   }
   if (xcb_connection_has_error(connection) != 0) return InputError::displayUnavailable;
@@ -117,10 +119,10 @@ void HotKeys::remove(HotKeyId id) {
   state_->grabs.erase(it);
 }
 
-int HotKeys::fileDescriptor() const { return xcb_get_file_descriptor(state_->x.connection.get()); }
+int HotKeys::fileDescriptor() const { return xcb_get_file_descriptor(state_->x.get()); }
 
 InputError HotKeys::dispatch() {
-  xcb_connection_t* connection = state_->x.connection.get();
+  xcb_connection_t* connection = state_->x.get();
   std::vector<HotKeyHandler> pressed;  // copies: a handler may remove its own hot key
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
     const std::uint8_t type = event->response_type & 0x7f;

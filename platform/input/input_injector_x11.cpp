@@ -6,6 +6,8 @@
 
 #include "platform/input/input_injector.h"
 #include "platform/input/x11_keyboard.h"
+#include "platform/x11/connection.h"
+#include "platform/x11/requests.h"
 
 namespace qv::input {
 
@@ -18,7 +20,7 @@ std::int16_t toInt16(int value) {
 
 class X11InputInjector final : public InputInjector {
  public:
-  X11InputInjector(XConnection x, XKeyboardMap map) : x_(std::move(x)), map_(std::move(map)) {}
+  X11InputInjector(x11::Connection x, XKeyboardMap map) : x_(std::move(x)), map_(std::move(map)) {}
 
  private:
   InputError postKey(MacKeyCode code, bool down) override {
@@ -35,16 +37,14 @@ class X11InputInjector final : public InputInjector {
   }
 
   InputError postMotion(int x, int y, bool relative) override {
-    return fake(XCB_MOTION_NOTIFY, relative ? 1 : 0, relative ? XCB_NONE : x_.root, toInt16(x), toInt16(y));
+    return fake(XCB_MOTION_NOTIFY, relative ? 1 : 0, relative ? XCB_NONE : x_.root(), toInt16(x), toInt16(y));
   }
 
   // Checked, so the event has reached the server when the call returns and a refusal is seen.
   InputError fake(std::uint8_t type, std::uint8_t detail, xcb_window_t root, std::int16_t x, std::int16_t y) {
-    xcb_connection_t* connection = x_.connection.get();
-    xcb_generic_error_t* error = xcb_request_check(
-        connection, xcb_test_fake_input_checked(connection, type, detail, XCB_CURRENT_TIME, root, x, y, 0));
-    if (error != nullptr) {
-      std::free(error);
+    xcb_connection_t* connection = x_.get();
+    if (x11::requestError(connection,
+                          xcb_test_fake_input_checked(connection, type, detail, XCB_CURRENT_TIME, root, x, y, 0))) {
       return InputError::requestFailed;
     }
     return xcb_connection_has_error(connection) != 0 ? InputError::displayUnavailable : InputError::none;
@@ -52,7 +52,7 @@ class X11InputInjector final : public InputInjector {
 
   // The server tells every client of a new keyboard map; re-read it before naming a key.
   InputError followMappingChanges() {
-    xcb_connection_t* connection = x_.connection.get();
+    xcb_connection_t* connection = x_.get();
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
       changed = changed || isMappingNotify(*event);
@@ -66,21 +66,20 @@ class X11InputInjector final : public InputInjector {
     return InputError::none;
   }
 
-  XConnection x_;
+  x11::Connection x_;
   XKeyboardMap map_;
 };
 
 }  // namespace
 
 std::unique_ptr<InputInjector> openX11InputInjector(const std::string& display, InputError* error) {
-  std::optional<XConnection> x = openXConnection(display);
+  std::optional<x11::Connection> x = x11::Connection::open(display);
   if (!x) {
     *error = InputError::displayUnavailable;
     return nullptr;
   }
-  xcb_connection_t* connection = x->connection.get();
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_test_id);
-  if (extension == nullptr || extension->present == 0) {
+  xcb_connection_t* connection = x->get();
+  if (!x11::hasExtension(connection, &xcb_test_id)) {
     *error = InputError::extensionMissing;
     return nullptr;
   }

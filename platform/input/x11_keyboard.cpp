@@ -6,17 +6,6 @@
 
 namespace qv::input {
 
-std::optional<XConnection> openXConnection(const std::string& display) {
-  int screenNumber = 0;
-  XcbConnectionPtr connection(xcb_connect(display.empty() ? nullptr : display.c_str(), &screenNumber));
-  if (xcb_connection_has_error(connection.get()) != 0) return std::nullopt;
-  xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection.get()));
-  for (int i = 0; i < screenNumber && screens.rem > 0; ++i) xcb_screen_next(&screens);
-  if (screens.rem == 0) return std::nullopt;
-  const xcb_window_t root = screens.data->root;
-  return XConnection{std::move(connection), root};
-}
-
 bool isMappingNotify(const xcb_generic_event_t& event) {
   return (event.response_type & 0x7f) == XCB_MAPPING_NOTIFY;
 }

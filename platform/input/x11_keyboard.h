@@ -1,32 +1,17 @@
 #pragma once
-// The X side of the key table: an owned connection, the current keyboard map (keysym ⇄ keycode) and
-// which modifier masks Super (Command), Alt (Option) and Num Lock sit on. Internal to the X backends.
+// The X side of the key table: the current keyboard map (keysym ⇄ keycode) and which modifier masks
+// Super (Command), Alt (Option) and Num Lock sit on. Internal to the X backends.
 
 #include <xcb/xcb.h>
 
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/input/input_types.h"
 #include "platform/input/key_table.h"
 
 namespace qv::input {
-
-struct XcbDisconnect {
-  void operator()(xcb_connection_t* connection) const { xcb_disconnect(connection); }
-};
-using XcbConnectionPtr = std::unique_ptr<xcb_connection_t, XcbDisconnect>;
-
-struct XConnection {
-  XcbConnectionPtr connection;
-  xcb_window_t root = XCB_NONE;
-};
-
-// Opens `display` (empty: $DISPLAY); nullopt when it does not open.
-std::optional<XConnection> openXConnection(const std::string& display);
 
 bool isMappingNotify(const xcb_generic_event_t& event);
 

@@ -4,38 +4,43 @@
 #include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
-#include <cstdlib>
+#include "platform/x11/requests.h"
 
 namespace qv::privacy {
 
 namespace {
 
-bool present(xcb_connection_t* connection, xcb_extension_t* extension) {
-  const xcb_query_extension_reply_t* reply = xcb_get_extension_data(connection, extension);
-  return reply != nullptr && reply->present != 0;
+// The version query is a round trip, so it also tells whether the server still answers.
+bool hasXInput2(xcb_connection_t* connection) {
+  if (!x11::hasExtension(connection, &xcb_input_id)) return false;
+  const x11::Reply<xcb_input_xi_query_version_reply_t> version(
+      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr));
+  return version != nullptr && version->major_version >= 2;
 }
 
-bool hasXInput2(xcb_connection_t* connection) {
-  if (!present(connection, &xcb_input_id)) return false;
-  xcb_input_xi_query_version_reply_t* version =
-      xcb_input_xi_query_version_reply(connection, xcb_input_xi_query_version(connection, 2, 2), nullptr);
-  const bool two = version != nullptr && version->major_version >= 2;
-  std::free(version);
-  return two;
+InputAccess accessOn(xcb_connection_t* connection) {
+  InputAccess access;
+  access.displayOpens = true;
+  access.xinput2 = hasXInput2(connection);
+  access.xtest = x11::hasExtension(connection, &xcb_test_id);
+  return access;
 }
 
 }  // namespace
 
 InputAccess checkInputAccess(const std::string& display) {
-  xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
-  InputAccess access;
-  if (xcb_connection_has_error(connection) == 0) {
-    access.displayOpens = true;
-    access.xinput2 = hasXInput2(connection);
-    access.xtest = present(connection, &xcb_test_id);
+  const std::optional<x11::Connection> connection = x11::Connection::open(display);
+  return connection ? accessOn(connection->get()) : InputAccess{};
+}
+
+InputAccess InputAccessProbe::check() {
+  const std::string wanted = x11::describeDisplay(display_);
+  if (connection_ && (wanted != openedFor_ || !x11::answers(connection_->get()))) connection_.reset();
+  if (!connection_) {
+    connection_ = x11::Connection::open(display_);
+    openedFor_ = wanted;
   }
-  xcb_disconnect(connection);
-  return access;
+  return connection_ ? accessOn(connection_->get()) : InputAccess{};
 }
 
 }  // namespace qv::privacy

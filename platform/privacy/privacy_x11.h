@@ -24,7 +24,4 @@ class X11PrivacyAccess final : public PrivacyAccess {
   std::unique_ptr<dispatch::SerialQueue> probeQueue_;
 };
 
-// "<display>" for messages: the name given, else $DISPLAY, else "(DISPLAY is not set)".
-std::string describeDisplay(const std::string& display);
-
 }  // namespace qv::privacy

@@ -2,33 +2,32 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
+
+#include "platform/x11/connection.h"
+#include "platform/x11/requests.h"
 
 namespace qv::privacy {
 
 namespace {
 
 bool hasExtension(xcb_connection_t* connection, const char* name) {
-  xcb_query_extension_reply_t* reply = xcb_query_extension_reply(
-      connection, xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
-  const bool present = reply != nullptr && reply->present != 0;
-  std::free(reply);
-  return present;
+  const x11::Reply<xcb_query_extension_reply_t> reply(xcb_query_extension_reply(
+      connection, xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
+  return reply != nullptr && reply->present != 0;
 }
 
 }  // namespace
 
 ScreenCaptureAccess checkScreenCaptureAccess(const std::string& display) {
-  xcb_connection_t* connection = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+  const std::optional<x11::Connection> connection = x11::Connection::open(display);
   ScreenCaptureAccess access;
-  if (xcb_connection_has_error(connection) == 0) {
+  if (connection) {
     access.displayOpens = true;
-    access.sharedMemory = hasExtension(connection, "MIT-SHM");
-    access.cursorImages = hasExtension(connection, "XFIXES");
-    access.damage = hasExtension(connection, "DAMAGE");
+    access.sharedMemory = hasExtension(connection->get(), "MIT-SHM");
+    access.cursorImages = hasExtension(connection->get(), "XFIXES");
+    access.damage = hasExtension(connection->get(), "DAMAGE");
   }
-  xcb_disconnect(connection);
   return access;
 }
 

@@ -215,7 +215,9 @@ void kx_input_bridge_session_ended(kx_receiver_context* ctx) {
 }
 
 void kx_input_bridge_grants(int* accessibility, int* input_monitoring) {
-  const qv::privacy::InputAccess access = qv::privacy::checkInputAccess();
+  // Polled every 250 ms: one connection serves every poll.
+  static qv::privacy::InputAccessProbe probe;
+  const qv::privacy::InputAccess access = probe.check();
   *accessibility = access.accessibility() ? 1 : 0;
   *input_monitoring = access.inputMonitoring() ? 1 : 0;
 }

@@ -21,5 +21,28 @@ TEST(InputAccess, GrantedWithXInput2AndXtestAndNothingWithoutADisplay) {
   EXPECT_FALSE(none.accessibility());
 }
 
+// The probe keeps its connection between polls, yet answers for the display $DISPLAY names now and for a
+// server that is still there.
+TEST(InputAccessProbe, FollowsDisplayChangesAndAServerThatWentAway) {
+  std::string error;
+  auto full = qv::test::XvfbServer::start({320, 240, 24, {}}, &error);
+  ASSERT_NE(full, nullptr) << error;
+  auto withoutXtest = qv::test::XvfbServer::start({320, 240, 24, {"-extension", "XTEST"}}, &error);
+  ASSERT_NE(withoutXtest, nullptr) << error;
+  InputAccessProbe probe;
+  {
+    qv::test::ScopedDisplayVariable display(full->display());
+    EXPECT_TRUE(probe.check().accessibility());
+    EXPECT_TRUE(probe.check().inputMonitoring());
+  }
+  qv::test::ScopedDisplayVariable display(withoutXtest->display());
+  const InputAccess other = probe.check();
+  EXPECT_TRUE(other.inputMonitoring());
+  EXPECT_FALSE(other.accessibility());
+
+  withoutXtest.reset();
+  EXPECT_FALSE(probe.check().displayOpens);
+}
+
 }  // namespace
 }  // namespace qv::privacy

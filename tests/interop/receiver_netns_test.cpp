@@ -36,11 +36,14 @@ class ReceiverInNamespace : public ::testing::Test {
       GTEST_SKIP() << "needs the avahi-daemon that scripts/services.sh starts (QV_SERVICES_RUNNING is unset)";
     if (geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
     host_ = "qvns" + std::to_string(getpid());
-    registry_ = std::move(std::get<std::unique_ptr<Registry>>(makeAvahiRegistry(queue_.executor())));
-    browse_ = std::move(std::get<std::unique_ptr<Operation>>(registry_->browse(
-        "_quorvastine._tcp", {[this](const ServiceRef& s) { present_.insert(s.name); },
-                              [this](const ServiceRef& s) { present_.erase(s.name); },
-                              [](const Error& e) { ADD_FAILURE() << e.message; }})));
+    auto registry = makeAvahiRegistry(queue_.executor());
+    if (const auto* error = std::get_if<Error>(&registry)) FAIL() << "avahi: " << error->message;
+    registry_ = std::move(std::get<std::unique_ptr<Registry>>(registry));
+    auto browse = registry_->browse("_quorvastine._tcp", {[this](const ServiceRef& s) { present_.insert(s.name); },
+                                                          [this](const ServiceRef& s) { present_.erase(s.name); },
+                                                          [](const Error& e) { ADD_FAILURE() << e.message; }});
+    if (const auto* error = std::get_if<Error>(&browse)) FAIL() << "avahi browse: " << error->message;
+    browse_ = std::move(std::get<std::unique_ptr<Operation>>(browse));
     start();
   }
 

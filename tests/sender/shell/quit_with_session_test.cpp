@@ -136,9 +136,10 @@ class QuitWithSessionTest : public ProgramFixture, public ::testing::WithParamIn
 
   // The program dials the receiver from its launch URL; the receiver's profile asks for an extended desktop.
   QProcess& startStreaming() {
-    QProcess& program =
-        launch({"quorvastine://connect?receiver=127.0.0.1&localip=127.0.0.1&mode=extended"},
-               environment(false, screen_.display()));
+    QProcessEnvironment env = environment(false, screen_.display());
+    // No system bus: receivers other tests advertise stay out of this session, and this sender out of theirs.
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root_.filePath("no-system-bus"));
+    QProcess& program = launch({"quorvastine://connect?receiver=127.0.0.1&localip=127.0.0.1&mode=extended"}, env);
     EXPECT_TRUE(waitReading(program, [&] { return received(kSessionHello); })) << log(program).toStdString();
     receiver_->sendSealed(kDisplayProfile, session_test::Bytes(kProfile.begin(), kProfile.end()));
     EXPECT_TRUE(waitReading(program, [&] { return streams(); })) << log(program).toStdString();

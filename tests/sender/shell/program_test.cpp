@@ -5,6 +5,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/support/status_notifier_watcher.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -39,27 +41,34 @@ class ProgramTest : public ::testing::Test {
     bus_.waitForFinished(5000);
   }
 
-  // Whether a top-level window titled "Quorvastine" is mapped on `display`.
-  static bool mainWindowViewable(const std::string& display) {
-    Display* x = XOpenDisplay(display.c_str());
-    if (x == nullptr) return false;
+  // The top-level window titled "Quorvastine"; 0 when there is none.
+  static Window findMainWindow(Display* x) {
     Window root = 0, parent = 0, *children = nullptr;
     unsigned count = 0;
-    bool found = false;
+    Window found = 0;
     if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && !found; ++i) {
+      for (unsigned i = 0; i < count && found == 0; ++i) {
         char* name = nullptr;
-        XWindowAttributes attributes{};
         if (XFetchName(x, children[i], &name) != 0 && name != nullptr) {
-          found = std::string(name) == "Quorvastine" && XGetWindowAttributes(x, children[i], &attributes) != 0 &&
-                  attributes.map_state == IsViewable;
+          if (std::string(name) == "Quorvastine") found = children[i];
           XFree(name);
         }
       }
       XFree(children);
     }
-    XCloseDisplay(x);
     return found;
+  }
+
+  // Whether a top-level window titled "Quorvastine" is mapped on `display`.
+  static bool mainWindowViewable(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    if (x == nullptr) return false;
+    const Window window = findMainWindow(x);
+    XWindowAttributes attributes{};
+    const bool viewable =
+        window != 0 && XGetWindowAttributes(x, window, &attributes) != 0 && attributes.map_state == IsViewable;
+    XCloseDisplay(x);
+    return viewable;
   }
 
   QProcessEnvironment environment(bool withDisplay = true) const {
@@ -213,6 +222,72 @@ TEST_F(ProgramTest, OnAnXServerTheMainWindowIsMappedAndStaysSoOnReopen) {
   EXPECT_EQ(bare.exitCode(), 0);
   EXPECT_TRUE(waitForLog(first, "request from a later launch: []"));
   EXPECT_TRUE(mainWindowViewable(server->display()));
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  finish(first);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+// With a tray host on its bus the program may hide its window; a bare second launch brings it back.
+class ProgramTrayHostTest : public ProgramTest {
+ protected:
+  // Asks the main window to close as a window manager would.
+  static void closeMainWindow(const std::string& display) {
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = findMainWindow(x);
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    EXPECT_NE(event.xclient.window, 0u);
+    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(x);
+  }
+
+  // Waits up to 20 s for the main window to be mapped or not, reading `process`'s output meanwhile.
+  bool awaitMainWindow(QProcess& process, const std::string& display, bool viewable) {
+    QDeadlineTimer deadline(20000);
+    while (mainWindowViewable(display) != viewable && !deadline.hasExpired()) process.waitForReadyRead(20);
+    return mainWindowViewable(display) == viewable;
+  }
+};
+
+TEST_F(ProgramTrayHostTest, AHiddenWindowReturnsOnABareSecondLaunch) {
+  StatusNotifierWatcherStandIn watcher;
+  ASSERT_EQ(watcher.start(busAddress_).toStdString(), "");
+  std::string error;
+  auto server = qv::test::XvfbServer::start({}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  QProcessEnvironment env = environment(false);
+  env.insert("DISPLAY", QString::fromStdString(server->display()));
+  env.insert("QT_QPA_PLATFORMTHEME", "generic");
+  QProcess& first = launch({}, env);
+  ASSERT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+  ASSERT_TRUE(awaitMainWindow(first, server->display(), true));
+  QDeadlineTimer deadline(20000);
+  const auto registered = [&] {
+    for (const auto& registration : watcher.registrations())
+      if (registration.callerPid == static_cast<uint>(first.processId())) return true;
+    return false;
+  };
+  while (!registered() && !deadline.hasExpired()) first.waitForReadyRead(20);
+  ASSERT_TRUE(registered()) << log(first).toStdString();
+
+  closeMainWindow(server->display());
+  ASSERT_TRUE(awaitMainWindow(first, server->display(), false)) << log(first).toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  QElapsedTimer clock;
+  clock.start();
+  QProcess& bare = launch({}, env);
+  finish(bare);
+  EXPECT_EQ(bare.exitCode(), 0);
+  EXPECT_TRUE(awaitMainWindow(first, server->display(), true)) << log(first).toStdString();
+  std::printf("hidden window mapped again %lld ms after the second launch started\n",
+              static_cast<long long>(clock.elapsed()));
 
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
   finish(first);

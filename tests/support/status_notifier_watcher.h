@@ -71,6 +71,8 @@ class StatusNotifierWatcherStandIn {
   void stop();
 
   std::vector<FakeStatusNotifierWatcher::Registration> registrations() const { return watcher_->registrations(); }
+  // The items whose owner is still on the bus.
+  QStringList registeredItems() const { return watcher_->registeredStatusNotifierItems(); }
 
  private:
   QThread thread_;

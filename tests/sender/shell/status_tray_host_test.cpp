@@ -186,6 +186,25 @@ TEST_F(StatusTrayHostTest, TheItemRegistersAndTheHostReadsTheControllersLooks) {
   EXPECT_FALSE(greenAt(idle, kDot, kDot));
 }
 
+TEST_F(StatusTrayHostTest, HidingTheIconTakesTheItemOffTheHostAndShowingItComesBack) {
+  makeSessions(1);
+  makeController().activate();
+  const Registration first = awaitRegistration();
+  StatusNotifierWatcherStandIn& watcher = trayHostDesktop().watcher;
+  const auto listed = [&](const QString& item) { return watcher.registeredItems().contains(item); };
+  ASSERT_TRUE(listed(first.item));
+
+  service_->setShowsMenuBarIcon(false);
+  EXPECT_EQ(controller_->statusItem(), nullptr);
+  EXPECT_TRUE(waitUntil([&] { return !listed(first.item); }, kBusLimit));
+
+  registrationsBefore_ = watcher.registrations().size();
+  service_->setShowsMenuBarIcon(true);
+  const Registration again = awaitRegistration();
+  EXPECT_TRUE(listed(again.item));
+  EXPECT_EQ(again.callerPid, static_cast<uint>(::getpid()));
+}
+
 TEST_F(StatusTrayHostTest, TheHostsActivatePopsOurMenuWithItsRows) {
   makeSessions(1);
   connect(0);

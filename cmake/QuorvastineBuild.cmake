@@ -42,12 +42,12 @@ function(qv_sender_library name)
   endif()
 endfunction()
 
-# qv_test(NAME n SOURCES ... LIBS ... [QT_MAIN|GUI_MAIN|WIDGETS_MAIN] [LABELS ...])
+# qv_test(NAME n SOURCES ... LIBS ... [QT_MAIN|GUI_MAIN|WIDGETS_MAIN|OWN_MAIN] [LABELS ...])
 # One GoogleTest binary. QT_MAIN gives it a main() that runs a QCoreApplication, GUI_MAIN a QGuiApplication,
-# WIDGETS_MAIN a QApplication (offscreen unless QT_QPA_PLATFORM says otherwise).
+# WIDGETS_MAIN a QApplication (offscreen unless QT_QPA_PLATFORM says otherwise); OWN_MAIN: its sources have one.
 include(GoogleTest)
 function(qv_test)
-  cmake_parse_arguments(T "QT_MAIN;GUI_MAIN;WIDGETS_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "QT_MAIN;GUI_MAIN;WIDGETS_MAIN;OWN_MAIN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(T_WIDGETS_MAIN)
@@ -56,7 +56,7 @@ function(qv_test)
     target_link_libraries(${T_NAME} PRIVATE qv_test_gui_main)
   elseif(T_QT_MAIN)
     target_link_libraries(${T_NAME} PRIVATE qv_test_qt_main)
-  else()
+  elseif(NOT T_OWN_MAIN)
     target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
   endif()
   target_compile_definitions(${T_NAME} PRIVATE QV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"

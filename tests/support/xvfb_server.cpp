@@ -2,14 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cstdlib>
+
+#include "tests/support/child_process.h"
 
 namespace qv::test {
 namespace {
@@ -17,35 +14,6 @@ namespace {
 constexpr int kAttempts = 5;
 // Xvfb starts in under a second here; this only bounds a server that hangs.
 constexpr int kStartTimeoutMs = 20000;
-
-void stopServer(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-}
-
-// Reads the display number line the server writes once it listens; empty when it exits or times out.
-std::string readDisplayNumber(int fd) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartTimeoutMs);
-  while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return {};
-    pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left.count()));
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) return {};
-    char buffer[32];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};  // the server closed the pipe: it exited
-    text.append(buffer, static_cast<size_t>(n));
-  }
-  text.erase(text.find('\n'));
-  return text;
-}
 
 bool acceptsClients(const std::string& display) {
   Display* d = XOpenDisplay(display.c_str());
@@ -94,16 +62,16 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const Options& options, std::strin
       lastError = "fork failed";
       break;
     }
-    const std::string number = readDisplayNumber(fds[0]);
+    const std::string number = readFirstLine(fds[0], kStartTimeoutMs);
     close(fds[0]);
     if (number.empty()) {
-      stopServer(pid);
+      stopChild(pid);
       lastError = "Xvfb exited before it listened (attempt " + std::to_string(attempt + 1) + ")";
       continue;
     }
     const std::string display = ":" + number;
     if (!acceptsClients(display)) {
-      stopServer(pid);
+      stopChild(pid);
       lastError = "Xvfb " + display + " refused a client";
       continue;
     }
@@ -113,7 +81,7 @@ std::unique_ptr<XvfbServer> XvfbServer::start(const Options& options, std::strin
   return nullptr;
 }
 
-XvfbServer::~XvfbServer() { stopServer(pid_); }
+XvfbServer::~XvfbServer() { stopChild(pid_); }
 
 ScopedDisplayVariable::ScopedDisplayVariable(const std::string& display) {
   if (const char* previous = std::getenv("DISPLAY")) {

@@ -1,7 +1,10 @@
 // The program `quorvastine` as a process: start-up, hand-offs between launches, quit signals, the window.
 #include <signal.h>
 
+#include <QElapsedTimer>
+
 #include "tests/sender/shell/program_fixture.h"
+#include "tests/support/status_notifier_watcher.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -111,6 +114,73 @@ TEST_F(ProgramTest, OnAnXServerTheMainWindowIsMappedAndStaysSoOnReopen) {
   EXPECT_EQ(bare.exitCode(), 0);
   EXPECT_TRUE(waitForLog(first, "request from a later launch: []"));
   EXPECT_TRUE(mainWindowViewable(server->display()));
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  finish(first);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
+// With a tray host on its bus the program may hide its window; a bare second launch brings it back.
+class ProgramTrayHostTest : public ProgramTest {
+ protected:
+  // Asks the main window to close as a window manager would.
+  static void closeMainWindow(const std::string& display) {
+    const Window window = mappedMainWindow(display);
+    Display* x = XOpenDisplay(display.c_str());
+    ASSERT_NE(x, nullptr);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    EXPECT_NE(event.xclient.window, 0u);
+    XSendEvent(x, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(x);
+  }
+
+  // Waits up to 20 s for the main window to be mapped or not, reading `process`'s output meanwhile.
+  bool awaitMainWindow(QProcess& process, const std::string& display, bool viewable) {
+    QDeadlineTimer deadline(20000);
+    while (mainWindowViewable(display) != viewable && !deadline.hasExpired()) process.waitForReadyRead(20);
+    return mainWindowViewable(display) == viewable;
+  }
+};
+
+TEST_F(ProgramTrayHostTest, AHiddenWindowReturnsOnABareSecondLaunch) {
+  StatusNotifierWatcherStandIn watcher;
+  ASSERT_EQ(watcher.start(busAddress_).toStdString(), "");
+  std::string error;
+  auto server = qv::test::XvfbServer::start({}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  QProcessEnvironment env = environment(false);
+  env.insert("DISPLAY", QString::fromStdString(server->display()));
+  env.insert("QT_QPA_PLATFORMTHEME", "generic");
+  QProcess& first = launch({}, env);
+  ASSERT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+  ASSERT_TRUE(awaitMainWindow(first, server->display(), true));
+  QDeadlineTimer deadline(20000);
+  const auto registered = [&] {
+    for (const auto& registration : watcher.registrations())
+      if (registration.callerPid == static_cast<uint>(first.processId())) return true;
+    return false;
+  };
+  while (!registered() && !deadline.hasExpired()) first.waitForReadyRead(20);
+  ASSERT_TRUE(registered()) << log(first).toStdString();
+
+  closeMainWindow(server->display());
+  ASSERT_TRUE(awaitMainWindow(first, server->display(), false)) << log(first).toStdString();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  QElapsedTimer clock;
+  clock.start();
+  QProcess& bare = launch({}, env);
+  finish(bare);
+  EXPECT_EQ(bare.exitCode(), 0);
+  EXPECT_TRUE(awaitMainWindow(first, server->display(), true)) << log(first).toStdString();
+  std::printf("hidden window mapped again %lld ms after the second launch started\n",
+              static_cast<long long>(clock.elapsed()));
 
   ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
   finish(first);

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "sender/shell/main_window_presence.h"
+#include "sender/shell/menu_symbols.h"
 #include "sender/shell/status_menu_text.h"
 #include "tests/sender/shell/status_menu_fixture.h"
 
@@ -43,6 +44,58 @@ Lines concat(std::initializer_list<Lines> parts) {
   for (const Lines& part : parts) all.insert(all.end(), part.begin(), part.end());
   return all;
 }
+
+// An encoder that keeps every frame until the test lets it go: while it holds two, the pipeline refuses
+// each new frame as the encoder's fault. Only the first frame comes out as data (the stream's start).
+struct EncoderGate {
+  std::mutex lock;
+  qv::codec::VideoEncoder::OutputHandler output;
+  std::vector<std::int64_t> held;
+  std::int64_t latest = 0;  // the last frame taken
+  bool answered = false;
+
+  void release() {
+    std::vector<std::int64_t> frames;
+    qv::codec::VideoEncoder::OutputHandler out;
+    bool first = false;
+    {
+      std::lock_guard guard(lock);
+      frames.swap(held);
+      out = output;
+      first = !std::exchange(answered, true);
+    }
+    for (std::int64_t timestamp : frames) {
+      qv::codec::EncodeOutput answer{true, std::nullopt};
+      if (std::exchange(first, false)) answer.frame = qv::codec::EncodedFrame{{0, 0, 0, 1, 0x65}, true, {}, timestamp};
+      out(std::move(answer));
+    }
+  }
+  std::size_t heldFrames() {
+    std::lock_guard guard(lock);
+    return held.size();
+  }
+  std::int64_t latestFrame() {
+    std::lock_guard guard(lock);
+    return latest;
+  }
+};
+
+class GatedEncoder final : public qv::codec::VideoEncoder {
+ public:
+  explicit GatedEncoder(std::shared_ptr<EncoderGate> gate) : gate_(std::move(gate)) {}
+  bool encode(const qv::pixel::PixelBufferRef&, std::int64_t presentationTimeNs, bool) override {
+    std::lock_guard guard(gate_->lock);
+    gate_->held.push_back(presentationTimeNs);
+    gate_->latest = presentationTimeNs;
+    return true;
+  }
+  bool setAverageBitRate(std::int64_t) override { return true; }
+  void flush() override {}
+  std::string implementationName() const override { return "gated"; }
+
+ private:
+  std::shared_ptr<EncoderGate> gate_;
+};
 
 class StatusMenuTest : public StatusMenuFixture {
  protected:
@@ -86,6 +139,100 @@ TEST_F(StatusMenuTest, ConnectedSessionsGetFullBlocksInListOrder) {
                     {"Use the iMac's Keyboard and Trackpad Too", "Arrange Displays…"},
                     globalItems(true, {statusLine(0), statusLine(1), statusLine(2)})}));
   close();
+}
+
+TEST_F(StatusMenuTest, AfterADialFailedWithAVPNUpTheOfflineBlockLeadsWithTheHint) {
+  vpn_ = {"wg0", "tun0"};
+  makeSessions(1);
+  receivers_[0]->closeListener();
+  session(0).connect(true);
+  ASSERT_TRUE(waitUntil([&] { return !session(0).vpnInterfacesAtLastFailure().empty(); }));
+  makeController();
+  QMenu& menu = open();
+  const std::string hint =
+      "This Mac has a VPN on (wg0, tun0), which may be blocking the connection to the iMac. Turn the VPN off, or "
+      "allow local network access in its settings, then connect again.";
+  EXPECT_EQ(tree(menu), concat({{"Quorvastine (off)", service_->summaryStatusText() + " (off)", "---", hint + " (off)"},
+                                pictureItems(-1, false, false),
+                                {"Use the iMac's Keyboard and Trackpad Too"},
+                                globalItems(false, {statusLine(0)})}));
+  ASSERT_NE(item(menu, hint), nullptr);
+  EXPECT_EQ(item(menu, hint)->property("symbol").toString(), kWarningSymbol);
+  close();
+}
+
+TEST_F(StatusMenuTest, AStrugglingEncoderOnAnUnlistedPresetPutsTheHintFirstAndChecksNoPreset) {
+  qv::capture::SyntheticFrameSource* source = nullptr;
+  capturePlatform_.makeFrameSource = [&source](const qv::capture::Rect&,
+                                               const qv::capture::FrameSourceConfiguration& configuration) {
+    auto made = std::make_unique<qv::capture::SyntheticFrameSource>(configuration,
+                                                                    qv::capture::SyntheticFrameSource::Pacing::manual);
+    source = made.get();
+    return made;
+  };
+  auto gate = std::make_shared<EncoderGate>();
+  capturePlatform_.createEncoder = [gate](const qv::codec::EncoderSettings&,
+                                          qv::codec::VideoEncoder::OutputHandler output,
+                                          std::string*) -> std::unique_ptr<qv::codec::VideoEncoder> {
+    std::lock_guard guard(gate->lock);
+    gate->output = std::move(output);
+    return std::make_unique<GatedEncoder>(gate);
+  };
+  makeSessions(1);
+  receivers_[0]->setEchoHeartbeats(false);  // virtual time runs ahead of the link: no liveness judged
+  session(0).setCapturePreset(KXDisplayCapturePreset::native5k);
+  connect(0);
+  stream(0, {});
+  ASSERT_NE(source, nullptr);
+  // The first frame reaches the receiver before virtual time moves, so the first-frame watchdog stays calm.
+  std::int64_t timestamp = 0;
+  ASSERT_TRUE(source->emitFrame(timestamp += 25'000'000));
+  ASSERT_TRUE(waitUntil([&] { return gate->heldFrames() == 1; }));
+  gate->release();
+  ASSERT_TRUE(waitUntil([&] {
+    for (const auto& frame : receivers_[0]->received())
+      if (frame.type == static_cast<std::uint8_t>(KXMonitorPacketType::videoFrame)) return true;
+    return false;
+  }));
+  QCoreApplication::processEvents();
+  // Each virtual second sixteen frames or more: once the encoder holds two it refuses the rest; then it lets
+  // them go after the refusals (the pipeline's queue keeps order), and taking the last frame shows that the
+  // pipeline has handled every one before virtual time moves on. A frame is drawn only into a free buffer:
+  // each is tried until one is.
+  const auto draw = [&] { return waitUntil([&] { return source->emitFrame(timestamp += 25'000'000); }); };
+  for (int second = 0; second < 60 && !session(0).encoderStruggling(); ++second) {
+    for (int frame = 0; frame < 15; ++frame) ASSERT_TRUE(draw());
+    // More frames while the first packet's budget is still on its way back.
+    ASSERT_TRUE(waitUntil([&] { return gate->heldFrames() == 2 || (draw() && false); })) << second;
+    gate->release();
+    ASSERT_TRUE(draw());
+    ASSERT_TRUE(waitUntil([&] { return gate->latestFrame() == timestamp; })) << second;
+    scheduler_.advance(1s);
+  }
+  ASSERT_TRUE(session(0).encoderStruggling()) << session(0).statusText();
+  session(0).setCapturePreset(KXDisplayCapturePreset::standard1080p);
+  makeController();
+  QMenu& menu = open();
+  const std::string switchHint = "This Mac can't encode every frame. Switch to Retina 4K · 60 Hz";
+  Lines picture = pictureItems(-1, false, true);
+  picture.insert(picture.begin() + 1, "  Retina 4K · 60 Hz runs smoother on this Mac (off)");
+  EXPECT_EQ(tree(menu), concat({{"Quorvastine (off)", service_->summaryStatusText() + " (off)", "---",
+                                 session(0).receiverDisplayName() + " is your display (off)",
+                                 KZStatusMenuText::detailLine(session(0), false) + " (off)", switchHint,
+                                 "<slider Brightness>"},
+                                picture,
+                                {"Use the iMac's Keyboard and Trackpad Too", "Arrange Displays…"},
+                                globalItems(true, {statusLine(0)})}));
+  EXPECT_EQ(item(menu, switchHint)->property("symbol").toString(), kWarningSymbol);
+
+  // The hint asks for the lighter preset even though nothing else changed.
+  item(menu, switchHint)->trigger();
+  close();
+  scheduler_.runDue();
+  EXPECT_TRUE(waitUntil([&] {
+    scheduler_.advance(50ms);
+    return session(0).capturePreset() == KXDisplayCapturePreset::retina4k60;
+  }));
 }
 
 TEST_F(StatusMenuTest, ConnectionInformationLeadsWithThisComputersLinks) {

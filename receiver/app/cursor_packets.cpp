@@ -6,27 +6,20 @@
 #include "receiver/app/context.h"
 #include "receiver/present/cursor_png.h"
 #include "receiver/present/disp.h"
+#include "receiver/wire/big_endian.h"
 #include "receiver/wire/json_read.h"
 
 namespace {
 
 constexpr float kHundredths = 100.0f;
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-
+// A field outside the int range reads as absent.
 int read_int(const nlohmann::json& obj, const char* key) {
-  std::int64_t v = 0;
-  if (!obj.is_null()) kx_json_read_int(obj, key, v);
+  const std::int64_t v = kx_json_read_int_or(obj, key, 0);
   return v < INT32_MIN || v > INT32_MAX ? 0 : static_cast<int>(v);
 }
 
-int read_bool(const nlohmann::json& obj, const char* key) {
-  bool v = false;
-  if (!obj.is_null()) kx_json_read_bool(obj, key, v);
-  return v ? 1 : 0;
-}
+int read_bool(const nlohmann::json& obj, const char* key) { return kx_json_read_bool_or(obj, key, false) ? 1 : 0; }
 
 // A broken image is logged once per session.
 void refuse_image(kx_receiver_context* ctx, const char* why) {
@@ -52,15 +45,16 @@ void kx_cursor_packets_image(kx_receiver_context* ctx, const std::uint8_t* paylo
     refuse_image(ctx, "short header");
     return;
   }
-  const std::uint32_t png_len = be32(payload + 20);
+  const std::uint32_t png_len = kx_big_endian_read32(payload + 20);
   if (png_len < 1 || png_len > KX_CURSOR_PNG_MAX_BYTES || png_len > len - KX_CURSOR_IMAGE_HEADER_BYTES) {
     refuse_image(ctx, "PNG length outside the payload or its limit");
     return;
   }
-  const int rc = kx_disp_set_cursor_image(ctx->present.disp, be32(payload), payload + KX_CURSOR_IMAGE_HEADER_BYTES,
-                                          png_len, static_cast<float>(be32(payload + 4)) / kHundredths,
-                                          static_cast<float>(be32(payload + 8)) / kHundredths,
-                                          static_cast<float>(be32(payload + 12)) / kHundredths,
-                                          static_cast<float>(be32(payload + 16)) / kHundredths);
+  const auto hundredths = [payload](std::size_t at) {
+    return static_cast<float>(kx_big_endian_read32(payload + at)) / kHundredths;
+  };
+  const int rc = kx_disp_set_cursor_image(ctx->present.disp, kx_big_endian_read32(payload),
+                                          payload + KX_CURSOR_IMAGE_HEADER_BYTES, png_len, hundredths(4),
+                                          hundredths(8), hundredths(12), hundredths(16));
   if (rc != 0) refuse_image(ctx, "size or PNG refused");
 }

@@ -159,32 +159,20 @@ bool is_json_record(std::uint8_t type) {
   }
 }
 
-std::string read_string(const nlohmann::json& obj, const char* key, std::size_t max_bytes) {
-  std::string value;
-  if (!obj.is_null()) kx_json_read_string(obj, key, max_bytes, value);
-  return value;
-}
-
-std::int64_t read_int(const nlohmann::json& obj, const char* key, std::int64_t fallback) {
-  std::int64_t value = fallback;
-  if (!obj.is_null()) kx_json_read_int(obj, key, value);
-  return value;
-}
-
 void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
-  const std::string name = read_string(obj, "senderName", kSenderNameMax);
+  const std::string name = kx_json_read_string_or(obj, "senderName", kSenderNameMax, "");
   kx_screen_texts_set_sender_name(ctx, name.c_str());
-  const std::string language = read_string(obj, "uiLanguage", kUiLanguageMax);
+  const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
   if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
 
-  const std::int64_t width = read_int(obj, "captureWidth", 0);
-  const std::int64_t height = read_int(obj, "captureHeight", 0);
+  const std::int64_t width = kx_json_read_int_or(obj, "captureWidth", 0);
+  const std::int64_t height = kx_json_read_int_or(obj, "captureHeight", 0);
   if (width > 0 && height > 0) {
-    kx_screen_texts_set_requested_mode(ctx, width, height, read_string(obj, "captureSource", kCaptureFieldMax).c_str(),
-                                 read_string(obj, "capturePreset", kCaptureFieldMax).c_str(),
-                                 read_string(obj, "codec", kCaptureFieldMax).c_str());
+    const auto field = [&obj](const char* key) { return kx_json_read_string_or(obj, key, kCaptureFieldMax, ""); };
+    kx_screen_texts_set_requested_mode(ctx, width, height, field("captureSource").c_str(),
+                                       field("capturePreset").c_str(), field("codec").c_str());
   }
   ctx->session.hello_received = true;
   ctx->session.notice_code = KX_NOTICE_NONE;
@@ -206,7 +194,7 @@ void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, s
 void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
-  const std::string language = read_string(obj, "uiLanguage", kUiLanguageMax);
+  const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
   if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
   if (ctx->link.client_fd < 0 || !ctx->session.picture_shown) kx_screen_texts_refresh_idle_texts(ctx);
 }

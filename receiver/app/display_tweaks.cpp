@@ -16,9 +16,8 @@ void kx_display_tweaks_open(kx_receiver_context* ctx) {
 
 void kx_display_tweaks_on_brightness(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  double level = 1.0;
-  if (kx_json_parse_object(payload, len, obj)) kx_json_read_real(obj, "level", level);
-  kx_disp_set_brightness(&ctx->brightness, level);
+  kx_json_parse_object(payload, len, obj);
+  kx_disp_set_brightness(&ctx->brightness, kx_json_read_real_or(obj, "level", 1.0));
 }
 
 void kx_display_tweaks_on_tweaks(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {

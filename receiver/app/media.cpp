@@ -17,12 +17,6 @@
 
 namespace {
 
-bool read_bool(const nlohmann::json& obj, const char* key) {
-  bool value = false;
-  if (!obj.is_null()) kx_json_read_bool(obj, key, value);
-  return value;
-}
-
 bool may_send(const kx_receiver_context* ctx) { return ctx->link.client_fd >= 0 && !ctx->link.closing; }
 
 void send_mic_chunks(kx_receiver_context* ctx) {
@@ -50,18 +44,36 @@ void send_camera_packets(kx_receiver_context* ctx) {
   }
 }
 
-std::int64_t read_int(const nlohmann::json& obj, const char* key, std::int64_t fallback) {
-  std::int64_t value = fallback;
-  if (!obj.is_null()) kx_json_read_int(obj, key, value);
-  return value;
+// What both relays do with a control request: an "active" one the user allows may start the relay (while the
+// user has not decided on the device, the own desktop shows first so the system's prompt can be answered);
+// any other stops it.
+struct relay_control {
+  const char* log_tag;
+  void (*stop)();
+  qv::privacy::MediaKind kind;
+  int own_desktop_reason;
+};
+
+bool relay_may_start(kx_receiver_context* ctx, const nlohmann::json& request, const relay_control& relay) {
+  if (!kx_json_read_bool_or(request, "active", false)) {
+    relay.stop();
+    return false;
+  }
+  if (!kx_receiver_allow_camera_mic()) {
+    std::fprintf(stderr, "[%s] request denied: AllowMacCameraMicrophone is off on Receiver\n", relay.log_tag);
+    relay.stop();
+    return false;
+  }
+  const qv::privacy::MediaAccess* media = ctx->desktop.media;
+  if (media != nullptr && media->authorization(relay.kind) == qv::privacy::MediaAuthorization::undetermined)
+    kx_desktop_view_show_for_prompt(ctx, relay.own_desktop_reason);
+  return true;
 }
 
-// While the user has not decided on the device, the own desktop shows so the system's prompt can be answered.
-void show_desktop_while_undecided(kx_receiver_context* ctx, qv::privacy::MediaKind kind, int reason) {
-  const qv::privacy::MediaAccess* media = ctx->desktop.media;
-  if (media != nullptr && media->authorization(kind) == qv::privacy::MediaAuthorization::undetermined)
-    kx_desktop_view_show_for_prompt(ctx, reason);
-}
+constexpr relay_control kMicRelay{"mic", kx_mic_capture_stop, qv::privacy::MediaKind::microphone,
+                                  KX_OWN_DESKTOP_REASON_MICROPHONE};
+constexpr relay_control kCameraRelay{"cam", kx_camera_capture_stop, qv::privacy::MediaKind::camera,
+                                     KX_OWN_DESKTOP_REASON_CAMERA};
 
 }  // namespace
 
@@ -71,41 +83,22 @@ void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payl
 
 void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  double level = 1.0;
-  if (kx_json_parse_object(payload, len, obj)) kx_json_read_real(obj, "level", level);
-  kx_volume_set(&ctx->audio, level);
+  kx_json_parse_object(payload, len, obj);
+  kx_volume_set(&ctx->audio, kx_json_read_real_or(obj, "level", 1.0));
 }
 
 void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
-  if (!read_bool(obj, "active")) {
-    kx_mic_capture_stop();
-    return;
-  }
-  if (!kx_receiver_allow_camera_mic()) {
-    std::fprintf(stderr, "[mic] request denied: AllowMacCameraMicrophone is off on Receiver\n");
-    kx_mic_capture_stop();
-    return;
-  }
-  show_desktop_while_undecided(ctx, qv::privacy::MediaKind::microphone, KX_OWN_DESKTOP_REASON_MICROPHONE);
-  kx_mic_capture_start(read_bool(obj, "aec"));
+  if (relay_may_start(ctx, obj, kMicRelay)) kx_mic_capture_start(kx_json_read_bool_or(obj, "aec", false));
 }
 
 void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   kx_json_parse_object(payload, len, obj);
-  if (!read_bool(obj, "active")) {
-    kx_camera_capture_stop();
-    return;
-  }
-  if (!kx_receiver_allow_camera_mic()) {
-    std::fprintf(stderr, "[cam] request denied: AllowMacCameraMicrophone is off on Receiver\n");
-    kx_camera_capture_stop();
-    return;
-  }
-  show_desktop_while_undecided(ctx, qv::privacy::MediaKind::camera, KX_OWN_DESKTOP_REASON_CAMERA);
-  kx_camera_capture_start(read_int(obj, "width", 1280), read_int(obj, "height", 720), read_int(obj, "fps", 30));
+  if (!relay_may_start(ctx, obj, kCameraRelay)) return;
+  kx_camera_capture_start(kx_json_read_int_or(obj, "width", 1280), kx_json_read_int_or(obj, "height", 720),
+                          kx_json_read_int_or(obj, "fps", 30));
 }
 
 void kx_media_send_relays(kx_receiver_context* ctx) {

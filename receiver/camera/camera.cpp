@@ -1,5 +1,6 @@
 #include "receiver/camera/camera.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "receiver/camera/camera_queue.h"
 #include "receiver/camera/camera_targets.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/wire/big_endian.h"
 
 namespace {
 
@@ -49,10 +51,6 @@ qv::dispatch::SerialQueue& control_queue() {
   state();
   static qv::dispatch::SerialQueue queue("com.quorvastine.receiver.cam.ctrl");
   return queue;
-}
-
-void put_be32(std::vector<std::uint8_t>& out, std::size_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>((v >> shift) & 0xFF));
 }
 
 void queue_push(std::uint8_t type, const std::uint8_t* bytes, std::size_t size, bool key) {
@@ -187,12 +185,13 @@ void stop_session_on_ctrl_queue() {
 
 std::vector<std::uint8_t> kx_cam_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
                                                        const std::vector<std::uint8_t>& pps) {
-  std::vector<std::uint8_t> out{1, 2};
-  out.reserve(10 + sps.size() + pps.size());
-  put_be32(out, sps.size());
-  out.insert(out.end(), sps.begin(), sps.end());
-  put_be32(out, pps.size());
-  out.insert(out.end(), pps.begin(), pps.end());
+  std::vector<std::uint8_t> out(10 + sps.size() + pps.size());
+  out[0] = 1;
+  out[1] = 2;
+  kx_big_endian_write32(out.data() + 2, static_cast<std::uint32_t>(sps.size()));
+  std::copy(sps.begin(), sps.end(), out.begin() + 6);
+  kx_big_endian_write32(out.data() + 6 + sps.size(), static_cast<std::uint32_t>(pps.size()));
+  std::copy(pps.begin(), pps.end(), out.begin() + 10 + static_cast<std::ptrdiff_t>(sps.size()));
   return out;
 }
 

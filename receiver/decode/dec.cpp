@@ -15,6 +15,7 @@ extern "C" {
 #include "receiver/decode/nv12_out.h"
 #include "receiver/decode/param_sets.h"
 #include "receiver/decode/vaapi.h"
+#include "receiver/wire/big_endian.h"
 
 struct kx_dec {
   AVBufferRef* hw_device = nullptr;  // chosen once at creation; nullptr means software
@@ -114,8 +115,7 @@ bool lengths_fit(const std::uint8_t* data, std::size_t len) {
   std::size_t at = 0;
   while (at < len) {
     if (len - at < kLengthBytes) return false;
-    const std::uint32_t size = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    const std::uint32_t size = kx_big_endian_read32(data + at);
     at += kLengthBytes;
     if (size == 0 || size > len - at) return false;
     at += size;
@@ -129,8 +129,7 @@ void fill_annexb(std::uint8_t* to, const std::uint8_t* data, std::size_t len) {
   std::memcpy(to, data, len);
   std::size_t at = 0;
   while (at < len) {
-    const std::uint32_t size = (std::uint32_t{data[at]} << 24) | (std::uint32_t{data[at + 1]} << 16) |
-                               (std::uint32_t{data[at + 2]} << 8) | data[at + 3];
+    const std::uint32_t size = kx_big_endian_read32(data + at);
     std::memcpy(to + at, kStartCode, kLengthBytes);
     at += kLengthBytes + size;
   }

@@ -1,12 +1,10 @@
 #include "receiver/decode/param_sets.h"
 
+#include "receiver/wire/big_endian.h"
+
 namespace {
 
 constexpr std::uint8_t kStartCode[4] = {0, 0, 0, 1};
-
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 int nal_type(std::uint8_t codec, const std::uint8_t* nal) {
   return codec == KX_CODEC_H264 ? (nal[0] & 0x1F) : ((nal[0] >> 1) & 0x3F);
@@ -38,7 +36,7 @@ int kx_param_sets_parse(const std::uint8_t* msg, std::size_t len, kx_param_sets*
   std::size_t at = 2;
   for (int i = 0; i < out->count; ++i) {
     if (len - at < 4) return KX_PARAM_SETS_BAD_LENGTH;
-    const std::uint32_t size = be32(msg + at);
+    const std::uint32_t size = kx_big_endian_read32(msg + at);
     at += 4;
     if (size == 0 || size > len - at) return KX_PARAM_SETS_BAD_LENGTH;
     out->set[i] = msg + at;

@@ -5,11 +5,9 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
+#include "receiver/wire/big_endian.h"
 
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
+namespace {
 
 const char* reason_text(int reason) {
   switch (reason) {
@@ -29,7 +27,8 @@ struct header {
 
 int check(const std::uint8_t* payload, std::size_t len, header* h) {
   if (len < KX_RAW_NV12_HEADER_BYTES) return KX_RAW_NV12_SHORT;
-  *h = {payload[0], be32(payload + 1), be32(payload + 5), be32(payload + 9), be32(payload + 13)};
+  *h = {payload[0], kx_big_endian_read32(payload + 1), kx_big_endian_read32(payload + 5),
+        kx_big_endian_read32(payload + 9), kx_big_endian_read32(payload + 13)};
   if (h->format != KX_RAW_NV12_FORMAT_VIDEO && h->format != KX_RAW_NV12_FORMAT_FULL_WIDE) return KX_RAW_NV12_BAD_FORMAT;
   if (h->width == 0 || h->height == 0 || h->width > KX_RAW_NV12_MAX_SIDE || h->height > KX_RAW_NV12_MAX_SIDE ||
       h->width % 2 != 0 || h->height % 2 != 0) {

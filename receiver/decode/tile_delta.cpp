@@ -12,6 +12,7 @@
 
 #include "receiver/decode/log_once.h"
 #include "receiver/decode/par.h"
+#include "receiver/wire/big_endian.h"
 
 namespace {
 
@@ -42,11 +43,6 @@ struct slot {
   bool full_copy = true;
   std::vector<rect> dirty;
 };
-
-std::uint16_t be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
-std::uint32_t be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
 
 }  // namespace
 
@@ -91,7 +87,8 @@ int refuse(kx_tile_delta* tiles, int reason) {
 
 int read_header(const std::uint8_t* frame, std::size_t len, frame_header* h) {
   if (len < kHeaderBytes || frame[0] != kVersion) return KX_TILE_DELTA_BAD_HEADER;
-  *h = {be16(frame + 2), be16(frame + 4), frame[6], frame[7], be16(frame + 8)};
+  *h = {kx_big_endian_read16(frame + 2), kx_big_endian_read16(frame + 4), frame[6], frame[7],
+        kx_big_endian_read16(frame + 8)};
   if (h->tile_size < kMinTileSize || (h->coding != kCodingRaw && h->coding != kCodingLz4)) return KX_TILE_DELTA_BAD_HEADER;
   if (h->width == 0 || h->height == 0 || h->width > KX_TILE_DELTA_MAX_SIDE || h->height > KX_TILE_DELTA_MAX_SIDE) {
     return KX_TILE_DELTA_BAD_SIZE;
@@ -105,7 +102,9 @@ int read_records(kx_tile_delta* tiles, const frame_header& h, const std::uint8_t
   for (int i = 0; i < h.count; ++i) {
     if (len - at < kRecordHeaderBytes) return KX_TILE_DELTA_RECORD_SHORT;
     const std::uint8_t* p = frame + at;
-    const record rec{{be16(p), be16(p + 2), be16(p + 4), be16(p + 6)}, p + kRecordHeaderBytes, be32(p + 8)};
+    const record rec{{kx_big_endian_read16(p), kx_big_endian_read16(p + 2), kx_big_endian_read16(p + 4),
+                      kx_big_endian_read16(p + 6)},
+                     p + kRecordHeaderBytes, kx_big_endian_read32(p + 8)};
     at += kRecordHeaderBytes;
     if (rec.size > len - at) return KX_TILE_DELTA_RECORD_SHORT;
     at += rec.size;

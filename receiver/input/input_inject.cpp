@@ -19,12 +19,6 @@ int clamp_int(std::int64_t v) {
   return static_cast<int>(v);
 }
 
-std::int64_t read_or_zero(const nlohmann::json& o, const char* key) {
-  std::int64_t v = 0;
-  kx_json_read_int(o, key, v);
-  return v;
-}
-
 struct button_kind {
   const char* kind;
   MouseButton button;
@@ -48,13 +42,15 @@ int kx_input_inject_apply(qv::input::InputInjector* injector, const nlohmann::js
   std::string kind;
   if (!kx_json_read_string(o, "kind", KX_INPUT_KIND_MAX, kind)) return -1;
   if (is_motion(kind)) {
-    return result(injector->moveBy(clamp_int(read_or_zero(o, "dx")), clamp_int(read_or_zero(o, "dy"))));
+    return result(
+        injector->moveBy(clamp_int(kx_json_read_int_or(o, "dx", 0)), clamp_int(kx_json_read_int_or(o, "dy", 0))));
   }
   for (const button_kind& b : kButtons) {
     if (kind != b.kind) continue;
     return result(b.down ? injector->buttonDown(b.button) : injector->buttonUp(b.button));
   }
-  if (kind == "scroll") return result(injector->scroll(read_or_zero(o, "scrollX"), read_or_zero(o, "scrollY")));
+  if (kind == "scroll")
+    return result(injector->scroll(kx_json_read_int_or(o, "scrollX", 0), kx_json_read_int_or(o, "scrollY", 0)));
   if (kind == "keyDown" || kind == "keyUp") {
     std::int64_t code = 0;
     if (!kx_json_read_int(o, "keyCode", code) || code < 0 || code > 0xFFFF) return -1;

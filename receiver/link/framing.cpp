@@ -4,13 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "receiver/wire/big_endian.h"
+
 namespace {
 
 constexpr std::uint8_t kProbeType = 0x40;
-
-std::uint32_t read_be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
 
 std::uint32_t limit_for(const kx_parser* parser, std::uint8_t type) {
   const std::uint32_t limit = parser->max_pkt_len == 0 ? KX_FRAME_MAX_LEN : parser->max_pkt_len;
@@ -62,7 +60,7 @@ int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size
   int result = 0;
   while (parser->len - pos >= KX_FRAME_HEADER_BYTES) {
     std::uint8_t* frame = parser->buf + pos;
-    const std::uint32_t frame_len = read_be32(frame);
+    const std::uint32_t frame_len = kx_big_endian_read32(frame);
     const std::uint32_t limit = limit_for(parser, frame[4]);
     if (frame_len - 1 >= limit) {
       std::fprintf(stderr, "[net] bad pkt_len=%u (limit=%u)\n", frame_len, limit);
@@ -89,9 +87,6 @@ int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size
 }
 
 void kx_frame_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type) {
-  out[0] = static_cast<std::uint8_t>(frame_len >> 24);
-  out[1] = static_cast<std::uint8_t>(frame_len >> 16);
-  out[2] = static_cast<std::uint8_t>(frame_len >> 8);
-  out[3] = static_cast<std::uint8_t>(frame_len);
+  kx_big_endian_write32(out, frame_len);
   out[4] = type;
 }

@@ -74,3 +74,28 @@ bool kx_json_read_real(const nlohmann::json& object, const char* key, double& ou
   out = it->get<double>();
   return true;
 }
+
+std::string kx_json_read_string_or(const nlohmann::json& object, const char* key, std::size_t max_bytes,
+                                   std::string_view fallback) {
+  std::string value;
+  if (!kx_json_read_string(object, key, max_bytes, value)) value.assign(fallback);
+  return value;
+}
+
+std::int64_t kx_json_read_int_or(const nlohmann::json& object, const char* key, std::int64_t fallback) {
+  std::int64_t value = fallback;
+  kx_json_read_int(object, key, value);
+  return value;
+}
+
+bool kx_json_read_bool_or(const nlohmann::json& object, const char* key, bool fallback) {
+  bool value = fallback;
+  kx_json_read_bool(object, key, value);
+  return value;
+}
+
+double kx_json_read_real_or(const nlohmann::json& object, const char* key, double fallback) {
+  double value = fallback;
+  kx_json_read_real(object, key, value);
+  return value;
+}

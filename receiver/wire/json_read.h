@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 // Peer records above this size are refused before parsing; nesting deeper than this is refused too.
 inline constexpr std::size_t KX_JSON_MAX_RECORD_BYTES = 65536;
@@ -21,3 +22,11 @@ bool kx_json_read_int(const nlohmann::json& object, const char* key, std::int64_
 bool kx_json_read_bool(const nlohmann::json& object, const char* key, bool& out);
 // An integer or a real.
 bool kx_json_read_real(const nlohmann::json& object, const char* key, double& out);
+
+// The same reads with a value for a field that is absent or of another type. `object` may be the null left by
+// a payload that did not parse: then every field is absent.
+std::string kx_json_read_string_or(const nlohmann::json& object, const char* key, std::size_t max_bytes,
+                                   std::string_view fallback);
+std::int64_t kx_json_read_int_or(const nlohmann::json& object, const char* key, std::int64_t fallback);
+bool kx_json_read_bool_or(const nlohmann::json& object, const char* key, bool fallback);
+double kx_json_read_real_or(const nlohmann::json& object, const char* key, double fallback);

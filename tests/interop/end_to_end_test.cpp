@@ -16,17 +16,17 @@
 
 #include "driver_process.h"
 #include "receiver_process.h"
-#include "receiver_screen.h"
-#include "temp_folder.h"
 #include "tests/platform/capture/x_drawing_client.h"
+#include "tests/support/receiver_window.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using interop::wait_for;
-using interop::Rgb;
-using interop::Screenshot;
+using qv::test::Rgb;
+using qv::test::WindowPicture;
 
 constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWidth = 1920;  // the sender's screen, and the stream of the preset used
@@ -60,7 +60,7 @@ struct Pattern {
 bool inCursorBox(int x, int y) { return x >= kWidth - kCursorBox && y >= kHeight - kCursorBox; }
 
 // PSNR of the shot against the pattern over all three channels, the pointer's corner left out.
-double psnr(const Screenshot& shot) {
+double psnr(const WindowPicture& shot) {
   double squared = 0;
   std::size_t samples = 0;
   for (int y = 0; y < kHeight; ++y) {
@@ -97,7 +97,7 @@ class EndToEnd : public ::testing::Test {
     Pattern::draw(client);
     client.warp(kWidth - 1, kHeight - 1);
     window_.emplace(receiverScreen_->display());
-    ASSERT_TRUE(window_->open());
+    ASSERT_TRUE(window_->ok());
     fs::create_directories(secDir());
   }
 
@@ -148,7 +148,7 @@ class EndToEnd : public ::testing::Test {
 
   // Waits until the window shows the sender's screen at 1:1 as well as the path allows.
   void expectPicture(const Path& path) {
-    Screenshot shot;
+    WindowPicture shot;
     double quality = 0;
     const bool shown = wait_for([&] {
       shot = window_->grab();
@@ -163,7 +163,7 @@ class EndToEnd : public ::testing::Test {
   qvtest::TempFolder folder_;
   std::unique_ptr<qv::test::XvfbServer> receiverScreen_;
   std::unique_ptr<qv::test::XvfbServer> senderScreen_;
-  std::optional<interop::X11Window> window_;
+  std::optional<qv::test::ReceiverWindow> window_;
   std::optional<interop::ReceiverProcess> receiver_;
   std::optional<interop::DriverProcess> driver_;
   int port_ = 0;

@@ -27,7 +27,7 @@
 #include "sender/link/secure/secure_receive_loop.h"
 #include "sender/link/secure/secure_session.h"
 #include "sender/service/types/connection_diagnostics.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

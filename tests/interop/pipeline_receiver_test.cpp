@@ -28,8 +28,8 @@
 #include "sender/pipeline/hardware_encoder_probe.h"
 #include "sender/pipeline/session_capture_sink.h"
 #include "sender/pipeline/video_pipeline.h"
-#include "temp_folder.h"
 #include "test_streams.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

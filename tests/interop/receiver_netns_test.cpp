@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/dnssd/dnssd.h"
-#include "temp_folder.h"
 #include "tests/platform/dnssd/task_queue.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

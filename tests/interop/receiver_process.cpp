@@ -11,23 +11,12 @@
 #include <utility>
 
 #include <chrono>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
+#include "tests/support/text_file.h"
+
 namespace interop {
-
-namespace {
-
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 ReceiverProcess::ReceiverProcess(const std::filesystem::path& home, const std::vector<std::string>& args,
                                  const Environment& environment)
@@ -106,8 +95,8 @@ int ReceiverProcess::wait() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReceiverProcess::stdout_text() const { return read_all(home_ / "stdout.txt"); }
-std::string ReceiverProcess::stderr_text() const { return read_all(home_ / "stderr.txt"); }
+std::string ReceiverProcess::stdout_text() const { return qvtest::read_file(home_ / "stdout.txt"); }
+std::string ReceiverProcess::stderr_text() const { return qvtest::read_file(home_ / "stderr.txt"); }
 
 int connect_with_retry(int port) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

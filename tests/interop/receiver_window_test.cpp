@@ -19,11 +19,12 @@
 #include <thread>
 #include <vector>
 
+#include "colour_near.h"
 #include "receiver_process.h"
-#include "receiver_screen.h"
 #include "script_sender.h"
-#include "temp_folder.h"
 #include "test_streams.h"
+#include "tests/support/receiver_window.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/xvfb_server.h"
 #include "tile_writer.h"
 
@@ -33,9 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using interop::wait_for;
 using interop::near;
-using interop::Rgb;
-using interop::Screenshot;
-using interop::X11Window;
+using qv::test::Rgb;
+using qv::test::WindowPicture;
 using qvtest::Bytes;
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -127,13 +127,13 @@ class ReceiverWindow : public ::testing::Test {
     port_ = process_->listening_port();
     ASSERT_NE(port_, 0) << process_->stderr_text();
     x_.emplace(xvfb_->display());
-    ASSERT_TRUE(x_->open());
+    ASSERT_TRUE(x_->ok());
   }
 
   // Waits for the status screen with its PIN and grabs it.
-  Screenshot status_screen(std::string* title) {
+  WindowPicture status_screen(std::string* title) {
     const std::regex pin(R"(PIN [0-9]{3} [0-9]{3})");
-    Screenshot shot;
+    WindowPicture shot;
     const bool shown = wait_for([&] {
       *title = x_->title();
       if (!std::regex_search(*title, pin)) return false;
@@ -146,7 +146,7 @@ class ReceiverWindow : public ::testing::Test {
 
   // Waits until every probe shows its colour; false (with the first mismatch reported) when they never do.
   bool shows(const std::vector<std::pair<std::pair<int, int>, Rgb>>& probes, int tolerance) {
-    Screenshot shot;
+    WindowPicture shot;
     const bool ok = wait_for([&] {
       shot = x_->grab();
       if (shot.width != kOutW || shot.height != kOutH) return false;
@@ -168,17 +168,17 @@ class ReceiverWindow : public ::testing::Test {
   qvtest::ScriptSender sender_;
   std::unique_ptr<qv::test::XvfbServer> xvfb_;
   std::optional<interop::ReceiverProcess> process_;
-  std::optional<X11Window> x_;
+  std::optional<qv::test::ReceiverWindow> x_;
   int port_ = 0;
 };
 
 // Bright text pixels in a band of the status layout (logical units).
 // At a point of the status layout, in its logical units.
-Rgb at_logical(const Screenshot& s, double x, double y) {
+Rgb at_logical(const WindowPicture& s, double x, double y) {
   return s.at(static_cast<int>(x * kScale), static_cast<int>(y * kScale));
 }
 
-int text_pixels(const Screenshot& s, double x0, double y0, double x1, double y1) {
+int text_pixels(const WindowPicture& s, double x0, double y0, double x1, double y1) {
   int n = 0;
   for (int y = static_cast<int>(y0 * kScale); y < static_cast<int>(y1 * kScale); ++y) {
     for (int x = static_cast<int>(x0 * kScale); x < static_cast<int>(x1 * kScale); ++x) {
@@ -189,7 +189,7 @@ int text_pixels(const Screenshot& s, double x0, double y0, double x1, double y1)
   return n;
 }
 
-void expect_status_layout(const Screenshot& shot) {
+void expect_status_layout(const WindowPicture& shot) {
   const double lw = kOutW / kScale;
   const double start_button = lw - 72 - 200;  // wide layout: the button is 200 units
   EXPECT_TRUE(near(at_logical(shot, 20, 20), {15, 18, 23}, 3)) << "background";
@@ -210,7 +210,7 @@ class WindowedStatusScreen : public ReceiverWindow, public ::testing::WithParamI
 TEST_P(WindowedStatusScreen, ShowsThePinInItsLanguage) {
   start(GetParam().code);
   std::string title;
-  const Screenshot shot = status_screen(&title);
+  const WindowPicture shot = status_screen(&title);
   ASSERT_EQ(shot.width, kOutW);
   EXPECT_NE(title.find(GetParam().waiting), std::string::npos) << title;
   expect_status_layout(shot);

@@ -15,7 +15,7 @@
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_session.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

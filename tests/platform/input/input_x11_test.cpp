@@ -5,31 +5,21 @@
 
 #include "platform/input/input_injector.h"
 #include "platform/input/input_listener.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/xvfb_suite.h"
 
 namespace qv::input {
 namespace {
 
 using Kind = InputEvent::Kind;
 
-class InputX11Test : public ::testing::Test {
+class InputX11Test : public qv::test::XvfbSuite<640, 480> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = qv::test::XvfbServer::start({640, 480, 24, {}}, &error).release();
-    ASSERT_NE(server_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr);
+    ASSERT_TRUE(server());
     InputError error = InputError::none;
-    listener_ = InputListener::open(server_->display(), &error);
+    listener_ = InputListener::open(server()->display(), &error);
     ASSERT_NE(listener_, nullptr) << describe(error);
-    injector_ = openX11InputInjector(server_->display(), &error);
+    injector_ = openX11InputInjector(server()->display(), &error);
     ASSERT_NE(injector_, nullptr) << describe(error);
   }
 
@@ -45,12 +35,9 @@ class InputX11Test : public ::testing::Test {
     return events;
   }
 
-  static qv::test::XvfbServer* server_;
   std::unique_ptr<InputListener> listener_;
   std::unique_ptr<InputInjector> injector_;
 };
-
-qv::test::XvfbServer* InputX11Test::server_ = nullptr;
 
 TEST_F(InputX11Test, InjectedKeysArriveWithTheirCodesAndTheHeldModifiers) {
   const struct {

@@ -1,34 +1,24 @@
 #pragma once
 // A throw-away sysfs tree: class/net entries whose device links point into devices/, as the kernel lays them out.
 
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_folder.h"
+
 class FakeSysfs {
  public:
-  FakeSysfs() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-sysfs-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
-  }
-  ~FakeSysfs() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  FakeSysfs(const FakeSysfs&) = delete;
-  FakeSysfs& operator=(const FakeSysfs&) = delete;
-
-  const std::filesystem::path& root() const { return root_; }
+  const std::filesystem::path& root() const { return folder_.path(); }
 
   // An interface whose device sits at devices/DEVICE_PATH, bound to DRIVER ("" for none).
   void device(const std::string& name, const std::string& devicePath, const std::string& driver, int type = 1) {
     const auto dir = netDir(name, type);
-    const auto device = root_ / "devices" / devicePath;
+    const auto device = root() / "devices" / devicePath;
     std::filesystem::create_directories(device);
     std::filesystem::create_symlink(std::filesystem::relative(device, dir), dir / "device");
     if (!driver.empty()) {
-      const auto driverDir = root_ / "bus" / "any" / "drivers" / driver;
+      const auto driverDir = root() / "bus" / "any" / "drivers" / driver;
       std::filesystem::create_directories(driverDir);
       std::filesystem::create_symlink(std::filesystem::relative(driverDir, device), device / "driver");
     }
@@ -44,15 +34,15 @@ class FakeSysfs {
     }
   }
   void mark(const std::string& name, const std::string& entry) {
-    std::filesystem::create_directories(root_ / "class" / "net" / name / entry);
+    std::filesystem::create_directories(root() / "class" / "net" / name / entry);
   }
 
  private:
   std::filesystem::path netDir(const std::string& name, int type) {
-    const auto dir = root_ / "class" / "net" / name;
+    const auto dir = root() / "class" / "net" / name;
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "type") << type << "\n";
     return dir;
   }
-  std::filesystem::path root_;
+  qvtest::TempFolder folder_{"qv-sysfs"};
 };

@@ -16,6 +16,7 @@
 #include "receiver/app/handshake_pool.h"
 #include "receiver/link/listener.h"
 #include "receiver_harness.h"
+#include "session_steps.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ TEST_F(HandshakePool, SilentClientsDoNotKeepASenderOut) {
   ASSERT_TRUE(pump_until_all({first.get(), second.get()}, &RawPeer::got_hello));
 
   ScriptSender sender;
-  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
-  ASSERT_TRUE(r.handshake(sender, false));
+  ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
   EXPECT_TRUE(pump_until_all({first.get(), second.get()}, &RawPeer::eof)) << "the others are closed";
   EXPECT_EQ(kx_handshake_pool_count(&r.ctx()), 1u);
 }
@@ -133,8 +133,7 @@ TEST_F(HandshakePool, EachConnectionMeetsItsOwnDeadline) {
 
 TEST_F(HandshakePool, NewConnectionsWaitWhileASessionRuns) {
   ScriptSender sender;
-  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
-  ASSERT_TRUE(r.handshake(sender, false));
+  ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
 
   auto waiting = peer("127.0.0.2");
   r.pump_for(20);

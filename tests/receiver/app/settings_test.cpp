@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/defaults/defaults.h"
@@ -16,23 +14,15 @@
 #include "receiver/app/settings.h"
 #include "receiver/app/startup.h"
 #include "receiver/storage/paths.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
+using qvtest::read_file;
+using qvtest::write_file;
 
 std::string language_in(const fs::path& folder) {
   char language[8];

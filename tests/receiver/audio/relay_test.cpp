@@ -19,6 +19,7 @@
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/menu/privacy_prefs.h"
 #include "receiver_harness.h"
+#include "session_steps.h"
 #include "tests/support/pulse_null_sink.h"
 #include "tone.h"
 
@@ -112,8 +113,7 @@ class AudioRelay : public ::testing::Test {
     setenv("PULSE_SINK", sink->name().c_str(), 1);
     setenv("PULSE_SOURCE", (mic_feed->name() + ".monitor").c_str(), 1);
     r = std::make_unique<ReceiverHarness>();
-    ASSERT_EQ(kx_sec_store_trust_peer(&r->ctx().sec.store, sender.public_key()), 0);
-    ASSERT_TRUE(r->handshake(sender, false));
+    ASSERT_TRUE(qvtest::trusted_handshake(*r, sender));
     const auto profile = r->next_app_frame(sender);
     ASSERT_TRUE(profile && profile->type == 0x11);
   }

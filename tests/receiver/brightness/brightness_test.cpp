@@ -7,7 +7,7 @@
 #include "receiver/app/context.h"
 #include "receiver/app/display_tweaks.h"
 #include "receiver/brightness/brightness.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 #include <QDBusConnection>
 #include <QDBusError>

@@ -6,6 +6,7 @@
 
 #include "receiver/app/display_tweaks.h"
 #include "receiver_harness.h"
+#include "session_steps.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ TEST(DisplayTweaksReport, StatesGoOutOnceTheChannelIsEstablishedAndAgainOnlyOnCh
   r.ctx().brightness.gamma = {[](void*) { return 1; }, [](void*, const double*) { return 0; }, [](void*) {}, nullptr};
   r.keep_tweak_reports = true;
   qvtest::ScriptSender sender;
-  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
-  ASSERT_TRUE(r.handshake(sender, false));
+  ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
   auto frame = r.next_app_frame(sender);
   ASSERT_TRUE(frame && frame->type == 0x11);
   frame = r.next_app_frame(sender);

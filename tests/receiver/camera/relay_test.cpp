@@ -17,6 +17,7 @@ extern "C" {
 #include "receiver/camera/camera.h"
 #include "receiver/menu/privacy_prefs.h"
 #include "receiver_harness.h"
+#include "session_steps.h"
 
 namespace {
 
@@ -78,12 +79,18 @@ double psnr(const std::vector<std::uint8_t>& a, const qv::pixel::Plane& b) {
   return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-TEST(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {
-  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
+// A session with a trusted sender, on the synthetic camera.
+class CameraRelay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
+    ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
+  }
   ReceiverHarness r;
   ScriptSender sender;
-  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
-  ASSERT_TRUE(r.handshake(sender, false));
+};
+
+TEST_F(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {
   ASSERT_TRUE(r.next_app_frame(sender));  // the display profile
 
   // A width of 100 and 60 fps: the 640 x 480 preset at 30 fps.
@@ -120,12 +127,7 @@ TEST(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {
   EXPECT_FALSE(kx_camera_capture_is_running());
 }
 
-TEST(CameraRelay, RequestIsRefusedWhileTheUserDisallowsIt) {
-  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
-  ReceiverHarness r;
-  ScriptSender sender;
-  ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
-  ASSERT_TRUE(r.handshake(sender, false));
+TEST_F(CameraRelay, RequestIsRefusedWhileTheUserDisallowsIt) {
   ASSERT_EQ(kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
   r.send(sender.seal(0x3B, std::string("{\"active\":true}")));
   r.send(sender.seal(0x30, std::string("after")));

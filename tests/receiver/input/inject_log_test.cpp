@@ -11,7 +11,7 @@
 #include "platform/input/input_injector_memory.h"
 #include "receiver/input/input_inject.h"
 #include "receiver/input/input_log.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

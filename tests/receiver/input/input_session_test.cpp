@@ -13,7 +13,7 @@
 #include "platform/input/input_listener.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
-#include "tests/support/xvfb_server.h"
+#include "tests/support/xvfb_suite.h"
 
 namespace {
 
@@ -25,21 +25,11 @@ using qvtest::ScriptSender;
 
 using Sent = std::pair<std::uint8_t, std::string>;  // inner type, JSON
 
-class InputSession : public ::testing::Test {
+class InputSession : public qv::test::XvfbSuite<1024, 768> {
  protected:
-  static void SetUpTestSuite() {
-    std::string error;
-    server_ = qv::test::XvfbServer::start({1024, 768, 24, {}}, &error).release();
-    ASSERT_NE(server_, nullptr) << error;
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
   void SetUp() override {
-    ASSERT_NE(server_, nullptr);
-    display_ = std::make_unique<qv::test::ScopedDisplayVariable>(server_->display());
+    ASSERT_TRUE(server());
+    display_ = std::make_unique<qv::test::ScopedDisplayVariable>(server()->display());
     r_ = std::make_unique<ReceiverHarness>();
     ASSERT_TRUE(qvtest::start_session(*r_, sender_));
   }
@@ -73,7 +63,7 @@ class InputSession : public ::testing::Test {
     r_->send(sender_.seal(0x34, std::string(R"({"mode":"receiverMaster"})")));
     ASSERT_TRUE(r_->pump_until([&] { return r_->ctx().input.path == kx_capture_path::global; }));
     qv::input::InputError e = qv::input::InputError::none;
-    keyboard_ = qv::input::openX11InputInjector(server_->display(), &e);
+    keyboard_ = qv::input::openX11InputInjector(server()->display(), &e);
     ASSERT_NE(keyboard_, nullptr) << qv::input::describe(e);
   }
 
@@ -83,14 +73,11 @@ class InputSession : public ::testing::Test {
     }
   }
 
-  static qv::test::XvfbServer* server_;
   std::unique_ptr<qv::test::ScopedDisplayVariable> display_;
   std::unique_ptr<ReceiverHarness> r_;
   ScriptSender sender_;
   std::unique_ptr<qv::input::InputInjector> keyboard_;
 };
-
-qv::test::XvfbServer* InputSession::server_ = nullptr;
 
 Sent input(const std::string& json) { return {0x33, json}; }
 Sent key(const char* kind, int code) {
@@ -136,7 +123,7 @@ class InjectionSession : public InputSession {
   void SetUp() override {
     InputSession::SetUp();
     qv::input::InputError e = qv::input::InputError::none;
-    listener_ = qv::input::InputListener::open(server_->display(), &e);
+    listener_ = qv::input::InputListener::open(server()->display(), &e);
     ASSERT_NE(listener_, nullptr) << qv::input::describe(e);
   }
 

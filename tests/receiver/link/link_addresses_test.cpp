@@ -103,15 +103,22 @@ class LinkProbes : public ::testing::Test {
     return out;
   }
 
+  // One probe over a table: the interfaces' addresses and the address it finds ("" for none).
+  struct Case {
+    const char* what;
+    std::vector<qv::netif::Ipv4Address> addresses;
+    const char* expected;
+  };
+  template <typename Find, std::size_t N>
+  void expect_found(Find find, const Case (&cases)[N]) {
+    for (const Case& c : cases) EXPECT_EQ(run(find, snapshot(c.addresses)), c.expected) << c.what;
+  }
+
   FakeSysfs fake;
 };
 
 TEST_F(LinkProbes, ThunderboltBridgeAddress) {
-  const struct {
-    const char* what;
-    std::vector<qv::netif::Ipv4Address> addresses;
-    const char* expected;
-  } cases[] = {
+  const Case cases[] = {
       {"link-local bridge, no sysfs entry at all", {{"bridge0", "169.254.3.4", false}}, "169.254.3.4"},
       {"link-local wins over an earlier static Thunderbolt bridge",
        {{"br-tb", "192.168.50.1", true}, {"bridge0", "169.254.3.4", true}},
@@ -127,17 +134,11 @@ TEST_F(LinkProbes, ThunderboltBridgeAddress) {
       {"docker bridge", {{"docker0", "172.17.0.1", true}}, ""},
       {"link-local on ethernet is not a bridge", {{"eth0", "169.254.7.3", true}}, ""},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run(kx_link_addresses_find_tb_ip, snapshot(c.addresses)), c.expected) << c.what;
-  }
+  expect_found(kx_link_addresses_find_tb_ip, cases);
 }
 
 TEST_F(LinkProbes, DirectLinkLocalAddress) {
-  const struct {
-    const char* what;
-    std::vector<qv::netif::Ipv4Address> addresses;
-    const char* expected;
-  } cases[] = {
+  const Case cases[] = {
       {"utun and loopback are ignored",
        {{"utun0", "169.254.1.1", true}, {"lo", "169.254.1.2", true}, {"eth0", "169.254.7.3", true}},
        "169.254.7.3"},
@@ -149,9 +150,7 @@ TEST_F(LinkProbes, DirectLinkLocalAddress) {
       {"bridge is not a direct link", {{"bridge0", "169.254.3.4", true}}, ""},
       {"Linux predictable names", {{"enp3s0", "169.254.4.4", true}}, "169.254.4.4"},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(run(kx_link_addresses_find_link_local_ip, snapshot(c.addresses)), c.expected) << c.what;
-  }
+  expect_found(kx_link_addresses_find_link_local_ip, cases);
 }
 
 TEST_F(LinkProbes, EthernetAndWifiAddresses) {

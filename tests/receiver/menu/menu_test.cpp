@@ -9,7 +9,7 @@
 #include "receiver/menu/power.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/menu/privacy_prefs.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

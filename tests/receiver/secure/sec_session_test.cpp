@@ -10,7 +10,7 @@
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
 #include "script_sender.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 

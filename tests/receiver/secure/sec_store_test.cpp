@@ -5,27 +5,20 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/secure/sec_store.h"
 #include "receiver/storage/atomic_file.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/text_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using qvtest::read_file;
+using qvtest::write_file;
 
 mode_t mode_of(const fs::path& p) {
   struct stat st {};

@@ -10,7 +10,7 @@
 
 #include "receiver/app/context.h"
 #include "script_sender.h"
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace qvtest {
 

@@ -4,9 +4,12 @@
 
 namespace qvtest {
 
+bool trusted_handshake(ReceiverHarness& r, ScriptSender& sender) {
+  return kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()) == 0 && r.handshake(sender, false);
+}
+
 bool start_session(ReceiverHarness& r, ScriptSender& sender) {
-  if (kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()) != 0) return false;
-  if (!r.handshake(sender, false)) return false;
+  if (!trusted_handshake(r, sender)) return false;
   const auto profile = r.next_app_frame(sender);
   if (!profile || profile->type != 0x11) return false;
   r.send(sender.seal(0x10, std::string(R"({"senderName":"Mac"})")));

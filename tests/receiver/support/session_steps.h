@@ -1,6 +1,6 @@
 #pragma once
-// Steps many receiver tests share: a trusted sender's session up to its hello, and reading the sealed
-// frames of one type.
+// Steps many receiver tests share: a trusted sender's handshake and session up to its hello, and reading the
+// sealed frames of one type.
 
 #include <optional>
 #include <string>
@@ -10,7 +10,9 @@
 
 namespace qvtest {
 
-// Trusts `sender`, completes the handshake, takes the display profile and sends the session hello.
+// Trusts `sender` and completes the handshake.
+bool trusted_handshake(ReceiverHarness& r, ScriptSender& sender);
+// The trusted handshake, then takes the display profile and sends the session hello.
 bool start_session(ReceiverHarness& r, ScriptSender& sender);
 // The payloads (as text) of the sealed frames of `type`: pumps until `expected` of them arrived (at most
 // 2 s), then a few passes more, so that a frame too many shows.

@@ -68,6 +68,25 @@ TEST(ReceiverJsonRead, ReadsTypedFieldsAndTreatsOtherTypesAsAbsent) {
   EXPECT_FALSE(kx_json_read_string(obj, "missing", 10, s));
 }
 
+TEST(ReceiverJsonRead, FallbackReadsTakeTheFallbackForAbsentMistypedOrUnparsedFields) {
+  const std::string text = R"({"s":"abc","i":7,"r":0.5,"b":true,"wrong":[1]})";
+  nlohmann::json obj;
+  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  nlohmann::json unparsed;
+  ASSERT_FALSE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>("[1]"), 3, unparsed));
+  for (const nlohmann::json* o : {&obj, &unparsed}) {
+    const bool parsed = o == &obj;
+    EXPECT_EQ(kx_json_read_string_or(*o, "s", 2, "f"), parsed ? "ab" : "f");
+    EXPECT_EQ(kx_json_read_int_or(*o, "i", -1), parsed ? 7 : -1);
+    EXPECT_DOUBLE_EQ(kx_json_read_real_or(*o, "r", 2.0), parsed ? 0.5 : 2.0);
+    EXPECT_EQ(kx_json_read_bool_or(*o, "b", false), parsed);
+    EXPECT_EQ(kx_json_read_string_or(*o, "wrong", 10, "f"), "f");
+    EXPECT_EQ(kx_json_read_int_or(*o, "s", -1), -1);
+    EXPECT_DOUBLE_EQ(kx_json_read_real_or(*o, "missing", 2.0), 2.0);
+    EXPECT_TRUE(kx_json_read_bool_or(*o, "i", true));
+  }
+}
+
 TEST(ReceiverJsonRead, RefusesWhatIsNotOneObject) {
   const char* cases[] = {"", "[]", "\"x\"", "{\"a\":1", "{\"a\":1} x", "{\"a\":\"\xff\"}"};
   for (const char* text : cases) {

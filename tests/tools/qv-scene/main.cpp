@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "receiver_view.h"
 #include "scene.h"
+#include "tests/support/receiver_window.h"
+#include "window_png.h"
 
 namespace {
 
@@ -143,14 +144,14 @@ int main(int argc, char** argv) {
   int missed = 0;
   if (options->probe) {
     Marker marker(options->sender);
-    ReceiverView view(options->receiver);
+    qv::test::ReceiverWindow view(options->receiver);
     int flip = 0;
     while (view.ok() && Clock::now() < end) {
-      if (!view.find()) {
+      const qv::test::WindowPicture size = view.grab();
+      if (size.width == 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         continue;
       }
-      const WindowPicture size = view.grab();
       const int x = (kMarkerX + kMarker / 2) * size.width / std::max(1, marker.width());
       const int y = (kMarkerY + kMarker / 2) * size.height / std::max(1, marker.height());
       const std::uint32_t colour = kMarkerColours[flip++ % 2];
@@ -176,8 +177,8 @@ int main(int argc, char** argv) {
 
   bool screenshot = false;
   if (!options->screenshot.empty()) {
-    ReceiverView view(options->receiver);
-    screenshot = view.ok() && view.find() && writePNG(view.grab(), options->screenshot);
+    qv::test::ReceiverWindow view(options->receiver);
+    screenshot = view.ok() && writePNG(view.grab(), options->screenshot);
   }
   std::printf("{\"frames\":%lld,\"samples\":%zu,\"missed\":%d,\"median_ms\":%.2f,\"p95_ms\":%.2f,\"screenshot\":%s}\n",
               static_cast<long long>(frames), latencies.size(), missed, percentile(latencies, 0.5),

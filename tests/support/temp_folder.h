@@ -1,6 +1,7 @@
 #pragma once
 // A private temporary folder for one test, removed afterwards.
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -10,9 +11,10 @@ namespace qvtest {
 
 class TempFolder {
  public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "qv-receiver-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+  explicit TempFolder(const std::string& prefix = "qv-test") {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category(), pattern);
+    path_ = pattern;
   }
   ~TempFolder() {
     std::error_code ignored;

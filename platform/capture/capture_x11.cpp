@@ -21,7 +21,7 @@ std::optional<std::string> X11FrameSource::start(FrameHandler onFrame, ErrorHand
   auto running = std::make_unique<Running>();
   running->loop = X11CaptureLoop::open(target_, configuration_, &error);
   if (!running->loop) return error;
-  running->thread.start(running->loop->eventConnection(),
+  running->thread.start(running->loop->connections(),
                         [state = running.get(), onFrame = std::move(onFrame), onError = std::move(onError)] {
                           state->loop->run(onFrame, onError, state->thread);
                         });

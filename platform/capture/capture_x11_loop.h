@@ -29,8 +29,8 @@ class X11CaptureLoop {
   // the call returns.
   void run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
            const x11::EventThread& thread);
-  // The connection the loop waits on, for the thread that runs it.
-  xcb_connection_t* eventConnection() const { return events_.get(); }
+  // The connections the loop reads from, for the thread that runs it.
+  std::vector<xcb_connection_t*> connections() const { return {events_.get(), grabber_->connection()}; }
 
  private:
   X11CaptureLoop(x11::Connection events, RootDamage damage, std::unique_ptr<ShmGrabber> grabber,

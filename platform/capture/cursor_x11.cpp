@@ -104,7 +104,7 @@ std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, Im
   }
   running->image = toCursorImage(fetchCursorImage(running->connection()));
   running->position = toPosition(queryPointer(running->connection(), running->display.root()));
-  running->thread.start(running->connection(), [state = running.get(), onPosition = std::move(onPosition),
+  running->thread.start({running->connection()}, [state = running.get(), onPosition = std::move(onPosition),
                                                  onImage = std::move(onImage), onError = std::move(onError)] {
     state->run(onPosition, onImage, onError);
   });

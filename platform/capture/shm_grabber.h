@@ -26,6 +26,7 @@ class ShmGrabber {
   // Copies the rectangles (coordinates inside the captured rectangle, disjoint, already clipped) from
   // the screen into the same place of `picture`, made opaque. An error description on failure.
   std::optional<std::string> grab(const std::vector<Rect>& rects, qv::pixel::PixelBuffer& picture);
+  xcb_connection_t* connection() const { return display_.get(); }
 
  private:
   ShmGrabber(x11::Connection display, Rect rootRect, std::uint8_t* memory, std::uint32_t segment);

@@ -53,8 +53,9 @@ std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& disp
     *error = "the X server did not answer";
     return nullptr;
   }
+  // Only the event connection is the thread's own: the requests connection outlives it for the clean-up.
   X11DisplayServer* self = server.get();
-  server->eventThread_.start(server->events_.get(), [self] { self->runEvents(); });
+  server->eventThread_.start({server->events_.get()}, [self] { self->runEvents(); });
   return server;
 }
 

@@ -4,6 +4,7 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/privacy/input_access.h"
@@ -23,8 +24,8 @@ std::string joined(const std::vector<std::string>& names) {
 
 // Selects raw key presses for every master device on the root window, then selects nothing again.
 void touchRawKeyEvents(const x11::Connection& connection) {
-  x11::Reply<xcb_input_xi_query_version_reply_t>(xcb_input_xi_query_version_reply(
-      connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2), nullptr));
+  std::free(xcb_input_xi_query_version_reply(connection.get(), xcb_input_xi_query_version(connection.get(), 2, 2),
+                                             nullptr));
   struct {
     xcb_input_event_mask_t head;
     std::uint32_t mask;
@@ -42,8 +43,7 @@ std::optional<std::string> listMonitors(const std::string& display) {
   if (!connection) return error;
   const std::string name = x11::describeDisplay(display);
   if (!x11::hasExtension(connection->get(), &xcb_randr_id)) return "X display " + name + " lacks RANDR";
-  x11::Reply<xcb_randr_query_version_reply_t>(
-      xcb_randr_query_version_reply(connection->get(), xcb_randr_query_version(connection->get(), 1, 5), nullptr));
+  std::free(xcb_randr_query_version_reply(connection->get(), xcb_randr_query_version(connection->get(), 1, 5), nullptr));
   const x11::Reply<xcb_randr_get_monitors_reply_t> monitors(xcb_randr_get_monitors_reply(
       connection->get(), xcb_randr_get_monitors(connection->get(), connection->root(), 1), nullptr));
   if (monitors == nullptr) return "X display " + name + " does not list its monitors";

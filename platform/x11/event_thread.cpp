@@ -11,8 +11,8 @@ namespace qv::x11 {
 
 EventThread::~EventThread() { stop(); }
 
-void EventThread::start(xcb_connection_t* connection, std::function<void()> body) {
-  connection_ = connection;
+void EventThread::start(std::vector<xcb_connection_t*> connections, std::function<void()> body) {
+  connections_ = std::move(connections);
   stopRequested_.store(false);
   thread_ = std::thread(std::move(body));
 }
@@ -21,7 +21,9 @@ void EventThread::stop() {
   if (!thread_.joinable()) return;
   // A wake through a pipe would not reach a body blocked inside xcb waiting for a reply; an end of file on
   // the socket reaches both.
-  if (!stopRequested_.exchange(true)) ::shutdown(xcb_get_file_descriptor(connection_), SHUT_RD);
+  if (!stopRequested_.exchange(true)) {
+    for (xcb_connection_t* connection : connections_) ::shutdown(xcb_get_file_descriptor(connection), SHUT_RD);
+  }
   if (thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-// A thread that serves one X connection until it is stopped. stop() always waits for the thread: it shuts
-// the read side of the connection's socket first, so a body that waits for events, or is blocked on a
-// reply from a server that stopped answering, returns at once instead of holding the join. The
-// connection is of no further use after stop().
+// A thread that serves X connections until it is stopped. stop() always waits for the thread: it shuts the
+// read side of each connection's socket first, so a body that waits for events, or is blocked on a reply
+// from a server that stopped answering, returns at once instead of holding the join. The connections are
+// of no further use after stop().
 
 #include <xcb/xcb.h>
 
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace qv::x11 {
 
@@ -23,9 +24,10 @@ class EventThread {
   EventThread(const EventThread&) = delete;
   EventThread& operator=(const EventThread&) = delete;
 
-  // Runs `body` on a new thread; `connection` is not owned and must outlive the thread. The body waits
-  // with waitForEvents() and returns once stopRequested() is true. Only when not running().
-  void start(xcb_connection_t* connection, std::function<void()> body);
+  // Runs `body` on a new thread. `connections` are those the body reads from, not owned, and must
+  // outlive the thread. The body waits with waitForEvents() and returns once stopRequested() is true.
+  // Only when not running().
+  void start(std::vector<xcb_connection_t*> connections, std::function<void()> body);
   // Ends the body and joins it. Called on the thread itself (a handler that stops its own source) it only
   // asks; the next stop() from another thread, or the destructor, joins.
   void stop();
@@ -34,7 +36,7 @@ class EventThread {
   bool running() const { return thread_.joinable(); }
 
  private:
-  xcb_connection_t* connection_ = nullptr;
+  std::vector<xcb_connection_t*> connections_;
   std::atomic<bool> stopRequested_{false};
   std::thread thread_;
 };

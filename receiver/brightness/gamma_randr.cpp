@@ -1,24 +1,30 @@
 // The gamma ramps of the active outputs through RandR on the X display, with the ramps found before the
 // first change kept for restore; the display is held from the first use until the restore.
 
-#include <X11/Xlib.h>
-#include <X11/extensions/Xrandr.h>
+#include <xcb/randr.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
 #include <vector>
 
+#include "platform/x11/connection.h"
+#include "platform/x11/requests.h"
 #include "receiver/brightness/brightness_context.h"
 
 namespace {
 
+using qv::x11::Reply;
+
 struct saved_ramp {
-  RRCrtc crtc;
-  XRRCrtcGamma* ramp;
+  xcb_randr_crtc_t crtc;
+  std::vector<std::uint16_t> red, green, blue;
 };
 
 struct randr_gamma {
-  Display* display = nullptr;
+  std::optional<qv::x11::Connection> x;
   bool opened = false;
   std::vector<saved_ramp> saved;
 };
@@ -28,85 +34,100 @@ randr_gamma& gamma_state() {
   return g;
 }
 
-Display* display() {
+const qv::x11::Connection* display() {
   randr_gamma& g = gamma_state();
   if (!g.opened) {
     g.opened = true;
-    g.display = XOpenDisplay(nullptr);
-    int event_base = 0, error_base = 0;
-    if (g.display && !XRRQueryExtension(g.display, &event_base, &error_base)) {
-      XCloseDisplay(g.display);
-      g.display = nullptr;
-    }
+    g.x = qv::x11::Connection::open({});
+    if (g.x && !qv::x11::hasExtension(g.x->get(), &xcb_randr_id)) g.x.reset();
+    // A RandR client names its version before it asks for screen resources.
+    if (g.x) std::free(xcb_randr_query_version_reply(g.x->get(), xcb_randr_query_version(g.x->get(), 1, 3), nullptr));
   }
-  return g.display;
+  return g.x ? &*g.x : nullptr;
+}
+
+int gamma_size(xcb_connection_t* c, xcb_randr_crtc_t crtc) {
+  const Reply<xcb_randr_get_crtc_gamma_size_reply_t> size(
+      xcb_randr_get_crtc_gamma_size_reply(c, xcb_randr_get_crtc_gamma_size(c, crtc), nullptr));
+  return size ? size->size : 0;
+}
+
+std::optional<saved_ramp> read_ramp(xcb_connection_t* c, xcb_randr_crtc_t crtc) {
+  const Reply<xcb_randr_get_crtc_gamma_reply_t> ramp(
+      xcb_randr_get_crtc_gamma_reply(c, xcb_randr_get_crtc_gamma(c, crtc), nullptr));
+  if (!ramp) return std::nullopt;
+  const std::uint16_t* red = xcb_randr_get_crtc_gamma_red(ramp.get());
+  const std::uint16_t* green = xcb_randr_get_crtc_gamma_green(ramp.get());
+  const std::uint16_t* blue = xcb_randr_get_crtc_gamma_blue(ramp.get());
+  return saved_ramp{crtc, {red, red + ramp->size}, {green, green + ramp->size}, {blue, blue + ramp->size}};
+}
+
+void write_ramp(xcb_connection_t* c, const saved_ramp& ramp) {
+  xcb_randr_set_crtc_gamma(c, ramp.crtc, static_cast<std::uint16_t>(ramp.red.size()), ramp.red.data(),
+                           ramp.green.data(), ramp.blue.data());
 }
 
 // Calls `each` for every CRTC that shows a mode on an output and has a ramp.
 template <class Each>
 int for_each_active_crtc(Each each) {
-  Display* dpy = display();
-  if (!dpy) return 0;
-  XRRScreenResources* res = XRRGetScreenResourcesCurrent(dpy, DefaultRootWindow(dpy));
+  const qv::x11::Connection* x = display();
+  if (!x) return 0;
+  xcb_connection_t* c = x->get();
+  const Reply<xcb_randr_get_screen_resources_current_reply_t> res(xcb_randr_get_screen_resources_current_reply(
+      c, xcb_randr_get_screen_resources_current(c, x->root()), nullptr));
   if (!res) return 0;
+  const xcb_randr_crtc_t* crtcs = xcb_randr_get_screen_resources_current_crtcs(res.get());
+  const int ncrtc = xcb_randr_get_screen_resources_current_crtcs_length(res.get());
   int count = 0;
-  for (int i = 0; i < res->ncrtc; ++i) {
-    XRRCrtcInfo* info = XRRGetCrtcInfo(dpy, res, res->crtcs[i]);
-    const bool active = info && info->mode != None && info->noutput > 0;
-    if (info) XRRFreeCrtcInfo(info);
-    const int size = active ? XRRGetCrtcGammaSize(dpy, res->crtcs[i]) : 0;
-    if (size > 1 && each(dpy, res->crtcs[i], size)) ++count;
+  for (int i = 0; i < ncrtc; ++i) {
+    const Reply<xcb_randr_get_crtc_info_reply_t> info(
+        xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtcs[i], res->config_timestamp), nullptr));
+    const bool active = info && info->mode != XCB_NONE && info->num_outputs > 0;
+    const int size = active ? gamma_size(c, crtcs[i]) : 0;
+    if (size > 1 && each(c, crtcs[i], size)) ++count;
   }
-  XRRFreeScreenResources(res);
   return count;
 }
 
 int outputs(void*) {
-  return for_each_active_crtc([](Display*, RRCrtc, int) { return true; });
+  return for_each_active_crtc([](xcb_connection_t*, xcb_randr_crtc_t, int) { return true; });
 }
 
 int apply(void*, const double gain[3]) {
   randr_gamma& g = gamma_state();
-  const int set = for_each_active_crtc([&](Display* dpy, RRCrtc crtc, int size) {
+  const int set = for_each_active_crtc([&](xcb_connection_t* c, xcb_randr_crtc_t crtc, int size) {
     const bool known = std::any_of(g.saved.begin(), g.saved.end(), [&](const saved_ramp& s) { return s.crtc == crtc; });
     if (!known) {
-      XRRCrtcGamma* original = XRRGetCrtcGamma(dpy, crtc);
-      if (original) g.saved.push_back({crtc, original});
+      if (std::optional<saved_ramp> original = read_ramp(c, crtc)) g.saved.push_back(std::move(*original));
     }
-    XRRCrtcGamma* ramp = XRRAllocGamma(size);
-    if (!ramp) return false;
-    unsigned short* channels[3] = {ramp->red, ramp->green, ramp->blue};
+    saved_ramp ramp{crtc, std::vector<std::uint16_t>(size), std::vector<std::uint16_t>(size),
+                    std::vector<std::uint16_t>(size)};
+    std::vector<std::uint16_t>* channels[3] = {&ramp.red, &ramp.green, &ramp.blue};
     for (int i = 0; i < size; ++i) {
       const double v = 65535.0 * i / (size - 1);
-      for (int c = 0; c < 3; ++c)
-        channels[c][i] = static_cast<unsigned short>(std::lround(std::clamp(v * gain[c], 0.0, 65535.0)));
+      for (int k = 0; k < 3; ++k)
+        (*channels[k])[i] = static_cast<std::uint16_t>(std::lround(std::clamp(v * gain[k], 0.0, 65535.0)));
     }
-    XRRSetCrtcGamma(dpy, crtc, ramp);
-    XRRFreeGamma(ramp);
+    write_ramp(c, ramp);
     return true;
   });
-  if (g.display) XSync(g.display, False);
+  if (g.x) qv::x11::answers(g.x->get());
   return set > 0 ? 0 : -1;
 }
 
 void restore(void*) {
   randr_gamma& g = gamma_state();
-  if (!g.display) return;
-  for (const saved_ramp& s : g.saved) {
-    XRRSetCrtcGamma(g.display, s.crtc, s.ramp);
-    XRRFreeGamma(s.ramp);
-  }
+  if (!g.x) return;
+  for (const saved_ramp& s : g.saved) write_ramp(g.x->get(), s);
   g.saved.clear();
-  XSync(g.display, False);
+  qv::x11::answers(g.x->get());
 }
 
 // The next use opens the display it is then given.
 void release(void*) {
   randr_gamma& g = gamma_state();
-  for (const saved_ramp& s : g.saved) XRRFreeGamma(s.ramp);
   g.saved.clear();
-  if (g.display) XCloseDisplay(g.display);
-  g.display = nullptr;
+  g.x.reset();
   g.opened = false;
 }
 

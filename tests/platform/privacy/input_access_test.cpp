@@ -41,7 +41,9 @@ TEST(InputAccessProbe, FollowsDisplayChangesAndAServerThatWentAway) {
   EXPECT_FALSE(other.accessibility());
 
   withoutXtest.reset();
-  EXPECT_FALSE(probe.check().displayOpens);
+  // Gone, unless another test's server took the freed display number: that one has XTEST.
+  const InputAccess gone = probe.check();
+  EXPECT_TRUE(!gone.displayOpens || gone.xtest);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ class X11EventThreadTest : public ::testing::Test {
 TEST_F(X11EventThreadTest, StopEndsABodyWaitingForEventsThatNeverCome) {
   EventThread thread;
   std::promise<void> waiting;
-  thread.start(connection_->get(), [&] {
+  thread.start({connection_->get()}, [&] {
     waiting.set_value();
     while (!thread.stopRequested()) ASSERT_EQ(waitForEvents(connection_->get(), -1), std::nullopt);
   });
@@ -58,7 +58,7 @@ TEST_F(X11EventThreadTest, StopJoinsWhileTheBodyWaitsForAReplyFromAServerThatSto
   ASSERT_EQ(::kill(server_->pid(), SIGSTOP), 0);
   EventThread thread;
   std::promise<void> asking;
-  thread.start(connection_->get(), [&] {
+  thread.start({connection_->get()}, [&] {
     asking.set_value();
     while (!thread.stopRequested()) answers(connection_->get());
   });
@@ -71,7 +71,7 @@ TEST_F(X11EventThreadTest, StopJoinsWhileTheBodyWaitsForAReplyFromAServerThatSto
 TEST_F(X11EventThreadTest, AStopFromTheBodyItselfOnlyAsksAndTheNextStopJoins) {
   EventThread thread;
   std::promise<void> asked;
-  thread.start(connection_->get(), [&] {
+  thread.start({connection_->get()}, [&] {
     thread.stop();
     asked.set_value();
     while (!thread.stopRequested()) waitForEvents(connection_->get(), -1);

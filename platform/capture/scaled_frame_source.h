@@ -6,12 +6,10 @@
 #include <memory>
 
 #include "platform/capture/frame_source.h"
+#include "platform/capture/picture_fit.h"
 #include "platform/pixelbuffer/pixel_buffer_pool.h"
 
 namespace qv::capture {
-
-// Where a width × height picture lands when fitted into an outWidth × outHeight one.
-Rect fittedRect(int width, int height, int outWidth, int outHeight);
 
 class ScaledFrameSource final : public FrameSource {
  public:

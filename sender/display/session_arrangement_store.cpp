@@ -4,9 +4,9 @@
 #include "sender/display/extended_arrangement_entry.h"
 #include "sender/display/separate_extended_display.h"
 #include "sender/link/session/display_sender_session.h"
-#include "sender/link/session/session_text_utils.h"
 #include "sender/service/types/extended_arrangement_migration.h"
 #include "sender/texts/localization_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -42,17 +42,17 @@ std::optional<KXDiscoveredReceiver> KXDisplaySenderSession::matchingDiscoveredRe
 std::string KXDisplaySenderSession::receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const {
   if (const std::optional<KXDiscoveredReceiver> receiver = matchingDiscoveredReceiver())
     return receiver->stableIdentity();
-  const std::string_view reference = trimmedText(link_.selectedReceiverID);
+  const std::string_view reference = kxTrimmedText(link_.selectedReceiverID);
   if (!reference.empty()) {
     if (reference.starts_with("receiver:") || reference.starts_with("service:")) return std::string(reference);
     if (const std::string piece = firstReferencePiece(reference); !piece.empty()) return "service:" + piece;
   }
   if (const std::optional<std::string> host = shortHostName()) {
-    if (const std::string_view name = trimmedText(*host); !name.empty()) return "host:" + std::string(name);
+    if (const std::string_view name = kxTrimmedText(*host); !name.empty()) return "host:" + std::string(name);
   }
-  if (const std::string_view name = trimmedText(profile.receiverName); !name.empty())
+  if (const std::string_view name = kxTrimmedText(profile.receiverName); !name.empty())
     return "receiver:" + std::string(name);
-  return "address:" + std::string(trimmedText(link_.receiverIP));
+  return "address:" + std::string(kxTrimmedText(link_.receiverIP));
 }
 
 std::string KXDisplaySenderSession::extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
@@ -106,8 +106,9 @@ void KXDisplaySenderSession::persistExtendedDisplayArrangementIfNeeded() {
 void KXDisplaySenderSession::clearSavedExtendedDisplayArrangementForCurrentReceiver() {
   qv::defaults::Domain& defaults = *environment_.defaults;
   if (capture_.activeProfile) defaults.remove(extendedArrangementDefaultsKey(*capture_.activeProfile));
-  const std::string id = KXExtendedArrangementMigration::sanitized(std::string(trimmedText(link_.selectedReceiverID)));
-  const std::string address(trimmedText(link_.receiverIP));
+  const std::string id =
+      KXExtendedArrangementMigration::sanitized(std::string(kxTrimmedText(link_.selectedReceiverID)));
+  const std::string address(kxTrimmedText(link_.receiverIP));
   const std::string name = !id.empty() ? id : KXExtendedArrangementMigration::sanitized(address);
   if (name.empty()) return;
   for (const std::string& key : defaults.keys(std::string(KXExtendedArrangementEntry::kKeyPrefix) + ".")) {

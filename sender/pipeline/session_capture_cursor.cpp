@@ -8,6 +8,7 @@
 #include "sender/link/secure/secure_log.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/link/wire/cursor_input_packets.h"
+#include "sender/pipeline/cursor_stream_position.h"
 
 namespace {
 
@@ -47,13 +48,14 @@ std::uint64_t cursorImageHash(const qv::capture::CursorImage& image) {
 
 }  // namespace
 
-void KXDisplaySenderSession::startCursorUpdates(std::uint32_t displayID) {
+void KXDisplaySenderSession::startCursorUpdates(std::uint32_t displayID, KXStreamDimensions pictureSize) {
   if (capture_.cursorTimer) scheduler().cancel(*capture_.cursorTimer);
   capture_.cursorTimer.reset();
   capture_.cursorTimerInterval = 0;
   capture_.cursorOffVirtualTicks = 0;
   capture_.cachedCursorDisplayBounds = {};
   capture_.cursorDisplayID = displayID;
+  capture_.cursorPictureSize = pictureSize;
   capture_.lastCursorPacket.reset();
   capture_.lastSentCursorImageHash = 0;
   capture_.cursorShapePollTick = 0;
@@ -124,8 +126,8 @@ void KXDisplaySenderSession::sendCursorUpdateIfNeeded(bool force) {
   if (bounds.width <= 0 || bounds.height <= 0) return;
   const std::optional<qv::capture::PointerPosition> pointer = capture_.cursorSource->pointerPosition();
   if (!pointer) return;
-  const double lx = pointer->x - bounds.x;
-  const double ly = pointer->y - bounds.y;
+  const int lx = pointer->x - bounds.x;
+  const int ly = pointer->y - bounds.y;
   const bool inside = lx >= 0 && ly >= 0 && lx <= bounds.width && ly <= bounds.height;
   if (inside) {
     capture_.cursorOffVirtualTicks = 0;
@@ -140,17 +142,10 @@ void KXDisplaySenderSession::sendCursorUpdateIfNeeded(bool force) {
     if (++capture_.cursorOffVirtualTicks > kOffDisplayTicksBeforeIdle) rescheduleCursorTimerIfNeeded(kIdleCursorInterval);
     capture_.cursorShapePollTick += 1;
   }
-  // The receiver reads x / width and y / height of the preset's nominal size; outside is pinned to the edge.
-  const KXStreamDimensions stream = capture_.capturePreset.streamSize();
-  const double cx = std::max(0.0, std::min(lx, static_cast<double>(bounds.width)));
-  const double cy = std::max(0.0, std::min(ly, static_cast<double>(bounds.height)));
-  const KXMonitorCursor packet{static_cast<std::int64_t>(cx / bounds.width * stream.width),
-                               static_cast<std::int64_t>(cy / bounds.height * stream.height),
-                               stream.width,
-                               stream.height,
-                               inside,
-                               0,
-                               capture_.largeCursor};
+  const KXStreamDimensions nominal = capture_.capturePreset.streamSize();
+  const KXCursorStreamPoint point =
+      kxCursorStreamPoint(lx, ly, {bounds.width, bounds.height}, capture_.cursorPictureSize, nominal);
+  const KXMonitorCursor packet{point.x, point.y, nominal.width, nominal.height, inside, 0, capture_.largeCursor};
   if (!force && capture_.lastCursorPacket == packet) return;
   capture_.lastCursorPacket = packet;
   send(KXMonitorProtocol::makeCursorPacket(packet));

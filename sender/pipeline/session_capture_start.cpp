@@ -1,6 +1,5 @@
 #include <QPointer>
 #include <algorithm>
-#include <cctype>
 #include <thread>
 
 #include "platform/dispatch/coro.h"
@@ -11,6 +10,7 @@
 #include "sender/link/session/display_sender_session.h"
 #include "sender/pipeline/session_capture_sink.h"
 #include "sender/texts/localization_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -22,11 +22,6 @@ constexpr const char* kNoVirtualDisplayError = "no virtual SCDisplay available";
 constexpr auto kFirstFrameTimeout = 4s;
 constexpr int kMirrorDisplayAttempts = 30;
 constexpr auto kMirrorDisplayRetryDelay = 100ms;
-
-std::string lowercased(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string codecName(std::uint32_t codecType) { return codecType == kKXCodecTypeHEVC ? "HEVC" : "H.264"; }
 
@@ -63,7 +58,7 @@ bool KXDisplaySenderSession::rawNV12Enabled(const KXMonitorDisplayProfile& profi
   const auto& read = environment_.capturePlatform.environmentVariable;
   const std::optional<std::string> raw = read ? read("RAW") : std::nullopt;
   if (!raw) return false;
-  const std::string value = lowercased(*raw);
+  const std::string value = kxAsciiLowercased(*raw);
   return value == "1" || value == "true";
 }
 
@@ -80,7 +75,7 @@ std::optional<KXDisplayCodecDecision> KXDisplaySenderSession::resolvedCodecDecis
 std::string KXDisplaySenderSession::formattedCaptureErrorMessage(const std::string& description) const {
   const auto& granted = environment_.capturePlatform.screenCaptureAccessGranted;
   if (granted && !granted()) return storeText("sender.error.screen_recording_permission");
-  const std::string lower = lowercased(description);
+  const std::string lower = kxAsciiLowercased(description);
   for (const char* word : {"denied", "not authorized", "permission", "tcc"}) {
     if (lower.find(word) != std::string::npos) {
       return KXLocalizationStore::shared().string("sender.error.sck_permission_mismatch", link_.language,

@@ -90,7 +90,7 @@ bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display,
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
   publish(capture_.isStreaming, true, &KXDisplaySenderSession::isStreamingChanged);
-  if (cursorOverlay) startCursorUpdates(display.displayID);
+  if (cursorOverlay) startCursorUpdates(display.displayID, streamDimensions);
   if (!capture_.streamingActivity) beginCaptureActivity(false);
   startFPSTimer();
   startCaptureWatchdog();

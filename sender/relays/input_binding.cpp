@@ -26,17 +26,16 @@ KXInputShortcut decodeShortcut(const nlohmann::json& object) {
 }  // namespace
 
 std::string encodeInputBindings(const std::vector<KXInputBinding>& bindings) {
-  std::string out = "[";
+  std::vector<std::string> objects;
   for (const KXInputBinding& binding : bindings) {
-    if (out.size() > 1) out += ',';
     KXJsonObjectWriter writer;
     writer.string("id", binding.id);
     writer.raw("trigger", encodeShortcut(binding.trigger));
     writer.raw("action", encodeShortcut(binding.action));
     writer.boolean("enabled", binding.enabled);
-    out += *std::move(writer).finish();
+    objects.push_back(*std::move(writer).finish());
   }
-  return out + "]";
+  return kxJsonArray(objects);
 }
 
 std::optional<std::vector<KXInputBinding>> decodeInputBindings(const nlohmann::json& array) {

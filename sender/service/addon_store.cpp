@@ -10,6 +10,7 @@
 
 #include "platform/log/log.h"
 #include "sender/texts/localization_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace fs = std::filesystem;
 
@@ -21,10 +22,7 @@ const qv::log::Logger& logger() {
 }
 
 bool hasJsonExtension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension == ".json";
+  return kxAsciiLowercased(path.extension().string()) == ".json";
 }
 
 // Regular files below `folder` whose extension is JSON in any case, hidden files and folders skipped.

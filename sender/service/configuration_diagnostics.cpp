@@ -1,8 +1,9 @@
 #include "sender/service/configuration_diagnostics.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
+
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ KXConfigurationCheck check(const char* id, State state, const char* titleKey, co
 
 std::string sizeText(std::int64_t width, std::int64_t height) {
   return std::to_string(width) + " \u00D7 " + std::to_string(height);
-}
-
-std::string lowercase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
 }
 
 KXConfigurationCheck screenRecording(const KXConfigurationDiagnosticSnapshot& s) {
@@ -38,7 +34,7 @@ KXConfigurationCheck localLink(const KXConfigurationDiagnosticSnapshot& s) {
   }
   Values values{{"interface", *s.localInterfaceName}};
   if (s.transportIsThunderbolt) {
-    if (lowercase(*s.localInterfaceName).starts_with("bridge"))
+    if (kxAsciiLowercased(*s.localInterfaceName).starts_with("bridge"))
       return check("local_link", State::passed, title, "sender.diagnostics.thunderbolt_link_ready", values);
     return check("local_link", State::attention, title, "sender.diagnostics.thunderbolt_link_unexpected", values);
   }

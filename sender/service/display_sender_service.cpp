@@ -59,6 +59,14 @@ void KXDisplaySenderService::storeSetting(bool& field, bool value, const char* k
   emit(this->*signal)();
 }
 
+void KXDisplaySenderService::storeSessionSetting(bool& field, bool value, const char* key,
+                                                 void (KXDisplaySenderService::*signal)(),
+                                                 void (KXDisplaySenderSession::*apply)(bool)) {
+  storeSetting(field, value, key, signal);
+  for (KXDisplaySenderSession* session : sessions_.sessions) (session->*apply)(value);
+  emit changed();
+}
+
 void KXDisplaySenderService::setLanguage(KXDisplaySenderLanguage language) {
   settings_.values.language = language;
   emit languageChanged();
@@ -78,23 +86,19 @@ void KXDisplaySenderService::setShowsMenuBarIcon(bool shows) {
 }
 
 void KXDisplaySenderService::setLargeCursor(bool large) {
-  storeSetting(settings_.values.largeCursor, large, keys::kLargeCursor, &KXDisplaySenderService::largeCursorChanged);
-  for (KXDisplaySenderSession* session : sessions_.sessions) session->setLargeCursor(large);
-  emit changed();
+  storeSessionSetting(settings_.values.largeCursor, large, keys::kLargeCursor,
+                      &KXDisplaySenderService::largeCursorChanged, &KXDisplaySenderSession::setLargeCursor);
 }
 
 void KXDisplaySenderService::setPreventDisplaySleep(bool prevent) {
-  storeSetting(settings_.values.preventDisplaySleep, prevent, keys::kPreventDisplaySleep,
-               &KXDisplaySenderService::preventDisplaySleepChanged);
-  for (KXDisplaySenderSession* session : sessions_.sessions) session->setPreventDisplaySleep(prevent);
-  emit changed();
+  storeSessionSetting(settings_.values.preventDisplaySleep, prevent, keys::kPreventDisplaySleep,
+                      &KXDisplaySenderService::preventDisplaySleepChanged,
+                      &KXDisplaySenderSession::setPreventDisplaySleep);
 }
 
 void KXDisplaySenderService::setAutoRestartOnWake(bool restart) {
-  storeSetting(settings_.values.autoRestartOnWake, restart, keys::kAutoRestartOnWake,
-               &KXDisplaySenderService::autoRestartOnWakeChanged);
-  for (KXDisplaySenderSession* session : sessions_.sessions) session->setAutoRestartOnWake(restart);
-  emit changed();
+  storeSessionSetting(settings_.values.autoRestartOnWake, restart, keys::kAutoRestartOnWake,
+                      &KXDisplaySenderService::autoRestartOnWakeChanged, &KXDisplaySenderSession::setAutoRestartOnWake);
 }
 
 void KXDisplaySenderService::setAllowReceiverConnectTrigger(bool allow) {
@@ -105,10 +109,9 @@ void KXDisplaySenderService::setAllowReceiverConnectTrigger(bool allow) {
 }
 
 void KXDisplaySenderService::setVerboseDisplayLogging(bool verbose) {
-  storeSetting(settings_.values.verboseDisplayLogging, verbose, keys::kVerboseDisplayLogging,
-               &KXDisplaySenderService::verboseDisplayLoggingChanged);
-  for (KXDisplaySenderSession* session : sessions_.sessions) session->setVerboseDisplayLogging(verbose);
-  emit changed();
+  storeSessionSetting(settings_.values.verboseDisplayLogging, verbose, keys::kVerboseDisplayLogging,
+                      &KXDisplaySenderService::verboseDisplayLoggingChanged,
+                      &KXDisplaySenderSession::setVerboseDisplayLogging);
 }
 
 void KXDisplaySenderService::setAudioEnabled(bool enabled) {

@@ -182,6 +182,9 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
  private:
   // Stores `value` in the setting and under `key`, and announces the write.
   void storeSetting(bool& field, bool value, const char* key, void (KXDisplaySenderService::*signal)());
+  // A setting every session holds a copy of: stored, handed to each session, then changed().
+  void storeSessionSetting(bool& field, bool value, const char* key, void (KXDisplaySenderService::*signal)(),
+                           void (KXDisplaySenderSession::*apply)(bool));
   // Runs `work` once on the main queue however often it is asked for before it runs.
   void coalesce(bool& scheduled, void (KXDisplaySenderService::*work)());
   void updateBrightnessKeys();

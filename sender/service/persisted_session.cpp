@@ -111,13 +111,12 @@ KXPersistedSessionDocument decodePersistedSessions(const std::vector<std::uint8_
 }
 
 std::optional<std::vector<std::uint8_t>> encodePersistedSessions(const std::vector<KXPersistedSession>& records) {
-  std::string text = "[";
+  std::vector<std::string> objects;
   for (const KXPersistedSession& record : records) {
-    const auto object = encodeRecord(record);
+    std::optional<std::string> object = encodeRecord(record);
     if (!object) return std::nullopt;
-    if (text.size() > 1) text += ',';
-    text += *object;
+    objects.push_back(std::move(*object));
   }
-  text += ']';
+  const std::string text = kxJsonArray(objects);
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }

@@ -1,28 +1,17 @@
 #include "sender/service/receiver_connect_triggers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string_view>
 
+#include "sender/texts/plain_text.h"
+
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return text;
-}
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 bool matches(const KXDiscoveredReceiver& receiver, const KXReceiverConnectTriggerCoordinator::SessionCandidate& s) {
-  const std::string reference(trimmed(s.selectedReceiverID));
+  const std::string reference(kxTrimmedText(s.selectedReceiverID));
   if (!reference.empty()) return receiver.matchesPersistedIdentity(reference);
-  const std::string_view address = trimmed(s.receiverIP);
+  const std::string_view address = kxTrimmedText(s.receiverIP);
   if (address.empty()) return false;
   for (const std::string* known : {&receiver.preferredIP, &receiver.thunderboltIP, &receiver.usbIP,
                                    &receiver.networkIP, &receiver.ethernetIP, &receiver.wifiIP}) {
@@ -39,13 +28,13 @@ std::vector<KXReceiverConnectTriggerCoordinator::TriggerAction> KXReceiverConnec
     const std::string& localSenderID, bool isEnabled, double now) {
   std::vector<TriggerAction> actions;
   if (!isEnabled) return actions;
-  const std::string local = lowered(trimmed(localSenderID));
+  const std::string local = kxAsciiLowercased(kxTrimmedText(localSenderID));
   std::set<QUuid> claimed;
   const auto unclaimed = [&claimed](const SessionCandidate& s) { return !claimed.contains(s.sessionID); };
   for (const KXDiscoveredReceiver& receiver : receivers) {
-    const std::string token(trimmed(receiver.connectRequestToken));
+    const std::string token(kxTrimmedText(receiver.connectRequestToken));
     if (token.empty()) continue;
-    const std::string target = lowered(trimmed(receiver.connectTargetSenderID));
+    const std::string target = kxAsciiLowercased(kxTrimmedText(receiver.connectTargetSenderID));
     if (!target.empty() && (local.empty() || target != local)) continue;
     const std::string key = receiver.stableIdentity();
     if (auto it = lastHandledToken_.find(key); it != lastHandledToken_.end() && it->second == token) continue;

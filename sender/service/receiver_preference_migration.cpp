@@ -1,13 +1,7 @@
 #include "sender/service/receiver_preference_migration.h"
 
 #include "sender/service/types/receiver_record.h"
-
-std::string kxTrimmed(const std::string& text) {
-  constexpr const char* kSpace = " \t\n\r\v\f";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
-}
+#include "sender/texts/plain_text.h"
 
 void KXReceiverPreferenceMigration::copyIfMissing(const std::string& key, const std::vector<std::string>& candidates,
                                                   Dictionary& dictionary) {
@@ -39,7 +33,7 @@ void KXReceiverPreferenceMigration::migrateCodecs(Dictionary& dictionary, const 
 
 std::optional<std::string> KXReceiverPreferenceMigration::codecKey(const std::string& identity,
                                                                    const std::string& receiverIP) {
-  const std::string reference = kxTrimmed(identity);
+  const std::string reference(kxTrimmedText(identity));
   if (reference.starts_with("receiver:") || reference.starts_with("service:")) return reference;
   if (const std::string uuid = canonicalUUID(reference); !uuid.empty()) return "receiver:" + uuid;
   std::size_t start = 0;
@@ -50,7 +44,7 @@ std::optional<std::string> KXReceiverPreferenceMigration::codecKey(const std::st
     if (bar == std::string::npos) break;
     start = bar + 1;
   }
-  const std::string address = kxTrimmed(receiverIP);
+  const std::string address(kxTrimmedText(receiverIP));
   if (address.empty()) return std::nullopt;
   return "ip:" + address;
 }

@@ -27,6 +27,3 @@ class KXReceiverPreferenceMigration {
   // The codec entry of a stored reference and receiver address; none when both are empty.
   static std::optional<std::string> codecKey(const std::string& identity, const std::string& receiverIP);
 };
-
-// `text` without leading and trailing white space and line breaks.
-std::string kxTrimmed(const std::string& text);

@@ -1,22 +1,16 @@
 #include "sender/service/sender_presence_advertiser.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "platform/dnssd/log_text.h"
 #include "platform/log/log.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
 const qv::log::Logger& logger() {
   static const qv::log::Logger instance("com.quorvastine.sender", "connection");
   return instance;
-}
-
-std::string trimmed(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
 }
 
 std::string message(const qv::dnssd::Error& error) {
@@ -50,7 +44,7 @@ void KXSenderPresenceAdvertiser::update(bool enabled, const std::string& senderI
     stop();
     return;
   }
-  std::string name = trimmed(displayName);
+  std::string name(kxTrimmedText(displayName));
   if (name.empty()) name = "Mac";
   const std::string instance = kNamePrefix + name;
   const qv::dnssd::TxtData txt = makeTXTRecordData(senderID, name, preferredIP, isBusy);

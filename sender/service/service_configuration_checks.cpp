@@ -4,7 +4,7 @@
 #include "sender/service/display_sender_service.h"
 #include "sender/service/types/connection_diagnostics.h"
 #include "sender/service/types/local_links.h"
-#include "sender/service/receiver_preference_migration.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ std::vector<KXConfigurationCheck> KXDisplaySenderService::configurationChecks(
   s.transportIsThunderbolt = session.transportKind() == KXTransportKind::thunderboltBridge;
   s.localInterfaceName =
       KXConnectionDiagnostics::interfaceName(session.localInterfaceIP(), KXConnectionDiagnostics::currentIPv4Interfaces());
-  s.receiverAddress = kxTrimmed(session.receiverIP());
+  s.receiverAddress = kxTrimmedText(session.receiverIP());
   s.receiverProfileAvailable = session.receiverSupportsHEVCDecodeHint().has_value();
   s.receiverSupportsHEVC = session.receiverSupportsHEVCDecodeHint();
   s.requiresHEVC = requiresHEVC(session);

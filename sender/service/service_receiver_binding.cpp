@@ -6,16 +6,11 @@
 
 #include "sender/service/display_sender_service.h"
 #include "sender/service/types/local_links.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
 bool linkLocal(const std::string& ip) { return ip.starts_with("169.254."); }
-
-std::string trimmed(const std::string& text) {
-  const auto begin = text.find_first_not_of(" \t\n\r\v\f");
-  if (begin == std::string::npos) return {};
-  return text.substr(begin, text.find_last_not_of(" \t\n\r\v\f") - begin + 1);
-}
 
 const KXDiscoveredReceiver* firstMatching(const std::vector<KXDiscoveredReceiver>& receivers,
                                           const std::string& reference) {
@@ -112,7 +107,7 @@ void KXDisplaySenderService::reconcileDiscoveredReceivers(const std::vector<KXDi
       }
       continue;
     }
-    if (!trimmed(session->receiverIP()).empty()) continue;  // an address typed by hand
+    if (!kxTrimmedText(session->receiverIP()).empty()) continue;  // an address typed by hand
     if (const auto pick = preferredDiscoveredReceiver(unclaimed(receivers, claimed))) {
       applyDiscoveredReceiver(*pick, *session);
       claimed.insert(pick->stableIdentity());

@@ -2,6 +2,7 @@
 #include "sender/service/display_sender_service.h"
 #include "sender/service/receiver_preference_migration.h"
 #include "sender/service/receiver_preference_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ std::optional<KXDisplayProfile> displayProfileFromRawValue(std::string_view text
 
 std::optional<std::string> KXDisplaySenderService::receiverProfileKey(const KXDisplaySenderSession& session) const {
   if (!session.selectedReceiverID().empty()) return "id:" + session.selectedReceiverID();
-  const std::string address = kxTrimmed(session.receiverIP());
+  const std::string address(kxTrimmedText(session.receiverIP()));
   if (address.empty()) return std::nullopt;
   return "ip:" + address;
 }

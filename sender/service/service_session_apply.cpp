@@ -1,7 +1,7 @@
 // Turning a saved record into a new session, and whether a receiver's display profile is stored.
 #include "sender/service/display_sender_service.h"
-#include "sender/service/receiver_preference_migration.h"
 #include "sender/service/receiver_preference_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -20,8 +20,8 @@ std::optional<KXInputControlRole> inputControlRoleFromRawValue(std::string_view 
 // Display settings count as untouched only for a plain mirrored 1440p session that no receiver profile or
 // direct cable has shaped.
 bool derivedDisplayDefaults(const KXDisplaySenderSession& session, bool hasSavedProfile) {
-  const std::string receiver = kxTrimmed(session.receiverIP());
-  const std::string local = kxTrimmed(session.localInterfaceIP());
+  const std::string receiver(kxTrimmedText(session.receiverIP()));
+  const std::string local(kxTrimmedText(session.localInterfaceIP()));
   return session.captureSource() == KXDisplayCaptureSource::desktopMirror &&
          session.capturePreset() == KXDisplayCapturePreset::standard1440p &&
          (session.transportKind() == KXTransportKind::networkLink || receiver.empty()) &&
@@ -71,6 +71,6 @@ bool KXDisplaySenderService::hasSavedDisplayProfile(const KXDisplaySenderSession
   const auto profiles =
       KXReceiverPreferenceStore(*environment_.defaults, KXReceiverPreferenceStore::kDisplayProfilesKey).entries();
   if (!session.selectedReceiverID().empty() && profiles.contains("id:" + session.selectedReceiverID())) return true;
-  const std::string address = kxTrimmed(session.receiverIP());
+  const std::string address(kxTrimmedText(session.receiverIP()));
   return !address.empty() && profiles.contains("ip:" + address);
 }

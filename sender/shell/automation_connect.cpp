@@ -20,17 +20,13 @@
 #include "sender/shell/automation_cancellation.h"
 #include "sender/shell/automation_claims.h"
 #include "sender/shell/sender_automation.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
 using Parameters = KXAutomationParameters;
 
 void say(const std::string& line) { qv::log::console("[automation] " + line); }
-
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
 
 std::string formatted(const char* format, double value) {
   char text[64];
@@ -83,24 +79,20 @@ bool isUUID(const std::string& text) {
 }
 
 bool isPersistedReceiverReference(const std::string& reference) {
-  std::string text = reference;
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-  text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-  text = lowered(text);
+  const std::string text = kxAsciiLowercased(kxTrimmedText(reference));
   return text.rfind("receiver:", 0) == 0 || text.rfind("service:", 0) == 0 || text.find('|') != std::string::npos ||
          isUUID(text);
 }
 
 bool matches(const std::string& reference, const KXDiscoveredReceiver& receiver) {
-  const std::string r = lowered(reference);
+  const std::string r = kxAsciiLowercased(reference);
   if (receiver.matchesPersistedIdentity(r)) return true;
   std::vector<std::string> names = {receiver.receiverName, receiver.preferredIP, receiver.thunderboltIP,
                                     receiver.usbIP,        receiver.ethernetIP,  receiver.wifiIP,
                                     receiver.networkIP};
   if (std::optional<std::string> host = receiver.shortHostName()) names.push_back(*host);
   names.insert(names.end(), receiver.resolvedIPv4Addresses.begin(), receiver.resolvedIPv4Addresses.end());
-  return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return lowered(name) == r; });
+  return std::any_of(names.begin(), names.end(), [&](const std::string& name) { return kxAsciiLowercased(name) == r; });
 }
 
 std::optional<KXDiscoveredReceiver> automaticReceiver(const std::vector<KXDiscoveredReceiver>& receivers,
@@ -274,7 +266,7 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
   }
   const std::optional<std::string> given = value({"receiver"});
   const std::string reference = given && !given->empty() ? *given : "auto";
-  const bool automatic = lowered(reference) == "auto";
+  const bool automatic = kxAsciiLowercased(reference) == "auto";
   const std::string preferredIdentity = automatic ? session_->selectedReceiverID() : reference;
   const std::vector<KXDiscoveredReceiver> receivers = co_await waitForReceivers(preferredIdentity);
   if (!stillOwnsSession()) co_return nullptr;

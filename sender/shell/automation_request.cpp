@@ -2,26 +2,13 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
 
+#include "sender/texts/plain_text.h"
+
 namespace {
-
-std::string lowered(std::string_view text) {
-  std::string result(text);
-  std::transform(result.begin(), result.end(), result.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return result;
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool startsWithDashes(const std::string& argument) { return argument.rfind("--", 0) == 0; }
 
@@ -82,7 +69,7 @@ std::optional<KXAutomationRequest> KXAutomationInput::fromArguments(const std::v
     } else if (startsWithDashes(argument)) {
       std::string value;
       if (i + 1 < arguments.size() && !startsWithDashes(arguments[i + 1])) value = arguments[++i];
-      parameters[lowered(std::string_view(argument).substr(2))] = std::move(value);
+      parameters[kxAsciiLowercased(std::string_view(argument).substr(2))] = std::move(value);
     }
   }
   if (!action) return std::nullopt;
@@ -102,21 +89,21 @@ KXAutomationInput::URLReading KXAutomationInput::fromURL(const QString& text) {
   }
   if (url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0) return NotAutomationURL{};
   KXAutomationRequest request;
-  request.action = lowered(url.host(QUrl::FullyDecoded).toStdString());
+  request.action = kxAsciiLowercased(url.host(QUrl::FullyDecoded).toStdString());
   for (auto& [name, value] : queryItems(url)) {
-    if (value) request.parameters[lowered(name)] = std::move(*value);
+    if (value) request.parameters[kxAsciiLowercased(name)] = std::move(*value);
   }
   return request;
 }
 
 bool KXAutomationInput::flagEnabled(const std::optional<std::string>& value) {
   if (!value) return false;
-  const std::string word = lowered(trimmed(*value));
+  const std::string word = kxAsciiLowercased(kxTrimmedText(*value));
   return word != "0" && word != "false" && word != "no" && word != "off";
 }
 
 KXTransportKind KXAutomationInput::parseTransport(const std::string& value) {
-  const std::string word = lowered(value);
+  const std::string word = kxAsciiLowercased(value);
   const bool network = word == "net" || word == "network" || word == "networklink" || word == "link";
   return network ? KXTransportKind::networkLink : KXTransportKind::thunderboltBridge;
 }
@@ -128,7 +115,7 @@ std::optional<KXDisplayCaptureSource> KXAutomationInput::parseMode(const std::st
       {"mirror", KXDisplayCaptureSource::desktopMirror},      {"mirrored", KXDisplayCaptureSource::desktopMirror},
       {"desktopmirror", KXDisplayCaptureSource::desktopMirror},
   };
-  const auto found = words.find(lowered(value));
+  const auto found = words.find(kxAsciiLowercased(value));
   if (found == words.end()) return std::nullopt;
   return found->second;
 }
@@ -150,7 +137,7 @@ std::optional<KXDisplayCapturePreset> KXAutomationInput::parsePreset(const std::
       {"5120x2880", P::native5k},      {"5k60", P::native5k60Experimental}, {"native5k60", P::native5k60Experimental},
   };
   if (std::optional<P> exact = P::fromRawValue(value)) return exact;
-  const auto found = aliases.find(lowered(value));
+  const auto found = aliases.find(kxAsciiLowercased(value));
   if (found == aliases.end()) return std::nullopt;
   return P(found->second);
 }

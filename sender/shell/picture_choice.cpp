@@ -24,11 +24,15 @@ const std::array<KZPictureChoice, 6> kChoices = {{
 
 constexpr std::string_view kFullWidthOpen = "（";
 
-struct PictureIntentRow {
+// An intent choice: its raw value, its English display name and what it sets.
+template <typename Value>
+struct IntentRow {
   std::string_view rawValue, displayName;
-  Preset preset;
+  Value value;
 };
-constexpr std::array<PictureIntentRow, 6> kPictureIntents = {{
+struct NothingSet {};
+
+constexpr std::array<IntentRow<Preset>, 6> kPictureIntents = {{
     {"retina4k", "Retina 4K · 60 Hz", Preset::retina4k60},
     {"retina4_5k", "Retina 4.5K · 60 Hz", Preset::retina4_5k60},
     {"native5k", "Native 5K · 48 Hz", Preset::native5k},
@@ -37,22 +41,16 @@ constexpr std::array<PictureIntentRow, 6> kPictureIntents = {{
     {"smooth1440", "1440p · 60 Hz", Preset::smooth1440p60},
 }};
 
-struct DisplayModeIntentRow {
-  std::string_view rawValue, displayName;
-  KXDisplayCaptureSource source;
-};
-constexpr std::array<DisplayModeIntentRow, 2> kDisplayModeIntents = {{
+constexpr std::array<IntentRow<KXDisplayCaptureSource>, 2> kDisplayModeIntents = {{
     {"extended", "Extended Display", KXDisplayCaptureSource::extendedDesktop},
     {"mirrored", "Mirror This Mac", KXDisplayCaptureSource::desktopMirror},
 }};
 
-struct IMacViewIntentRow {
-  std::string_view rawValue, displayName;
-};
-constexpr std::array<IMacViewIntentRow, 3> kIMacViewIntents = {{
-    {"toggle", "Switch"},
-    {"ownDesktop", "The iMac’s Own Desktop"},
-    {"thisMac", "This Mac"},
+// The view choice's effect depends on what is shown now: showsOwnDesktop() below.
+constexpr std::array<IntentRow<NothingSet>, 3> kIMacViewIntents = {{
+    {"toggle", "Switch", {}},
+    {"ownDesktop", "The iMac’s Own Desktop", {}},
+    {"thisMac", "This Mac", {}},
 }};
 
 template <typename Choice, typename Rows>
@@ -117,11 +115,11 @@ std::optional<KZIMacViewIntentChoice> fromRawValue(std::string_view text) {
 }
 
 KXDisplayCapturePreset capturePreset(KZPictureIntentChoice c) {
-  return kPictureIntents[static_cast<std::size_t>(c)].preset;
+  return kPictureIntents[static_cast<std::size_t>(c)].value;
 }
 
 KXDisplayCaptureSource captureSource(KZDisplayModeIntentChoice c) {
-  return kDisplayModeIntents[static_cast<std::size_t>(c)].source;
+  return kDisplayModeIntents[static_cast<std::size_t>(c)].value;
 }
 
 bool showsOwnDesktop(KZIMacViewIntentChoice choice, bool showsOwnDesktopNow) {

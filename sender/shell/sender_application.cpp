@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
@@ -34,7 +32,7 @@ const qv::log::Logger& logger() {
 }
 
 std::string logText(const QStringList& arguments) {
-  return kzPeerLogText(QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact).toStdString());
+  return kzPeerLogText(kxArgumentsJson(arguments).toStdString());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/status_menu_text.h"
 #include "sender/texts/kz_ui_text.h"
+#include "sender/texts/plain_text.h"
 
 KZShortcutError::KZShortcutError(Case which) : std::runtime_error(message(which)), which_(which) {}
 
@@ -46,10 +47,7 @@ std::vector<KZIMacEntity> KZShortcutTargets::entities(const KXDisplaySenderServi
 }
 
 std::string KZShortcutTargets::name(const KXDisplaySenderService& service, const KXDisplaySenderSession& session) {
-  std::string text = session.receiverDisplayName();
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-  text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+  const std::string text(kxTrimmedText(session.receiverDisplayName()));
   if (!text.empty()) return text;
   return service.sessionTitle(session);
 }

@@ -53,8 +53,12 @@ std::optional<QStringList> decodeArguments(const QByteArray& json) {
 
 }  // namespace
 
+QByteArray kxArgumentsJson(const QStringList& arguments) {
+  return QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+}
+
 QByteArray kxEncodeHandOff(const QStringList& arguments) {
-  const QByteArray json = QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+  const QByteArray json = kxArgumentsJson(arguments);
   QByteArray out(kLengthBytes, '\0');
   const auto length = static_cast<quint32>(json.size());
   for (int i = 0; i < kLengthBytes; ++i) out[i] = static_cast<char>((length >> (8 * (kLengthBytes - 1 - i))) & 0xFF);

@@ -78,5 +78,7 @@ class KXSingleInstance : public QObject {
   std::function<bool()> quitting_ = [] { return false; };
 };
 
+// `arguments` as one compact JSON array of strings: the hand-off's body, and how a log line shows them.
+QByteArray kxArgumentsJson(const QStringList& arguments);
 // The request bytes for `arguments` (length prefix and JSON array), shared with tests.
 QByteArray kxEncodeHandOff(const QStringList& arguments);

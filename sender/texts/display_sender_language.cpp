@@ -1,9 +1,7 @@
 #include "display_sender_language.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/defaults/defaults.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 constexpr std::array<std::string_view, 7> kNames = {"italian", "english", "german", "french",
@@ -16,12 +14,7 @@ std::string leadingSubtag(std::string_view identifier) {
   while (start < identifier.size()) {
     std::size_t end = identifier.find('-', start);
     if (end == std::string_view::npos) end = identifier.size();
-    if (end > start) {
-      std::string piece(identifier.substr(start, end - start));
-      std::transform(piece.begin(), piece.end(), piece.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      return piece;
-    }
+    if (end > start) return kxAsciiLowercased(identifier.substr(start, end - start));
     start = end + 1;
   }
   return {};

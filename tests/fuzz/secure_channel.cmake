@@ -13,7 +13,7 @@ qv_fuzz_library(NAME qv_fuzz_sender_secure
                         sender/link/secure/secure_receive_loop.cpp sender/link/secure/secure_send_path.cpp
                         sender/link/secure/secure_session.cpp sender/link/secure/secure_x25519_key.cpp
                         platform/dispatch/serial_queue.cpp platform/log/log.cpp
-                        platform/storage/private_storage.cpp
+                        platform/storage/private_storage.cpp sender/texts/plain_text.cpp
                         tests/sender/link/support/secure_scripted_receiver.cpp
                 LIBS qv_fuzz_sender_link OpenSSL::Crypto Threads::Threads PkgConfig::QV_FUZZ_SECURE_SODIUM)
 

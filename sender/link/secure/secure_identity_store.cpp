@@ -2,7 +2,6 @@
 
 #include <openssl/crypto.h>
 
-#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "platform/storage/private_storage.h"
 #include "sender/link/secure/secure_crypto.h"
 #include "sender/link/secure/secure_data_folder.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -47,21 +47,6 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   }
   if (start < text.size()) lines.push_back(text.substr(start));
   return lines;
-}
-
-bool isTrimmed(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && isTrimmed(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isTrimmed(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-std::string lowerCased(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
-  return lower;
 }
 
 std::string trustFileText(const std::set<std::string>& peers) {
@@ -135,7 +120,7 @@ void KZSecureIdentityStore::loadIdentityLocked() {
     std::string text;
     const std::error_code error = qv::storage::readPrivateFile(*directory / identityFileName, text);
     if (!error) {
-      auto raw = KZSecureCrypto::hexDecode(trim(text));
+      auto raw = KZSecureCrypto::hexDecode(kxTrimmedText(text));
       if (raw && raw->size() == 32) cachedPrivateKey_ = KZX25519PrivateKey::fromRawRepresentation(*raw);
       if (raw) OPENSSL_cleanse(raw->data(), raw->size());
     }
@@ -160,8 +145,8 @@ void KZSecureIdentityStore::loadTrustedPeersLocked() {
     return;
   }
   for (std::string_view line : splitLines(text)) {
-    const std::string_view entry = trim(line);
-    if (entry.size() == keyHexLength) trustedPeerHexes_.insert(lowerCased(entry));
+    const std::string_view entry = kxTrimmedText(line);
+    if (entry.size() == keyHexLength) trustedPeerHexes_.insert(kxAsciiLowercased(entry));
   }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "sender/link/session/session_receive_delegate.h"
-#include "sender/link/session/session_text_utils.h"
+#include "sender/texts/plain_text.h"
 
 KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language, bool largeCursor,
                                                bool preventDisplaySleep, bool autoRestartOnWake, bool audioEnabled,
@@ -171,7 +171,7 @@ std::optional<std::string> KXDisplaySenderSession::shortHostName() const {
 
 std::string KXDisplaySenderSession::receiverDisplayName() const {
   if (std::optional<std::string> name = shortHostName()) return *name;
-  return std::string(trimmedText(link_.receiverIP));
+  return std::string(kxTrimmedText(link_.receiverIP));
 }
 
 std::optional<std::uint32_t> KXDisplaySenderSession::brightnessKeyDisplayID() const {
@@ -182,8 +182,8 @@ std::optional<std::uint32_t> KXDisplaySenderSession::brightnessKeyDisplayID() co
 }
 
 bool KXDisplaySenderSession::isBoundOverDirectCable() const {
-  const std::string_view local = trimmedText(link_.localInterfaceIP);
-  const std::string_view receiver = trimmedText(link_.receiverIP);
+  const std::string_view local = kxTrimmedText(link_.localInterfaceIP);
+  const std::string_view receiver = kxTrimmedText(link_.receiverIP);
   if (local.empty() || receiver.empty()) return false;
   if (link_.transportKind == KXTransportKind::thunderboltBridge) return true;
   return local.starts_with("169.254.") && receiver.starts_with("169.254.");

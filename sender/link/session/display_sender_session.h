@@ -351,7 +351,8 @@ class KXDisplaySenderSession : public QObject {
   void updateStreamingStatusAfterCaptureStart();
   void checkCaptureHealth();
   std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics();
-  void startCursorUpdates(std::uint32_t displayID);
+  // Tracks the pointer on `displayID`, whose pictures the stream shows at `pictureSize`.
+  void startCursorUpdates(std::uint32_t displayID, KXStreamDimensions pictureSize);
   std::optional<std::uint32_t> activeCodecType() const { return capture_.activeCodecType; }
   const std::optional<std::string>& activeCodecName() const { return capture_.activeCodecName; }
   bool sessionAckSent() const { return capture_.sessionAckSent; }

@@ -174,6 +174,7 @@ struct KXSessionCaptureFacet {
   int cursorBoundsRefreshTick = 0;
   std::uint32_t cursorDisplayID = 0;
   qv::capture::Rect cachedCursorDisplayBounds;  // root pixels
+  KXStreamDimensions cursorPictureSize;         // the stream's pictures, which show that display fitted
   std::optional<KXMonitorCursor> lastCursorPacket;
   std::uint64_t lastSentCursorImageHash = 0;
   std::uint32_t nextCursorImageID = 1;

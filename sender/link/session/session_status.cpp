@@ -1,9 +1,9 @@
 #include <array>
 
 #include "sender/link/session/display_sender_session.h"
-#include "sender/link/session/session_text_utils.h"
 #include "sender/texts/display_sender_l10n.h"
 #include "sender/texts/localization_store.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ std::string KXDisplaySenderSession::defaultCodecLabel(KXDisplayCapturePreset pre
 
 std::string KXDisplaySenderSession::receiverSubtitle() const {
   std::string subtitle;
-  const std::string_view address = trimmedText(link_.receiverIP);
+  const std::string_view address = kxTrimmedText(link_.receiverIP);
   if (!address.empty()) subtitle = storeText("sender.label.receiver_ip") + " " + std::string(address);
   if (!link_.receiverPanelText.empty()) {
     if (!subtitle.empty()) subtitle += "\n";

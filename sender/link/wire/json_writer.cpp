@@ -136,3 +136,21 @@ std::optional<std::string> KXJsonObjectWriter::finish() && {
   text_ += '}';
   return std::move(text_);
 }
+
+std::string kxJsonArray(const std::vector<std::string>& items) {
+  std::string out = "[";
+  for (const std::string& item : items) {
+    if (out.size() > 1) out += ',';
+    out += item;
+  }
+  return out + ']';
+}
+
+std::string kxJsonStringArray(const std::vector<std::string>& texts) {
+  std::string out = "[";
+  for (const std::string& text : texts) {
+    if (out.size() > 1) out += ',';
+    appendJsonString(out, text);
+  }
+  return out + ']';
+}

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class KXJsonObjectWriter {
  public:
@@ -30,6 +31,11 @@ class KXJsonObjectWriter {
   bool empty_ = true;
   bool failed_ = false;
 };
+
+// One compact JSON array of `items`, each JSON text already (objects, numbers, quoted strings), in order.
+std::string kxJsonArray(const std::vector<std::string>& items);
+// One compact JSON array of `texts`, each written as a JSON string.
+std::string kxJsonStringArray(const std::vector<std::string>& texts);
 
 // Appends `text` as a quoted JSON string. Bytes that are not valid UTF-8 are written as U+FFFD, so the
 // output is always valid JSON.

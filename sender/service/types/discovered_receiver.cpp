@@ -1,27 +1,10 @@
 #include "sender/service/types/discovered_receiver.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
-namespace {
-
-std::string lowercased(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
-bool isBlank(unsigned char c) { return std::isspace(c) != 0; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && isBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-}  // namespace
+#include "sender/texts/plain_text.h"
 
 std::string KXDiscoveredReceiver::ip(KXTransportKind kind, const std::string& localInterfaceIP) const {
   if (kind == KXTransportKind::thunderboltBridge) return thunderboltIP.empty() ? preferredIP : thunderboltIP;
@@ -34,11 +17,12 @@ std::string KXDiscoveredReceiver::stableIdentity() const {
 }
 
 bool KXDiscoveredReceiver::matchesPersistedIdentity(const std::string& reference) const {
-  const std::string r = lowercased(trimmed(reference));
+  const std::string r = kxAsciiLowercased(kxTrimmedText(reference));
   if (r.empty()) return false;
-  const std::string service = lowercased(serviceName);
-  for (const std::string& accepted : {lowercased(stableIdentity()), service + "|" + lowercased(preferredIP),
-                                      lowercased(receiverID), service, "service:" + service}) {
+  const std::string service = kxAsciiLowercased(serviceName);
+  for (const std::string& accepted :
+       {kxAsciiLowercased(stableIdentity()), service + "|" + kxAsciiLowercased(preferredIP),
+        kxAsciiLowercased(receiverID), service, "service:" + service}) {
     if (r == accepted) return true;
   }
   std::string_view rest(r);

@@ -5,18 +5,11 @@
 
 #include "platform/netif/names.h"
 #include "sender/service/types/connection_diagnostics.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
 using Diagnostics = KXConnectionDiagnostics;
-
-bool blank(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string_view trimmed(std::string_view text) {
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 std::vector<std::string_view> nonEmptyParts(std::string_view text) {
   std::vector<std::string_view> parts;
@@ -113,7 +106,7 @@ std::optional<KXThunderboltEndpoint> thunderboltEndpoint(const KXDiscoveredRecei
 }
 
 std::optional<std::string> ipv4Slash24Prefix(std::string_view ip) {
-  const auto parts = nonEmptyParts(trimmed(ip));
+  const auto parts = nonEmptyParts(kxTrimmedText(ip));
   if (parts.size() != 4) return std::nullopt;
   std::string prefix;
   for (std::size_t i = 0; i < 3; ++i) prefix.append(parts[i]).append(".");

@@ -1,22 +1,19 @@
 // Path kinds, the words that name a path preference, and the choice of the best measured path.
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <map>
 
 #include "sender/service/types/connection_diagnostics.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
 std::string normalizedWord(std::string_view text) {
-  const auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   std::string word;
-  for (unsigned char c : text) {
-    if (c != ' ' && c != '-' && c != '_') word.push_back(static_cast<char>(std::tolower(c)));
+  for (char c : kxTrimmedText(text)) {
+    if (c != ' ' && c != '-' && c != '_') word.push_back(c);
   }
-  return word;
+  return kxAsciiLowercased(word);
 }
 
 const std::map<std::string, KXConnectionPathPreference, std::less<>>& preferenceWords() {

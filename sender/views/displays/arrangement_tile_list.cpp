@@ -5,6 +5,7 @@
 
 #include "sender/display/desktop_configuration.h"
 #include "sender/texts/kz_ui_text.h"
+#include "sender/texts/plain_text.h"
 
 namespace {
 
@@ -18,13 +19,6 @@ bool hasArea(const qv::display::Rect& rect) { return rect.size.width > 0 && rect
 
 std::string text(bool isChinese, const char* english, const char* chinese) {
   return isChinese ? chinese : KZUIText::translate(english, KZUIText::current());
-}
-
-std::string_view trimmed(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
 }
 
 KZArrangeableDisplayItem physicalTile(const DisplayInfo& display, std::uint32_t mainID, bool isChinese) {
@@ -100,7 +94,7 @@ KZSize previewSize(KXDisplayCapturePreset preset) {
 
 std::string cleanedReceiverLabel(std::string label) {
   for (auto at = label.find(".local"); at != std::string::npos; at = label.find(".local")) label.erase(at, 6);
-  const std::string cleaned(trimmed(label));
+  const std::string cleaned(kxTrimmedText(label));
   if (cleaned.empty() || cleaned.find("搜索") != std::string::npos || cleaned.find("Looking") != std::string::npos)
     return "iMac";
   return cleaned;

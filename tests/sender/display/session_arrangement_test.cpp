@@ -2,15 +2,13 @@
 // runs on the in-memory display server, and the receiver view request.
 #include <QSignalSpy>
 
-#include "platform/dispatch/main_thread.h"
-#include "platform/display/memory_display_server.h"
-#include "sender/display/server_display_services.h"
 #include "sender/texts/localization_store.h"
-#include "tests/sender/link/support/session_fixture.h"
+#include "tests/sender/display/display_session_fixture.h"
 
 namespace {
 
 using namespace session_test;
+using namespace display_session_test;
 using namespace qv::display;
 using Status = KXDisplaySenderStatusState;
 
@@ -41,18 +39,8 @@ KXDiscoveredReceiver discovered(std::string service, std::string id, std::string
   return receiver;
 }
 
-class SessionArrangementTest : public SessionFixture {
+class SessionArrangementTest : public DisplaySessionFixture {
  protected:
-  void SetUp() override {
-    mainID_ = server_.addPhysicalDisplay("MAIN", {{0, 0}, {1920, 1080}}, true);
-    makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {
-      return std::make_unique<KXServerDisplayServices>(server_, memory_, [](double) {}, qv::dispatch::onMain);
-    };
-    makeLinkedSession(receiver_);
-  }
-  // The session's display facet uses the server below, which goes before the fixture's own members.
-  void TearDown() override { session_.reset(); }
-
   // Connected (again), the profile taken, capture started and the recovery's first attempt done.
   DisplayInfo stream(const std::string& json = profileJSON()) {
     // A status left from an earlier connection must not count as this one's.
@@ -81,20 +69,8 @@ class SessionArrangementTest : public SessionFixture {
     EXPECT_TRUE(waitUntil([&] { return receiver_.senderClosed() && !virtualDisplay(); }));
   }
 
-  std::optional<DisplayInfo> virtualDisplay() {
-    for (const DisplayInfo& info : server_.displays()) {
-      if (info.isVirtual) return info;
-    }
-    return std::nullopt;
-  }
-
   // The receiver is named after its profile: no stored reference, no discovered receiver.
   std::string storedKey() const { return kPrefix + "receiver-Studio.5120x2880"; }
-
-  MemoryDisplayServer server_{{8192, 4096}};
-  KXVirtualDisplayModeMemory memory_{server_, *defaults_, qv::dispatch::onMain};
-  DisplayID mainID_ = 0;
-  LoopbackReceiver receiver_;
 };
 
 TEST_F(SessionArrangementTest, DiscriminatorFollowsTheFirstRuleThatApplies) {

@@ -13,9 +13,6 @@ using namespace qv::display;
 using Status = KXDisplaySenderStatusState;
 
 constexpr std::uint8_t kDisplayProfile = 0x11;
-const std::string kProfile =
-    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
-    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
 
 class SessionArrangementX11Test : public SessionFixture {
  protected:
@@ -40,7 +37,7 @@ class SessionArrangementX11Test : public SessionFixture {
       return receiver_.acceptedConnections() > accepted && receiver_.established() && receiver_.received().size() >= 4;
     }));
     capture().startResults = {true};
-    receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+    receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));
     ASSERT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::captureStartedWaitingFirstFrame; }));
     // The recovery, posted before that status, starts its wait; its first attempt then runs in virtual time.
     settle(20ms);

@@ -3,15 +3,13 @@
 // reports, and a stop at each wait, each ending with no display left behind.
 #include <QSignalSpy>
 
-#include "platform/dispatch/main_thread.h"
-#include "platform/display/memory_display_server.h"
-#include "sender/display/server_display_services.h"
 #include "sender/texts/display_sender_l10n.h"
-#include "tests/sender/link/support/session_fixture.h"
+#include "tests/sender/display/display_session_fixture.h"
 
 namespace {
 
 using namespace session_test;
+using namespace display_session_test;
 using namespace qv::display;
 using Status = KXDisplaySenderStatusState;
 
@@ -24,35 +22,8 @@ std::string profileJSON(int panelWidth, int panelHeight, int modeWidth, int mode
          ",\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
 }
 
-class SessionDisplayBringUpTest : public SessionFixture {
+class SessionDisplayBringUpTest : public DisplaySessionFixture {
  protected:
-  void SetUp() override {
-    mainID_ = server_.addPhysicalDisplay("MAIN", {{0, 0}, {1920, 1080}}, true);
-    makeLinkedSession(receiver_);
-  }
-  // The session's display facet uses the server below, which goes before the fixture's own members.
-  void TearDown() override { session_.reset(); }
-
-  KXSessionEnvironment environment() {
-    KXSessionEnvironment env = SessionFixture::environment();
-    env.makeDisplay = [this](KXDisplaySenderSession&) {
-      return std::make_unique<KXServerDisplayServices>(server_, memory_, [](double) {}, qv::dispatch::onMain);
-    };
-    return env;
-  }
-
-  KXDisplaySenderSession& makeLinkedSession(LoopbackReceiver& receiver) {
-    store_->trust(receiver.staticPublic());
-    receiver.trustSender(store_->staticPrivateKey().publicKey());
-    KXSessionEnvironment env = environment();
-    env.receiverPort = receiver.port();
-    session_ = std::make_unique<KXDisplaySenderSession>(KXDisplaySenderLanguage::english, false, true, true, true,
-                                                        false, std::move(env));
-    session_->setReceiverIP("127.0.0.1");
-    session_->setLocalInterfaceIP("127.0.0.1");
-    return *session_;
-  }
-
   void deliverProfile(const std::string& json) {
     QSignalSpy taken(session_.get(), &KXDisplaySenderSession::packetReceived);
     receiver_.sendSealed(kDisplayProfile, ascii(json));
@@ -63,23 +34,11 @@ class SessionDisplayBringUpTest : public SessionFixture {
     return waitUntil([&] { return session_->statusState().kind() == status; });
   }
 
-  std::optional<DisplayInfo> virtualDisplay() {
-    for (const DisplayInfo& info : server_.displays()) {
-      if (info.isVirtual) return info;
-    }
-    return std::nullopt;
-  }
-
   // The stop drops the display on the next scheduler turn.
   void expectNoDisplayLeft() {
     advance(100ms, 100ms);
     EXPECT_FALSE(virtualDisplay());
   }
-
-  MemoryDisplayServer server_{{8192, 4096}};
-  KXVirtualDisplayModeMemory memory_{server_, *defaults_, qv::dispatch::onMain};
-  DisplayID mainID_ = 0;
-  LoopbackReceiver receiver_;
 };
 
 TEST_F(SessionDisplayBringUpTest, ExtendedProfileMakesTheDisplayStartsCaptureAndPlacesIt) {

@@ -94,6 +94,23 @@ class SessionCaptureTest : public SessionFixture {
     return session;
   }
 
+  // A linked session asked to mirror its main display at 1080p with the pointer drawn by the receiver.
+  KXDisplaySenderSession& startMirroring() {
+    KXDisplaySenderSession& session = makeLinkedSession(receiver_);
+    session.setCapturePreset(KXDisplayCapturePreset::standard1080p);
+    session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);
+    connectAndEstablish(receiver_);
+    receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
+    return session;
+  }
+  std::string lastCursorState() const {
+    std::string last;
+    for (const Frame& frame : receiver_.received()) {
+      if (frame.type == kCursorState) last.assign(frame.payload.begin(), frame.payload.end());
+    }
+    return last;
+  }
+
   // Emits one frame a pacer interval after the last one and waits for `count` video packets in all.
   void emitFrame() {
     frameTime_ += 100'000'000;
@@ -220,11 +237,7 @@ TEST_F(SessionCaptureTest, AStopWhileTheStartWaitsStartsNothing) {
 TEST_F(SessionCaptureTest, APointerMoveSendsItsPositionAndANewCursorOneImage) {
   *position_ = qv::capture::PointerPosition{160, 90};
   *image_ = qv::capture::CursorImage{2, 2, 1, 1, 1, std::vector<std::uint8_t>(16, 0xff)};
-  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
-  session.setCapturePreset(KXDisplayCapturePreset::standard1080p);
-  session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);  // the pointer's own display
-  connectAndEstablish(receiver_);
-  receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
+  KXDisplaySenderSession& session = startMirroring();  // the pointer's own display
   ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));
   ASSERT_TRUE(waitUntil([&] {
     const auto t = types(receiver_.received());
@@ -250,6 +263,21 @@ TEST_F(SessionCaptureTest, APointerMoveSendsItsPositionAndANewCursorOneImage) {
   EXPECT_EQ(images[0][24 + 1], 'P');
 }
 
+// A 4:3 display in the 16:9 stream sits between bars: the pointer is placed on the picture, not the stream.
+TEST_F(SessionCaptureTest, ThePointerOfANarrowerDisplayIsPlacedBetweenTheBars) {
+  displays_.addPhysicalDisplay("square", qv::display::Rect{{320, 0}, {240, 180}}, true);
+  *position_ = qv::capture::PointerPosition{320, 0};
+  KXDisplaySenderSession& session = startMirroring();
+  ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));
+  // Six times the display is 1440 x 1080, 240 pixels in from either side.
+  EXPECT_TRUE(waitUntil([&] { return lastCursorState().starts_with("{\"x\":240,\"y\":0,"); })) << lastCursorState();
+  *position_ = qv::capture::PointerPosition{560, 180};
+  EXPECT_TRUE(waitUntil([&] {
+    scheduler_.advance(20ms);
+    return lastCursorState().starts_with("{\"x\":1680,\"y\":1080,");
+  })) << lastCursorState();
+}
+
 // The real pointer on an X server: a warp moves the receiver's pointer to the same place of its picture.
 TEST_F(SessionCaptureTest, AWarpedPointerIsSentWhereItLands) {
   std::string error;
@@ -261,29 +289,18 @@ TEST_F(SessionCaptureTest, AWarpedPointerIsSentWhereItLands) {
   capturePlatform_.makeCursorSource = [display = xvfb->display()] {
     return std::make_unique<qv::capture::X11CursorSource>(display);
   };
-  KXDisplaySenderSession& session = makeLinkedSession(receiver_);
-  session.setCapturePreset(KXDisplayCapturePreset::standard1080p);
-  session.setCaptureSource(KXDisplayCaptureSource::desktopMirror);  // the 320 x 180 main display at the origin
-  connectAndEstablish(receiver_);
-  receiver_.sendSealed(kDisplayProfile, ascii(profile(false)));
+  KXDisplaySenderSession& session = startMirroring();  // the 320 x 180 main display at the origin
   ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));
-  const auto lastPosition = [&] {
-    std::string last;
-    for (const Frame& frame : receiver_.received()) {
-      if (frame.type == kCursorState) last.assign(frame.payload.begin(), frame.payload.end());
-    }
-    return last;
-  };
   // The 1920 x 1080 stream is six times the display.
   EXPECT_TRUE(waitUntil([&] {
     scheduler_.advance(20ms);
-    return lastPosition().starts_with("{\"x\":600,\"y\":300,");
-  })) << lastPosition();
+    return lastCursorState().starts_with("{\"x\":600,\"y\":300,");
+  })) << lastCursorState();
   pointer.warp(160, 90);
   EXPECT_TRUE(waitUntil([&] {
     scheduler_.advance(20ms);
-    return lastPosition().starts_with("{\"x\":960,\"y\":540,");
-  })) << lastPosition();
+    return lastCursorState().starts_with("{\"x\":960,\"y\":540,");
+  })) << lastCursorState();
 }
 
 }  // namespace

@@ -62,29 +62,7 @@ TEST_F(ServiceFixture, ThePermissionsWindowOpensOnceAndClosesWithItsFlag) {
   EXPECT_FALSE(service.showingPermissionAssistant());
 }
 
-class Relaunch : public ServiceFixture {
- protected:
-  KXDisplaySenderService& makeConnectedService() {
-    store_->trust(receiver_.staticPublic());
-    receiver_.trustSender(store_->staticPrivateKey().publicKey());
-    port_ = receiver_.port();
-    KXDisplaySenderService& service = makeService();
-    KXDisplaySenderSession& session = *service.sessions()[0];
-    session.setReceiverIP("127.0.0.1");
-    session.setLocalInterfaceIP("127.0.0.1");
-    session.connect(false);
-    EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.established() && receiver_.received().size() >= 4; }));
-    return service;
-  }
-
-  int teardowns() const {
-    int count = 0;
-    for (const auto& frame : receiver_.received()) count += frame.type == 0x31;
-    return count;
-  }
-
-  session_test::LoopbackReceiver receiver_;
-};
+class Relaunch : public ConnectedServiceFixture {};
 
 TEST_F(Relaunch, StopsTheSessionsThenStartsTheNewInstanceAndEnds) {
   KXDisplaySenderService& service = makeConnectedService();

@@ -146,28 +146,11 @@ TEST_F(ServiceFixture, StopAllStopsEverySessionAndCompletesOnce) {
   EXPECT_EQ(suspends_, 1);
 }
 
-class ConnectedService : public ServiceFixture {
- protected:
-  // A service whose first session is connected to the loopback receiver and whose second stays idle.
-  KXDisplaySenderService& makeConnectedService() {
-    store_->trust(receiver_.staticPublic());
-    receiver_.trustSender(store_->staticPrivateKey().publicKey());
-    port_ = receiver_.port();
-    KXDisplaySenderService& service = makeService();
-    service.addSession();
-    KXDisplaySenderSession& session = *service.sessions()[0];
-    session.setReceiverIP("127.0.0.1");
-    session.setLocalInterfaceIP("127.0.0.1");
-    session.connect(false);
-    EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.established() && receiver_.received().size() >= 4; }));
-    return service;
-  }
-
-  session_test::LoopbackReceiver receiver_;
-};
+// The first session connected, the second idle.
+class ConnectedService : public ConnectedServiceFixture {};
 
 TEST_F(ConnectedService, TwoQuitsStopOnceAndTerminateOnce) {
-  KXDisplaySenderService& service = makeConnectedService();
+  KXDisplaySenderService& service = makeConnectedService(1);
   service.quitAfterUserRequest();
   service.quitAfterUserRequest();
   EXPECT_TRUE(session_test::waitUntil([&] { return terminations_ == 1; }));
@@ -176,13 +159,11 @@ TEST_F(ConnectedService, TwoQuitsStopOnceAndTerminateOnce) {
   EXPECT_EQ(terminations_, 1);
   // Everything the sender wrote has been read once the receiver sees its end of the connection.
   ASSERT_TRUE(session_test::waitUntil([&] { return receiver_.senderClosed(); }));
-  int teardowns = 0;
-  for (const auto& frame : receiver_.received()) teardowns += frame.type == 0x31;
-  EXPECT_EQ(teardowns, 1);
+  EXPECT_EQ(teardowns(), 1);
 }
 
 TEST_F(ConnectedService, ALanguageChangeIsSentSealedToConnectedSessionsOnly) {
-  KXDisplaySenderService& service = makeConnectedService();
+  KXDisplaySenderService& service = makeConnectedService(1);
   const std::size_t before = receiver_.received().size();
   service.setLanguage(KXDisplaySenderLanguage::german);
   ASSERT_TRUE(session_test::waitUntil([&] { return receiver_.received().size() > before; }));

@@ -97,4 +97,31 @@ class ServiceFixture : public session_test::SessionFixture {
   std::unique_ptr<KXDisplaySenderService> service_;
 };
 
+// A service whose first session is connected to the loopback receiver; `idleSessions` more stay idle.
+class ConnectedServiceFixture : public ServiceFixture {
+ protected:
+  KXDisplaySenderService& makeConnectedService(int idleSessions = 0) {
+    store_->trust(receiver_.staticPublic());
+    receiver_.trustSender(store_->staticPrivateKey().publicKey());
+    port_ = receiver_.port();
+    KXDisplaySenderService& service = makeService();
+    for (int i = 0; i < idleSessions; ++i) service.addSession();
+    KXDisplaySenderSession& session = *service.sessions()[0];
+    session.setReceiverIP("127.0.0.1");
+    session.setLocalInterfaceIP("127.0.0.1");
+    session.connect(false);
+    EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.established() && receiver_.received().size() >= 4; }));
+    return service;
+  }
+
+  // The teardown packets (0x31) the receiver has read.
+  int teardowns() const {
+    int count = 0;
+    for (const auto& frame : receiver_.received()) count += frame.type == 0x31;
+    return count;
+  }
+
+  session_test::LoopbackReceiver receiver_;
+};
+
 }  // namespace service_test

@@ -9,22 +9,6 @@ namespace {
 constexpr std::int64_t kProbeBytes = 16 * 1024 * 1024;
 constexpr std::chrono::seconds kProbeTimeout{3};
 
-std::string array(const std::vector<std::string>& items) {
-  std::string out = "[";
-  for (const std::string& item : items) out += (out.size() > 1 ? "," : "") + item;
-  return out + "]";
-}
-
-std::string stringArray(const std::vector<std::string>& texts) {
-  std::vector<std::string> items;
-  for (const std::string& text : texts) {
-    std::string quoted;
-    appendJsonString(quoted, text);
-    items.push_back(quoted);
-  }
-  return array(items);
-}
-
 std::string event(const char* name, const std::string& member, const std::string& json) {
   KXJsonObjectWriter line;
   line.string("event", name);
@@ -44,7 +28,7 @@ std::string receiverObject(const KXDiscoveredReceiver& r) {
   o.string("networkIP", r.networkIP);
   o.string("ethernetIP", r.ethernetIP);
   o.string("wifiIP", r.wifiIP);
-  o.raw("resolvedIPv4Addresses", stringArray(r.resolvedIPv4Addresses));
+  o.raw("resolvedIPv4Addresses", kxJsonStringArray(r.resolvedIPv4Addresses));
   o.string("panelSummary", r.panelSummary);
   o.integer("panelWidth", r.panelWidth);
   o.integer("panelHeight", r.panelHeight);
@@ -88,13 +72,13 @@ std::string interfacesLine(const std::vector<KXLocalLinkInterface>& links) {
     o.string("text", link.displayText(KXDisplaySenderLanguage::english));
     items.push_back(*std::move(o).finish());
   }
-  return event("interfaces", "list", array(items));
+  return event("interfaces", "list", kxJsonArray(items));
 }
 
 std::string receiversLine(const std::vector<KXDiscoveredReceiver>& receivers) {
   std::vector<std::string> items;
   for (const KXDiscoveredReceiver& r : receivers) items.push_back(receiverObject(r));
-  return event("receivers", "list", array(items));
+  return event("receivers", "list", kxJsonArray(items));
 }
 
 std::string triggerLine(int session, bool bindsReceiver, bool useLocalPIN) {

@@ -16,10 +16,6 @@ using Status = KXDisplaySenderStatusState;
 constexpr std::uint8_t kDisplayProfile = 0x11;
 constexpr std::uint8_t kTeardown = 0x31;
 
-const std::string kProfile =
-    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
-    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
-
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 bool consoleHas(const std::string& prefix) {
@@ -50,7 +46,7 @@ class SessionCableTest : public SessionFixture {
   void startTestAndSendProfile() {
     session_->startCableTest();
     ASSERT_TRUE(waitUntil([&] { return receiver_.established() && receiver_.received().size() >= 4; }));
-    receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+    receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));
     ASSERT_TRUE(waitUntil([&] { return session_->statusState().kind() == Status::Case::testingCable; }));
   }
 
@@ -66,7 +62,7 @@ TEST_F(SessionCableTest, ALoopbackTestReportsARateAndStops) {
   EXPECT_FALSE(session.guiAutoReconnectDesired());
 
   const auto began = std::chrono::steady_clock::now();
-  receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+  receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));
   ASSERT_TRUE(waitUntil([&] { return session.statusState().kind() == Status::Case::testingCable; }));
   ASSERT_TRUE(waitUntil([&] { return !session.isCableTesting(); }, 10s));
   const auto took = std::chrono::steady_clock::now() - began;

@@ -8,9 +8,6 @@ using Status = KXDisplaySenderStatusState;
 
 constexpr std::uint8_t kTeardown = 0x31;
 constexpr std::uint8_t kDisplayProfile = 0x11;
-const std::string kProfile =
-    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
-    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
 
 class SessionEndingsTest : public SessionFixture {
  protected:
@@ -53,7 +50,7 @@ TEST_F(SessionEndingsTest, ADroppedSessionIsRecordedAsALinkDrop) {
 
   advance(2000ms);
   ASSERT_TRUE(waitUntil([&] { return receiver_.acceptedConnections() == 2 && receiver_.received().size() >= 4; }));
-  receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+  receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));
   ASSERT_TRUE(waitUntil([&] { return session.receiverPanelPixels().has_value(); }));
   receiver_.closeConnection();
   ASSERT_TRUE(waitUntil([&] { return session.isReconnectPending(); }));

@@ -18,10 +18,6 @@ using Request = KXMemoryCaptureServices::Request;
 constexpr std::uint8_t kDisplayProfile = 0x11;
 constexpr std::uint8_t kSenderNotice = 0x3C;
 
-const std::string kProfile =
-    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
-    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
-
 bool logHas(const std::string& text) {
   const std::vector<qv::log::Entry> lines = qv::log::recent();
   return std::any_of(lines.begin(), lines.end(),
@@ -200,7 +196,7 @@ TEST_F(SessionWakeTest, AScreenChangeLeavesTheFallbackOnlyWhenTheLastProbeIsOldE
   EXPECT_TRUE(capture().fallbackRestores.empty());
 
   QSignalSpy taken(&session, &KXDisplaySenderSession::packetReceived);
-  receiver_.sendSealed(kDisplayProfile, ascii(kProfile));
+  receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));
   ASSERT_TRUE(taken.wait(5000));
   struct Case {
     bool active;

@@ -167,4 +167,9 @@ inline std::vector<std::uint8_t> types(const std::vector<Frame>& frames) {
 
 inline Bytes ascii(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
+// The display profile (0x11) of a 5K receiver named "Studio" whose mode is 2560 × 1440.
+inline const std::string kStudioProfile =
+    "{\"receiverName\":\"Studio\",\"panelWidth\":5120,\"panelHeight\":2880,\"modeWidth\":2560,\"modeHeight\":1440,"
+    "\"refreshRate\":60,\"hiDPI\":true,\"captureWidth\":5120,\"captureHeight\":2880}";
+
 }  // namespace session_test

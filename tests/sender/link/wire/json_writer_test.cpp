@@ -78,4 +78,14 @@ TEST(KXJsonObjectWriterTest, NonFiniteNumberGivesNoOutput) {
   }
 }
 
+TEST(JsonArrayTest, ItemsInOrderCompactAndStringsEscaped) {
+  EXPECT_EQ(kxJsonArray({}), "[]");
+  EXPECT_EQ(kxJsonArray({"{\"a\":1}", "2", "\"x\""}), "[{\"a\":1},2,\"x\"]");
+  EXPECT_EQ(kxJsonStringArray({}), "[]");
+  const std::vector<std::string> texts = {"quorvastine://connect", "a\"b\n", ""};
+  const std::string written = kxJsonStringArray(texts);
+  EXPECT_EQ(written, "[\"quorvastine:\\/\\/connect\",\"a\\\"b\\n\",\"\"]");
+  EXPECT_EQ(nlohmann::json::parse(written).get<std::vector<std::string>>(), texts);
+}
+
 }  // namespace

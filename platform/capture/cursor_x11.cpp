@@ -35,6 +35,9 @@ std::optional<PointerPosition> toPosition(const std::optional<RootPoint>& point)
 
 struct X11CursorSource::Running {
   XcbDisplay display;
+  // Pointer queries from the caller's thread go on their own connection: a reply on the event connection
+  // would wake the thread up to 120 times a second for nothing.
+  XcbDisplay queries;
   PointerEventCodes codes;
   std::atomic<bool> stopRequested{false};
   int wakeFd = -1;
@@ -113,6 +116,9 @@ std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, Im
   if (!display) return error;
   auto running = std::make_shared<Running>();
   running->display = std::move(*display);
+  std::optional<XcbDisplay> queries = openXcbDisplay(display_, &error);
+  if (!queries) return error;
+  running->queries = std::move(*queries);
   if (auto failure = selectPointerEvents(running->connection(), running->display.screen->root, &running->codes)) {
     return failure;
   }
@@ -135,7 +141,8 @@ void X11CursorSource::stop() {
 std::optional<PointerPosition> X11CursorSource::pointerPosition() {
   if (!running_) return std::nullopt;
   // Asked anew: a warp moves the pointer without any raw motion.
-  const std::optional<PointerPosition> now = toPosition(queryPointer(running_->connection(), running_->display.screen->root));
+  xcb_connection_t* queries = running_->queries.connection.get();
+  const std::optional<PointerPosition> now = toPosition(queryPointer(queries, running_->queries.screen->root));
   std::lock_guard lock(running_->mutex);
   running_->position = now;
   return now;

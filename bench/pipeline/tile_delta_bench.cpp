@@ -118,7 +118,7 @@ void tileDelta(benchmark::State& state, Size size, Change change, bool withRects
   timeFrames(state, [&] {
     const auto& picture = toB ? scene.b : scene.a;
     auto delta = encoder.encodeBGRA(picture.data(), size.width, size.height, pitch, false, rects);
-    bytes = delta ? delta->payload.size() : 0;
+    bytes = delta ? delta->payload().size() : 0;
     benchmark::DoNotOptimize(bytes);
     toB = !toB;
   });

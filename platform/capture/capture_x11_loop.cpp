@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/capture/rect_ops.h"
+#include "platform/frametrace/frame_trace.h"
 #include "platform/x11/requests.h"
 
 namespace qv::capture {
@@ -131,6 +132,7 @@ std::optional<StreamError> X11CaptureLoop::handleEvent(const xcb_generic_event_t
   if (damage_.isNotify(event)) {
     std::optional<std::vector<Rect>> rects = damage_.take(events_.get());
     if (!rects) return StreamError{StreamErrorKind::serverLost, kServerLost};
+    if (pendingGrab_.empty()) qv::frametrace::mark("damage", 0);
     for (const Rect& rect : *rects) {
       const Rect local = intersection(translated(rect, target_.rootRect.x, target_.rootRect.y), picture);
       if (!isEmpty(local)) pendingGrab_.push_back(local);
@@ -193,6 +195,7 @@ std::optional<StreamError> X11CaptureLoop::deliverFrame(std::int64_t nowNs, cons
               std::move(assembled->changedRects)};
   firstFrame_ = false;
   idleReported_ = false;
+  qv::frametrace::mark("grabbed", nowNs);
   onFrame(frame);
   return std::nullopt;
 }

@@ -26,9 +26,13 @@ std::optional<PointerPosition> toPosition(const std::optional<RootPoint>& point)
 }  // namespace
 
 struct X11CursorSource::Running {
-  explicit Running(x11::Connection opened) : display(std::move(opened)) {}
+  Running(x11::Connection opened, x11::Connection queryConnection)
+      : display(std::move(opened)), queries(std::move(queryConnection)) {}
 
   x11::Connection display;
+  // Pointer queries from the caller's thread go on their own connection: a reply on the event connection
+  // would wake the thread up to 120 times a second for nothing.
+  x11::Connection queries;
   PointerEventCodes codes;
   std::mutex mutex;  // guards the two latest values
   std::optional<CursorImage> image;
@@ -98,7 +102,9 @@ std::optional<std::string> X11CursorSource::start(PositionHandler onPosition, Im
   std::string error;
   std::optional<x11::Connection> display = x11::Connection::open(display_, &error);
   if (!display) return error;
-  auto running = std::make_unique<Running>(std::move(*display));
+  std::optional<x11::Connection> queries = x11::Connection::open(display_, &error);
+  if (!queries) return error;
+  auto running = std::make_unique<Running>(std::move(*display), std::move(*queries));
   if (auto failure = selectPointerEvents(running->connection(), running->display.root(), &running->codes)) {
     return failure;
   }
@@ -122,7 +128,8 @@ void X11CursorSource::stop() {
 std::optional<PointerPosition> X11CursorSource::pointerPosition() {
   if (!running_) return std::nullopt;
   // Asked anew: a warp moves the pointer without any raw motion.
-  const std::optional<PointerPosition> now = toPosition(queryPointer(running_->connection(), running_->display.root()));
+  const std::optional<PointerPosition> now =
+      toPosition(queryPointer(running_->queries.get(), running_->queries.root()));
   std::lock_guard lock(running_->mutex);
   running_->position = now;
   return now;

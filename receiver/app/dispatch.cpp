@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/frametrace/frame_trace.h"
 #include "receiver/app/advertising.h"
 #include "receiver/app/clipboard.h"
 #include "receiver/app/connection.h"
@@ -119,6 +120,13 @@ void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::si
   reject(ctx, reason);
 }
 
+// The envelope's little-endian sequence number, which the sender's trace names too.
+std::int64_t trace_seq(const std::uint8_t* payload) {
+  std::uint64_t seq = 0;
+  for (int i = 7; i >= 0; --i) seq = seq << 8 | payload[i];
+  return static_cast<std::int64_t>(seq);
+}
+
 void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   if (ctx->sec.session.state != KX_SEC_ESTABLISHED || len < KX_SEC_ENVELOPE_MIN_PAYLOAD) {
     std::fprintf(stderr, "[sec] unexpected or malformed encrypted frame; closing\n");
@@ -131,12 +139,15 @@ void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std:
   }
   std::uint8_t inner_type = 0;
   std::size_t inner_len = 0;
+  const bool traced = qv::frametrace::enabled();
+  if (traced) qv::frametrace::mark("received", trace_seq(payload));
   if (kx_sec_decrypt_payload(&ctx->sec.session, payload, len, &inner_type, ctx->sec.decrypt_buf.data(),
                              ctx->sec.decrypt_buf.size(), &inner_len) != 0) {
     std::fprintf(stderr, "[sec] AEAD decrypt failed (tamper or replay); closing\n");
     ctx->link.closing = true;
     return;
   }
+  if (traced) qv::frametrace::mark("opened", trace_seq(payload), inner_type);
   kx_dispatch_app_packet(inner_type, ctx->sec.decrypt_buf.data(), inner_len, ctx);
 }
 

@@ -1,5 +1,6 @@
 #include "receiver/app/loop.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -19,6 +20,8 @@
 #include "receiver/app/settings.h"
 #include "receiver/app/screen.h"
 #include "receiver/app/video.h"
+#include "receiver/decode/decode_worker.h"
+#include "receiver/present/disp.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
@@ -26,6 +29,8 @@
 namespace {
 
 constexpr useconds_t kIdleSleepUs = 1000;
+// A coded frame is decoded within this long after it was queued; until then the loop keeps its 1 ms pace.
+constexpr std::uint64_t kQuietAfterMs = 100;
 constexpr std::uint32_t kDiscoveryActions =
     KX_ACTION_CONNECT | KX_ACTION_TAKE_PICKED_SENDER | KX_ACTION_NEXT_SENDER | KX_ACTION_PREVIOUS_SENDER;
 
@@ -58,6 +63,23 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
     if (ctx->link.client_fd < 0) kx_screen_texts_rebuild_idle_mode(ctx);
   }
   refresh_addresses(ctx);
+}
+
+bool stream_is_still(const kx_receiver_context* ctx, std::uint64_t now) {
+  return ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED && ctx->session.picture_shown &&
+         !ctx->link.closing && ctx->link.tx.held == 0 && ctx->input.path == kx_capture_path::off &&
+         !kx_media_relays_active() && kx_decode_worker_pending(ctx->decode.worker) == 0 &&
+         now - ctx->loop.last_video_ms >= kQuietAfterMs;
+}
+
+void wait_for_work(kx_receiver_context* ctx) {
+  if (!stream_is_still(ctx, kx_context_now(ctx))) {
+    usleep(kIdleSleepUs);
+    return;
+  }
+  pollfd fds[2] = {{ctx->link.client_fd, POLLIN, 0}, {-1, POLLIN, 0}};
+  if (ctx->present.disp != nullptr) fds[1].fd = kx_disp_event_fd(ctx->present.disp);
+  poll(fds, 2, KX_QUIET_WAIT_MS);  // an interrupted or failed wait only ends the pass early
 }
 
 }  // namespace
@@ -102,6 +124,6 @@ void kx_loop_run(kx_receiver_context* ctx, const volatile std::sig_atomic_t* sto
   while (*stop == 0) {
     bool may_sleep = true;
     if (!kx_loop_pass(ctx, &may_sleep)) break;
-    if (may_sleep) usleep(kIdleSleepUs);
+    if (may_sleep) wait_for_work(ctx);
   }
 }

@@ -8,17 +8,22 @@
 struct kx_receiver_context;
 
 inline constexpr std::uint64_t KX_REFRESH_PERIOD_MS = 1000;
+inline constexpr int KX_QUIET_WAIT_MS = 20;
 
 // The once-a-second refresh of scaling and addresses.
 struct kx_loop_state {
   std::uint64_t last_refresh_ms = 0;
   bool refresh_due = true;
   bool quit_requested = false;  // the status-bar menu's Quit
+  std::uint64_t last_video_ms = 0;  // a video packet queued or a picture shown
 };
 
 // Acts on the window's action bits other than quit (only while no sender is connected).
 void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions);
 // One pass. False when the user asked to quit. `may_sleep` tells whether the loop may sleep 1 ms.
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep);
-// Runs passes until the stop flag is set or the user quits.
+// Runs passes until the stop flag is set or the user quits. Between passes it sleeps 1 ms; on a still
+// stream (no video for a while, nothing to send, no relay or input capture) it instead waits up to
+// KX_QUIET_WAIT_MS for the session's socket or the window's events, so that a still picture costs few
+// wake-ups while anything arriving is served at once.
 void kx_loop_run(kx_receiver_context* ctx, const volatile std::sig_atomic_t* stop);

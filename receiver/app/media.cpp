@@ -107,6 +107,8 @@ void kx_media_send_relays(kx_receiver_context* ctx) {
   if (kx_camera_capture_is_active()) send_camera_packets(ctx);
 }
 
+bool kx_media_relays_active() { return kx_mic_capture_is_active() || kx_camera_capture_is_active(); }
+
 void kx_media_stop_relays() {
   kx_mic_capture_stop();
   kx_camera_capture_stop();

@@ -17,6 +17,8 @@ void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* paylo
 void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len);
 // Sends what the relays produced (with a client and no close pending), within the send-backlog limits.
 void kx_media_send_relays(kx_receiver_context* ctx);
+// True while the microphone or the camera relay runs: their threads leave packets for the loop to send.
+bool kx_media_relays_active();
 // Stops both relays (the user withdrew camera and microphone use, or the session ended).
 void kx_media_stop_relays();
 // End of a session: the playback device closes and both relays stop.

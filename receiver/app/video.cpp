@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/frametrace/frame_trace.h"
 #include "receiver/app/context.h"
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/screen_texts.h"
@@ -36,9 +37,12 @@ bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
     mark_picture_shown(ctx, *buffer);
     return false;
   }
+  qv::frametrace::mark("presenting", 0);
   if (ctx->present.disp != nullptr && kx_disp_render_frame(ctx->present.disp, buffer, picture.full_range) != 0)
     return false;
+  qv::frametrace::mark("presented", 0);
   mark_picture_shown(ctx, *buffer);
+  ctx->loop.last_video_ms = kx_context_now(ctx);
   ++ctx->frame_rate.presented;
   return true;
 }
@@ -65,6 +69,7 @@ void kx_video_close(kx_receiver_context* ctx) {
 
 void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
+  ctx->loop.last_video_ms = kx_context_now(ctx);
   // A full ring drops the job; the read pass stops reading while jobs wait, so that is rare.
   kx_decode_worker_submit(ctx->decode.worker, job_kind(type), payload, len);
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/frametrace/frame_trace.h"
 #include "receiver/decode/dec.h"
 #include "receiver/decode/latest_slot.h"
 #include "receiver/decode/tile_delta.h"
@@ -66,6 +67,7 @@ void run(kx_decode_worker* worker) {
       if (kx_job_ring_pop(&worker->ring, &job) != 0) return;  // stopping with nothing queued
     }
     run_job(worker, job);
+    if (job.kind == KX_JOB_FRAME || job.kind == KX_JOB_TILE_DELTA) qv::frametrace::mark("decoded", 0, job.kind);
     kx_job_free(&job);
   }
 }

@@ -1,6 +1,7 @@
 #include "receiver/present/disp.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <memory>
@@ -193,6 +194,13 @@ void kx_disp_destroy(kx_disp* d) {
 
 SDL_Window* kx_disp_window(const kx_disp* d) { return d->window; }
 SDL_Renderer* kx_disp_renderer(const kx_disp* d) { return d->renderer; }
+
+int kx_disp_event_fd(const kx_disp* d) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(d->window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
+  return ConnectionNumber(info.info.x11.display);
+}
 
 int kx_disp_window_size(const kx_disp* d, int* width, int* height) {
   SDL_GetWindowSize(d->window, width, height);

@@ -43,6 +43,9 @@ void kx_disp_destroy(kx_disp* d);
 
 SDL_Window* kx_disp_window(const kx_disp* d);
 SDL_Renderer* kx_disp_renderer(const kx_disp* d);
+// The descriptor that turns readable when the window system has events for the window; -1 when the
+// window has none to offer (not X11).
+int kx_disp_event_fd(const kx_disp* d);
 // The window in points and the renderer's output in pixels. 0, or -1 when a size is unknown.
 int kx_disp_window_size(const kx_disp* d, int* width, int* height);
 int kx_disp_output_size(const kx_disp* d, int* width, int* height);

@@ -1,7 +1,6 @@
 #include "sender/pipeline/session_capture_sink.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include "sender/link/wire/monitor_protocol.h"
 
@@ -15,20 +14,16 @@ class SessionVideoSink final : public KXVideoPacketSink {
         connection_(std::move(connection)),
         onHandedOver_(std::move(onHandedOver)) {}
 
-  void send(KXMonitorPacketType type, KXBytes payload, Completion completion) override {
+  void send(KXBytes frame, Completion completion) override {
     std::shared_ptr<KZSecureTransport> connection = connection_.lock();
-    std::optional<KXBytes> frame =
-        KXMonitorProtocol::makeFramedPacket(type, static_cast<std::int64_t>(payload.size()), [&](std::span<std::uint8_t> out) {
-          std::memcpy(out.data(), payload.data(), payload.size());
-          return true;
-        });
-    if (!connection || !frame) {
+    if (!connection || frame.size() < KXMonitorProtocol::kHeaderSize) {
       completion(KXVideoSendResult{KXVideoSendResult::Outcome::dropped, {}});
       return;
     }
-    if (onHandedOver_) onHandedOver_(type, frame->size());
+    const auto type = static_cast<KXMonitorPacketType>(frame[KXMonitorProtocol::kLengthFieldSize]);
+    if (onHandedOver_) onHandedOver_(type, frame.size());
     secureSession_->sendPlainFramedPacket(
-        std::move(*frame), std::move(connection),
+        std::move(frame), std::move(connection),
         [completion = std::move(completion)](std::optional<KZSecureSendError> error) {
           if (!error) {
             completion(KXVideoSendResult{});

@@ -1,6 +1,6 @@
 #pragma once
-// The video pipeline's packets go out on the session's secure channel: framed, then sealed and written on
-// its send queue behind everything handed over before them.
+// The video pipeline's framed packets go out on the session's secure channel: sealed and written on its
+// send queue behind everything handed over before them.
 
 #include <functional>
 #include <memory>

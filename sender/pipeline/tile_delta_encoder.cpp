@@ -34,6 +34,10 @@ int ceilDiv(int value, int divisor) { return (value + divisor - 1) / divisor; }
 
 KZTileDeltaEncoder::KZTileDeltaEncoder(int threadCount) : pool_(threadCount) {}
 
+std::span<const std::uint8_t> KZTileDeltaEncoder::EncodedDelta::payload() const {
+  return std::span<const std::uint8_t>(frame).subspan(KXMonitorProtocol::kHeaderSize);
+}
+
 int KZTileDeltaEncoder::writeLZ4RawLiteralBlock(std::span<const std::uint8_t> source, int count,
                                                 std::vector<std::uint8_t>& destination) {
   if (count <= 0 || static_cast<std::size_t>(count) > source.size()) return 0;
@@ -115,21 +119,24 @@ std::optional<KZTileDeltaEncoder::EncodedDelta> KZTileDeltaEncoder::encodeBGRA(
   }
 
   EncodedDelta result;
-  result.payload.resize(payloadSize);
-  std::uint8_t* out = result.payload.data();
-  out[0] = kVersion;
-  out[1] = keyFrame ? 1 : 0;
-  putU16(out + 2, width);
-  putU16(out + 4, height);
-  out[6] = kTileSize;
-  out[7] = kTileCodingLZ4;
-  putU16(out + 8, changedTiles);
-  std::size_t offset = kHeaderSize;
-  for (int s = 0; s < stripeCount; ++s) {
-    const auto& output = stripes_[s].output;
-    if (!output.empty()) std::memcpy(out + offset, output.data(), output.size());
-    offset += output.size();
-  }
+  result.frame = *KXMonitorProtocol::makeFramedPacket(
+      KXMonitorPacketType::tileDeltaFrame, static_cast<std::int64_t>(payloadSize), [&](std::span<std::uint8_t> payload) {
+        std::uint8_t* out = payload.data();
+        out[0] = kVersion;
+        out[1] = keyFrame ? 1 : 0;
+        putU16(out + 2, width);
+        putU16(out + 4, height);
+        out[6] = kTileSize;
+        out[7] = kTileCodingLZ4;
+        putU16(out + 8, changedTiles);
+        std::size_t offset = kHeaderSize;
+        for (int s = 0; s < stripeCount; ++s) {
+          const auto& output = stripes_[s].output;
+          if (!output.empty()) std::memcpy(out + offset, output.data(), output.size());
+          offset += output.size();
+        }
+        return true;
+      });
   result.changedTiles = changedTiles;
   result.totalTiles = stripeCount * tileColumns;
   return result;

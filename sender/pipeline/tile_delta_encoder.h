@@ -14,9 +14,12 @@
 class KZTileDeltaEncoder {
  public:
   struct EncodedDelta {
-    KXBytes payload;  // the 0x24 payload: the 10-byte header and the tile records
+    KXBytes frame;  // the whole 0x24 frame, written once: its header, then the payload
     int changedTiles = 0;
     int totalTiles = 0;
+
+    // The payload: the 10-byte header and the tile records.
+    std::span<const std::uint8_t> payload() const;
   };
 
   static constexpr int kTileSize = 64;

@@ -1,12 +1,11 @@
 #pragma once
-// Where the video pipeline hands its packets: the session's secure channel, which frames, seals and
-// writes them in the order handed over.
+// Where the video pipeline hands its packets, each a whole frame (header and payload) written once by its
+// producer: the session's secure channel, which seals and writes them in the order handed over.
 
 #include <functional>
 
 #include "platform/net/error.h"
 #include "sender/link/wire/byte_buffer.h"
-#include "sender/link/wire/monitor_packet_type.h"
 
 struct KXVideoSendResult {
   enum class Outcome {
@@ -23,7 +22,7 @@ class KXVideoPacketSink {
   using Completion = std::function<void(const KXVideoSendResult&)>;
 
   virtual ~KXVideoPacketSink() = default;
-  // Sends one packet after every packet handed over before it. `completion` runs exactly once, on any
-  // thread, also when the packet is dropped.
-  virtual void send(KXMonitorPacketType type, KXBytes payload, Completion completion) = 0;
+  // Sends one framed packet (at least the header) after every packet handed over before it. `completion`
+  // runs exactly once, on any thread, also when the packet is dropped.
+  virtual void send(KXBytes frame, Completion completion) = 0;
 };

@@ -25,17 +25,19 @@ std::optional<KXBytes> parameterSets(std::uint32_t codecType, const std::vector<
     size += 4 + set.size();
   }
   if (count == 0 || count > std::numeric_limits<std::uint8_t>::max()) return std::nullopt;
-  KXBytes payload(size);
-  payload[0] = codecType == kKXCodecTypeHEVC ? kParameterSetCodecHEVC : kParameterSetCodecH264;
-  payload[1] = static_cast<std::uint8_t>(count);
-  std::size_t offset = 2;
-  for (const auto& set : sets) {
-    if (set.empty()) continue;
-    putU32(&payload[offset], set.size());
-    std::memcpy(&payload[offset + 4], set.data(), set.size());
-    offset += 4 + set.size();
-  }
-  return payload;
+  return KXMonitorProtocol::makeFramedPacket(
+      KXMonitorPacketType::videoParameterSets, static_cast<std::int64_t>(size), [&](std::span<std::uint8_t> payload) {
+        payload[0] = codecType == kKXCodecTypeHEVC ? kParameterSetCodecHEVC : kParameterSetCodecH264;
+        payload[1] = static_cast<std::uint8_t>(count);
+        std::size_t offset = 2;
+        for (const auto& set : sets) {
+          if (set.empty()) continue;
+          putU32(&payload[offset], set.size());
+          std::memcpy(&payload[offset + 4], set.data(), set.size());
+          offset += 4 + set.size();
+        }
+        return true;
+      });
 }
 
 std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture) {
@@ -46,15 +48,17 @@ std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture) {
   const std::size_t chromaBytes = static_cast<std::size_t>(chroma.height) * chroma.stride;
   const std::size_t size = kRawFrameHeaderSize + lumaBytes + chromaBytes;
   if (size + 1 > KXMonitorProtocol::kMaxPacketLength) return std::nullopt;
-  KXBytes payload(size);
-  payload[0] = kRawRangeVideo;
-  putU32(&payload[1], static_cast<std::uint64_t>(luma.width));
-  putU32(&payload[5], static_cast<std::uint64_t>(luma.height));
-  putU32(&payload[9], luma.stride);
-  putU32(&payload[13], chroma.stride);
-  std::memcpy(&payload[kRawFrameHeaderSize], luma.data, lumaBytes);
-  std::memcpy(&payload[kRawFrameHeaderSize + lumaBytes], chroma.data, chromaBytes);
-  return payload;
+  return KXMonitorProtocol::makeFramedPacket(
+      KXMonitorPacketType::rawFrame, static_cast<std::int64_t>(size), [&](std::span<std::uint8_t> payload) {
+        payload[0] = kRawRangeVideo;
+        putU32(&payload[1], static_cast<std::uint64_t>(luma.width));
+        putU32(&payload[5], static_cast<std::uint64_t>(luma.height));
+        putU32(&payload[9], luma.stride);
+        putU32(&payload[13], chroma.stride);
+        std::memcpy(&payload[kRawFrameHeaderSize], luma.data, lumaBytes);
+        std::memcpy(&payload[kRawFrameHeaderSize + lumaBytes], chroma.data, chromaBytes);
+        return true;
+      });
 }
 
 }  // namespace KXVideoPackets

@@ -1,5 +1,6 @@
 #pragma once
-// Payloads of the video packets the pipeline builds itself: parameter sets (0x20) and raw NV12 (0x22).
+// The video packets the pipeline builds itself, as whole frames written once: parameter sets (0x20) and
+// raw NV12 (0x22).
 
 #include <cstdint>
 #include <optional>
@@ -16,11 +17,12 @@ inline constexpr std::size_t kRawFrameHeaderSize = 17;
 inline constexpr std::uint8_t kRawRangeVideo = 1;
 inline constexpr std::uint8_t kRawRangeFull = 2;
 
-// Codec byte, count, then each set behind its 4-byte length. Empty sets are left out; none when no set
-// is left or there are more than a count byte can tell.
+// Payload: codec byte, count, then each set behind its 4-byte length. Empty sets are left out; none when
+// no set is left or there are more than a count byte can tell.
 std::optional<KXBytes> parameterSets(std::uint32_t codecType, const std::vector<std::vector<std::uint8_t>>& sets);
 
-// The 17-byte header and both planes with their row padding. Our NV12 buffers hold video-range samples.
+// Payload: the 17-byte header and both planes with their row padding. Our NV12 buffers hold video-range
+// samples.
 // None when the picture is not NV12 or the frame would exceed the frame limit.
 std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture);
 

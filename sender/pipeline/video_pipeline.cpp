@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/frametrace/frame_trace.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
 #include "sender/pipeline/video_packets.h"
@@ -73,6 +74,7 @@ void KXVideoPipeline::setupEncoder() {
   auto runOnQueue = config_.runOnQueue;
   // The encoder's thread only hops to the queue; it never holds the pipeline.
   auto onOutput = [weak, runOnQueue](qv::codec::EncodeOutput output) {
+    if (output.frame) qv::frametrace::mark("encoded", output.frame->presentationTimeNs);
     runOnQueue([weak, output = std::move(output)] {
       if (auto self = weak.lock()) self->handleEncoderOutput(output);
     });
@@ -100,6 +102,7 @@ void KXVideoPipeline::encode(const qv::capture::Frame& frame) {
     droppedByFrameRatePacer_ += 1;
     return;
   }
+  qv::frametrace::mark("pipeline", frame.timestampNs);
   if (config_.usesCrispTileDelta) {
     sendCrispTileDeltaFrame(frame);
   } else if (config_.usesRawNV12) {
@@ -129,11 +132,12 @@ void KXVideoPipeline::handleEncoded(const qv::codec::EncodedFrame& frame) {
   if (!ackSent_) sendSessionAck();
   if (frame.keyFrame) {
     if (auto sets = KXVideoPackets::parameterSets(config_.codecType, frame.parameterSets)) {
-      sendAuxiliaryPacket(KXMonitorPacketType::videoParameterSets, std::move(*sets));
+      sendAuxiliaryPacket(std::move(*sets));
     }
   }
   if (frame.accessUnit.empty() || frame.accessUnit.size() + 1 > KXMonitorProtocol::kMaxPacketLength) return;
-  sendVideoPacket(KXMonitorPacketType::videoFrame, makeBytes(frame.accessUnit));
+  qv::frametrace::mark("handed", frame.presentationTimeNs, rawValue(KXMonitorPacketType::videoFrame));
+  sendVideoPacket(KXMonitorProtocol::makePacket(KXMonitorPacketType::videoFrame, frame.accessUnit));
 }
 
 bool KXVideoPipeline::underPacketBudget() {
@@ -152,7 +156,9 @@ void KXVideoPipeline::sendCrispTileDeltaFrame(const qv::capture::Frame& frame) {
   if (!delta) return;
   changedSinceTileFrame_.clear();
   if (!ackSent_) sendSessionAck();
-  if (delta->changedTiles > 0) sendVideoPacket(KXMonitorPacketType::tileDeltaFrame, std::move(delta->payload));
+  if (delta->changedTiles == 0) return;
+  qv::frametrace::mark("handed", frame.timestampNs, rawValue(KXMonitorPacketType::tileDeltaFrame));
+  sendVideoPacket(std::move(delta->frame));
 }
 
 void KXVideoPipeline::sendRawFrame(const qv::capture::Frame& frame) {
@@ -162,10 +168,11 @@ void KXVideoPipeline::sendRawFrame(const qv::capture::Frame& frame) {
     picture = config_.convertToNV12 ? config_.convertToNV12(picture) : nullptr;
     if (!picture) return;
   }
-  auto payload = KXVideoPackets::rawNV12Frame(*picture);
-  if (!payload) return;
+  auto packet = KXVideoPackets::rawNV12Frame(*picture);
+  if (!packet) return;
   if (!ackSent_) sendSessionAck();
-  sendVideoPacket(KXMonitorPacketType::rawFrame, std::move(*payload));
+  qv::frametrace::mark("handed", frame.timestampNs, rawValue(KXMonitorPacketType::rawFrame));
+  sendVideoPacket(std::move(*packet));
 }
 
 bool KXVideoPipeline::admitToEncoder() {
@@ -193,18 +200,18 @@ void KXVideoPipeline::maybeAdjustAdaptiveBitrate(double now) {
 void KXVideoPipeline::sendSessionAck() {
   ackSent_ = true;
   if (auto payload = config_.sessionAckPayload ? config_.sessionAckPayload() : std::nullopt) {
-    sendAuxiliaryPacket(KXMonitorPacketType::sessionAck, std::move(*payload));
+    sendAuxiliaryPacket(KXMonitorProtocol::makePacket(KXMonitorPacketType::sessionAck, *payload));
   }
   if (config_.onFirstFrame) config_.onFirstFrame();
 }
 
-void KXVideoPipeline::sendVideoPacket(KXMonitorPacketType type, KXBytes payload) {
+void KXVideoPipeline::sendVideoPacket(KXBytes frame) {
   pendingVideoPackets_ += 1;
   std::weak_ptr<KXVideoPipeline> weak = weak_from_this();
   auto runOnQueue = config_.runOnQueue;
   auto onSendError = config_.onSendError;
   // Every completion gives its budget back, a dropped packet's too.
-  config_.sink->send(type, std::move(payload), [weak, runOnQueue, onSendError](const KXVideoSendResult& result) {
+  config_.sink->send(std::move(frame), [weak, runOnQueue, onSendError](const KXVideoSendResult& result) {
     if (weak.expired()) return;
     runOnQueue([weak] {
       if (auto self = weak.lock()) self->packetCompleted();
@@ -215,10 +222,10 @@ void KXVideoPipeline::sendVideoPacket(KXMonitorPacketType type, KXBytes payload)
   sentFrames_ += 1;
 }
 
-void KXVideoPipeline::sendAuxiliaryPacket(KXMonitorPacketType type, KXBytes payload) {
+void KXVideoPipeline::sendAuxiliaryPacket(KXBytes frame) {
   std::weak_ptr<KXVideoPipeline> weak = weak_from_this();
   auto onSendError = config_.onSendError;
-  config_.sink->send(type, std::move(payload), [weak, onSendError](const KXVideoSendResult& result) {
+  config_.sink->send(std::move(frame), [weak, onSendError](const KXVideoSendResult& result) {
     if (!weak.expired() && result.outcome == KXVideoSendResult::Outcome::failed && onSendError) {
       onSendError(result.error);
     }

@@ -93,8 +93,8 @@ class KXVideoPipeline : public std::enable_shared_from_this<KXVideoPipeline> {
   bool admitToEncoder();
   void maybeAdjustAdaptiveBitrate(double now);
   void sendSessionAck();
-  void sendVideoPacket(KXMonitorPacketType type, KXBytes payload);
-  void sendAuxiliaryPacket(KXMonitorPacketType type, KXBytes payload);
+  void sendVideoPacket(KXBytes frame);
+  void sendAuxiliaryPacket(KXBytes frame);
   void packetCompleted();
 
   KXVideoPipelineConfiguration config_;

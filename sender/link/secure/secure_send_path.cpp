@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/frametrace/frame_trace.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_error.h"
 #include "sender/link/secure/secure_log.h"
@@ -90,9 +91,18 @@ void KZSecureSession::sendOnQueue(KXBytes& frame, std::uint64_t generation,
     kzSecureConnectionLog().error(std::string("sec: frame not sealed: ") + e.what());
     return drop(completion, "frame not sealed");
   }
+  const std::uint64_t seq = reservation->seq;
   reservation.reset();
+  const std::uint8_t type = frame[KXMonitorProtocol::kLengthFieldSize];
   frame = KXBytes();
-  over->send(std::move(*envelope), transportCompletion(std::move(completion)));
+  if (!qv::frametrace::enabled()) return over->send(std::move(*envelope), transportCompletion(std::move(completion)));
+  qv::frametrace::mark("sealed", static_cast<std::int64_t>(seq), type);
+  const auto bytes = static_cast<std::int64_t>(envelope->size());
+  over->send(std::move(*envelope), [seq, bytes, next = transportCompletion(std::move(completion))](
+                                       std::optional<std::string> error) {
+    qv::frametrace::mark("written", static_cast<std::int64_t>(seq), bytes);
+    next(std::move(error));
+  });
 }
 
 void KZSecureSession::sendTeardownOnQueue(KXBytes& frame, PendingTeardown& teardown,

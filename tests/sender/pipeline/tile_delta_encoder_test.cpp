@@ -34,7 +34,7 @@ struct Picture {
 int u16(const std::uint8_t* p) { return (p[0] << 8) | p[1]; }
 
 // The receiver's side: patches `canvas` (packed rows) with the payload's tiles.
-std::vector<Record> apply(const KXBytes& payload, std::vector<std::uint8_t>& canvas, bool& keyFrame) {
+std::vector<Record> apply(std::span<const std::uint8_t> payload, std::vector<std::uint8_t>& canvas, bool& keyFrame) {
   EXPECT_GE(payload.size(), 10u);
   EXPECT_EQ(payload[0], 1);
   EXPECT_EQ(payload[6], 64);
@@ -101,7 +101,7 @@ TEST(TileDeltaEncoder, RoundTrips) {
     ASSERT_TRUE(first);
     EXPECT_EQ(first->totalTiles, c.totalTiles);
     EXPECT_EQ(first->changedTiles, c.totalTiles);
-    apply(first->payload, canvas, key);
+    apply(first->payload(), canvas, key);
     EXPECT_TRUE(key);
     EXPECT_EQ(canvas, packed(picture));
 
@@ -112,7 +112,7 @@ TEST(TileDeltaEncoder, RoundTrips) {
     picture.pixel(c.width - 1, c.height - 1)[2] ^= 0xFF;
     auto second = encode(encoder, picture);
     ASSERT_TRUE(second);
-    apply(second->payload, canvas, key);
+    apply(second->payload(), canvas, key);
     EXPECT_FALSE(key);
     EXPECT_EQ(canvas, packed(picture));
     EXPECT_EQ(encoder.previousWidth(), c.width);
@@ -128,20 +128,20 @@ TEST(TileDeltaEncoder, UnchangedForcedAndOnePixel) {
   auto unchanged = encode(encoder, picture);
   ASSERT_TRUE(unchanged);
   EXPECT_EQ(unchanged->changedTiles, 0);
-  EXPECT_EQ(unchanged->payload.size(), 10u);
-  EXPECT_EQ(unchanged->payload[1], 0);
+  EXPECT_EQ(unchanged->payload().size(), 10u);
+  EXPECT_EQ(unchanged->payload()[1], 0);
 
   auto forced = encode(encoder, picture, true);
   ASSERT_TRUE(forced);
   EXPECT_EQ(forced->changedTiles, 16);
-  EXPECT_EQ(forced->payload[1], 1);
+  EXPECT_EQ(forced->payload()[1], 1);
 
   picture.pixel(100, 70)[0] ^= 1;
   auto one = encode(encoder, picture);
   ASSERT_TRUE(one);
   std::vector<std::uint8_t> canvas;
   bool key = true;
-  const auto records = apply(one->payload, canvas, key);
+  const auto records = apply(one->payload(), canvas, key);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].x, 64);
   EXPECT_EQ(records[0].y, 64);
@@ -184,7 +184,7 @@ TEST(TileDeltaEncoder, ChangedRectanglesLimitTheCompare) {
   ASSERT_TRUE(wide);
   std::vector<std::uint8_t> canvas;
   bool key = false;
-  const auto records = apply(wide->payload, canvas, key);
+  const auto records = apply(wide->payload(), canvas, key);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].x, 192);
   EXPECT_EQ(records[0].y, 64);
@@ -229,5 +229,5 @@ TEST(TileDeltaEncoder, PayloadOverTheFrameLimitIsRefusedAndTheNextFrameIsKey) {
   Picture small(64, 64);
   auto next = encode(encoder, small);
   ASSERT_TRUE(next);
-  EXPECT_EQ(next->payload[1], 1);
+  EXPECT_EQ(next->payload()[1], 1);
 }

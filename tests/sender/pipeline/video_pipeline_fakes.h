@@ -2,12 +2,15 @@
 // Test doubles for the video pipeline: a queue drained by hand, a clock set by hand, a sink that records
 // what it is given and an encoder whose key frames and output timing the test decides.
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <vector>
 
 #include "platform/codec/video_encoder.h"
 #include "platform/dispatch/clock.h"
+#include "sender/link/wire/monitor_protocol.h"
 #include "sender/pipeline/video_packet_sink.h"
 
 struct ManualQueue {
@@ -35,8 +38,12 @@ class RecordingSink final : public KXVideoPacketSink {
     KXMonitorPacketType type;
     KXBytes payload;
   };
-  void send(KXMonitorPacketType type, KXBytes payload, Completion completion) override {
-    sent.push_back({type, std::move(payload)});
+  // Keeps the type and payload of each frame, checking its length field on the way.
+  void send(KXBytes frame, Completion completion) override {
+    EXPECT_GE(frame.size(), KXMonitorProtocol::kHeaderSize);
+    EXPECT_EQ(KXMonitorProtocol::readBE32(frame, 0), frame.size() - KXMonitorProtocol::kLengthFieldSize);
+    sent.push_back({static_cast<KXMonitorPacketType>(frame[KXMonitorProtocol::kLengthFieldSize]),
+                    KXBytes(frame.begin() + KXMonitorProtocol::kHeaderSize, frame.end())});
     if (completeAtOnce) {
       completion(KXVideoSendResult{});
     } else {

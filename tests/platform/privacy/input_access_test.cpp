@@ -40,8 +40,13 @@ TEST(InputAccessProbe, FollowsDisplayChangesAndAServerThatWentAway) {
   EXPECT_TRUE(other.inputMonitoring());
   EXPECT_FALSE(other.accessibility());
 
+  const std::string name = withoutXtest->display();
   withoutXtest.reset();
-  EXPECT_FALSE(probe.check().displayOpens);
+  // A parallel test's server may take the freed number at once; then the probe rightly reaches that one.
+  const InputAccess gone = probe.check();
+  if (gone.displayOpens) {
+    EXPECT_TRUE(checkInputAccess(name).displayOpens) << "reported a server that went away";
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ class HotKeys {
 
   // The id (non-zero) in `id` on success.
   InputError add(const HotKey& hotKey, HotKeyHandler handler, HotKeyId* id);
+  // Returns once the server has released the combination, so another client can take it at once.
   void remove(HotKeyId id);
 
   int fileDescriptor() const;

@@ -39,11 +39,13 @@ struct HotKeys::State {
     return masks;
   }
 
+  // Waits for the server to take the release: another client may grab the combination as soon as this
+  // returns, and the server need not read our connection before theirs.
   void ungrab(const Grab& grab) {
     for (std::uint16_t mask : lockVariants(grab.mask)) {
       xcb_ungrab_key(x.get(), grab.keycode, x.root(), mask);
     }
-    xcb_flush(x.get());
+    x11::answers(x.get());
   }
 
   std::uint16_t significant(std::uint16_t state) const {

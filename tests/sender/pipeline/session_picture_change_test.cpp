@@ -135,7 +135,8 @@ TEST_F(SessionPictureChangeTest, TwoQuickChangesGiveOneStopAndOneReconnectThatAp
   ASSERT_TRUE(waitUntil([&] { return !session.pendingPictureChange(); }));
   EXPECT_EQ(session.capturePreset(), Preset::retina4k60);
   EXPECT_EQ(session.captureSource(), Source::desktopMirror);
-  EXPECT_EQ(teardownsWith(KXDisplaySenderSession::kReasonPictureChange), 1);
+  // The teardown is complete once written; the receiver's thread reads it in its own time.
+  EXPECT_TRUE(waitUntil([&] { return teardownsWith(KXDisplaySenderSession::kReasonPictureChange) == 1; }, 30000ms));
   scheduler_.advance(699ms);
   settle();
   EXPECT_EQ(receiver_.acceptedConnections(), 1);

@@ -91,6 +91,16 @@ class AutomationFlowTest : public service_test::DiscoveryFixture {
     receiver_.trustSender(store_->staticPrivateKey().publicKey());
   }
 
+  static bool handshakeInFlight() {
+    int dials = 0;
+    int established = 0;
+    for (const auto& entry : qv::log::recent({})) {
+      dials += entry.message.rfind("connect: dialing ", 0) == 0;
+      established += entry.message.rfind("sec: encrypted channel established", 0) == 0;
+    }
+    return dials > established;
+  }
+
   static Lines lines() {
     Lines result;
     for (const auto& entry : qv::log::recent({std::nullopt, std::nullopt, "console"})) {
@@ -119,10 +129,13 @@ class AutomationFlowTest : public service_test::DiscoveryFixture {
     scheduler_.advance(250ms);
   }
 
-  // Steps virtual time while the link's real deliveries get their turn in between.
+  // Steps virtual time while the link's real deliveries get their turn in between. Virtual time stands
+  // still while a dial's handshake runs for real: under load it may need more than the connect
+  // watchdog's five virtual seconds of steps.
   bool stepUntil(const std::function<bool()>& done, int steps = 400) {
     for (int step = 0; step < steps; ++step) {
       if (done()) return true;
+      session_test::waitUntil([] { return !handshakeInFlight(); }, 30000ms);
       step250ms();
       session_test::settle(50ms);
     }
@@ -356,13 +369,14 @@ TEST_F(AutomationFlowTest, RetryingConnectWatchesTheLinkAndComesBackAfterItDrops
   };
   KXSenderAutomation::run({"connect", {{"receiver", "127.0.0.1"}, {"transport", "net"}, {"retry", "yes"}}});
   ASSERT_TRUE(stepUntil([&] { return seen("automatic connection active; monitoring link") == 1; }));
-  EXPECT_EQ(receiver_.acceptedConnections(), 1);
+  // The sender sees its connection up before the receiver's thread has taken it from the backlog.
+  EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.acceptedConnections() == 1; }, 30000ms));
 
   receiver_.closeConnection();
   ASSERT_TRUE(stepUntil([&] { return seen("connection lost; retrying") == 1; }));
   ASSERT_TRUE(stepUntil([&] { return seen("automatic connection active; monitoring link") == 2; }));
   EXPECT_EQ(seen("automatic connection attempt 2"), 1);
-  EXPECT_EQ(receiver_.acceptedConnections(), 2);
+  EXPECT_TRUE(session_test::waitUntil([&] { return receiver_.acceptedConnections() == 2; }, 30000ms));
 
   // Cancelled while the link is active: the loop ends and the session keeps running.
   KXSenderAutomation::cancelContinuousConnectTask();

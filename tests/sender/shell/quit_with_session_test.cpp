@@ -135,9 +135,10 @@ class QuitWithSessionTest : public ProgramFixture, public ::testing::WithParamIn
   bool hasSenderMonitor() { return screen_.xrandr("--listmonitors | grep -q ' QV-'"); }
 
   // The program dials the receiver from its launch URL; the receiver's profile asks for an extended desktop.
+  // Other tests advertise receivers on the machine's avahi-daemon, and one resolved on loopback matches
+  // 127.0.0.1 and is then dialled at its own address; with no system bus the program finds none.
   QProcess& startStreaming() {
     QProcessEnvironment env = environment(false, screen_.display());
-    // No system bus: receivers other tests advertise stay out of this session, and this sender out of theirs.
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + root_.filePath("no-system-bus"));
     QProcess& program = launch({"quorvastine://connect?receiver=127.0.0.1&localip=127.0.0.1&mode=extended"}, env);
     EXPECT_TRUE(waitReading(program, [&] { return received(kSessionHello); })) << log(program).toStdString();

@@ -187,7 +187,9 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
   EXPECT_NEAR(tone::median_frequency(pcm), 440, 5);
 
   // With too much waiting to be sent nothing is taken from the ring; afterwards a full chunk is there.
+  // The backlog is faked on an empty queue, so no real bytes are lost when it is lifted.
   kx_tx_queue& tx = r->ctx().link.tx;
+  ASSERT_TRUE(r->pump_until([&] { return tx.held == 0; }));
   tx.held = KX_MIC_SEND_BACKLOG_MAX + 1;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
   while (std::chrono::steady_clock::now() < until) {
@@ -195,11 +197,13 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
     ASSERT_EQ(tx.held, KX_MIC_SEND_BACKLOG_MAX + 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // Chunks sealed before the backlog may still be unread, some of them partial: only later ones count.
+  const std::uint64_t sealed_before = r->ctx().sec.session.send_seq;
   tx.held = 0;
   for (;;) {
     const auto frame = r->next_app_frame(sender);
     ASSERT_TRUE(frame);
-    if (frame->type != 0x25) continue;
+    if (frame->type != 0x25 || sender.rx_seq() <= sealed_before) continue;
     EXPECT_EQ(frame->payload.size(), KX_MIC_CHUNK_BYTES);
     break;
   }

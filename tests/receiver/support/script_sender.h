@@ -41,6 +41,8 @@ class ScriptSender {
   bool open(const Bytes& envelope_payload, std::uint8_t* inner_type, Bytes* inner);
 
   std::uint64_t tx_seq() const { return tx_seq_; }
+  // How many of the receiver's sealed frames were opened so far.
+  std::uint64_t rx_seq() const { return rx_seq_; }
 
  private:
   std::uint8_t sk_[32], pk_[32];

@@ -24,7 +24,10 @@ std::int64_t monotonicNs() {
 class Trace {
  public:
   explicit Trace(const char* path) : file_(path != nullptr && *path != '\0' ? std::fopen(path, "a") : nullptr) {
-    if (file_ != nullptr) pending_.reserve(kFlushBytes * 2);
+    if (file_ == nullptr) return;
+    // Unbuffered, so each burst is one append: both programs of a benchmark write one file.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
+    pending_.reserve(kFlushBytes * 2);
   }
   bool on() const { return file_ != nullptr; }
 

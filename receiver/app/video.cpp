@@ -22,14 +22,15 @@ int job_kind(std::uint8_t type) {
   }
 }
 
-// Draws the picture, or, headless, takes it as shown: there is nothing to draw on, and the session
-// keeps the pace it has with a window.
+// The status line and receiving mode for a picture that counts as shown.
 void mark_picture_shown(kx_receiver_context* ctx, const qv::pixel::PixelBuffer& buffer) {
   ctx->session.picture_shown = true;
   kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
   kx_screen_texts_set_receiving_mode(ctx, buffer.width(), buffer.height());
 }
 
+// Draws the picture, or, headless, takes it as shown: there is nothing to draw on, and the session
+// keeps the pace it has with a window.
 bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
   const qv::pixel::PixelBufferRef& buffer = picture.buffer;
   if (buffer == nullptr || buffer->width() <= 0 || buffer->height() <= 0) return false;

@@ -47,7 +47,6 @@ std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture) {
   const std::size_t lumaBytes = static_cast<std::size_t>(luma.height) * luma.stride;
   const std::size_t chromaBytes = static_cast<std::size_t>(chroma.height) * chroma.stride;
   const std::size_t size = kRawFrameHeaderSize + lumaBytes + chromaBytes;
-  if (size + 1 > KXMonitorProtocol::kMaxPacketLength) return std::nullopt;
   return KXMonitorProtocol::makeFramedPacket(
       KXMonitorPacketType::rawFrame, static_cast<std::int64_t>(size), [&](std::span<std::uint8_t> payload) {
         payload[0] = kRawRangeVideo;

@@ -11,7 +11,6 @@
 #include <map>
 #include <thread>
 
-#include "platform/dispatch/coro.h"
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/link/session/display_sender_session.h"
@@ -26,30 +25,14 @@ namespace {
 
 using Parameters = KXAutomationParameters;
 
-void say(const std::string& line) { qv::log::console("[automation] " + line); }
-
 std::string formatted(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
-std::string_view rawValue(KXConnectionPathPreference preference) {
-  static constexpr std::string_view names[] = {"automatic", "wired", "thunderbolt", "usb", "ethernet", "wifi"};
-  return names[static_cast<int>(preference)];
-}
-
 bool isCancelled(const std::shared_ptr<KXAutomationCancellation>& cancellation) {
   return cancellation && cancellation->isCancelled();
-}
-
-QCoro::Task<> pause(qv::dispatch::Scheduler& scheduler, const std::shared_ptr<KXAutomationCancellation>& cancellation,
-                    qv::dispatch::Duration delay) {
-  if (cancellation) {
-    co_await cancellation->sleep(delay);
-  } else {
-    co_await qv::dispatch::sleepFor(scheduler, delay);
-  }
 }
 
 std::vector<std::string> signature(const std::vector<KXDiscoveredReceiver>& receivers) {
@@ -132,17 +115,17 @@ struct ProbePass {
 
   void probeOne(const KXConnectionCandidate& candidate) {
     const std::string kind(rawValue(candidate.kind));
-    say("probing " + kind + ": " + candidate.localIP + " (" + candidate.localInterfaceName + ") -> " +
+    KXSenderAutomation::say("probing " + kind + ": " + candidate.localIP + " (" + candidate.localInterfaceName + ") -> " +
         candidate.receiverIP);
     try {
       KXConnectionMeasurement measurement = KXConnectionDiagnostics::probe(
           candidate, port, KXSenderAutomation::kProbePayloadBytes,
           KXSenderAutomation::kProbeTimeout);
-      say("path " + kind + " measured " + formatted("%.3f", measurement.throughputGbps) + " Gbit/s, " +
+      KXSenderAutomation::say("path " + kind + " measured " + formatted("%.3f", measurement.throughputGbps) + " Gbit/s, " +
           formatted("%.2f", measurement.connectLatencyMilliseconds) + " ms");
       measurements.push_back(std::move(measurement));
     } catch (const std::exception& error) {
-      say("path " + kind + " unavailable: " + error.what());
+      KXSenderAutomation::say("path " + kind + " unavailable: " + error.what());
     }
   }
 };
@@ -186,7 +169,7 @@ KXDisplaySenderSession* KXAutomationConnectFlow::resolveSession() {
   const KXAutomationInput::SessionIndex index =
       KXAutomationInput::resolveSessionIndex(requested, service_.sessions().size(), true);
   if (std::holds_alternative<KXAutomationInput::InvalidSession>(index)) {
-    say("invalid session '" + kzPeerLogText(requested.value_or("")) + "'; aborting connect");
+    KXSenderAutomation::say("invalid session '" + kzPeerLogText(requested.value_or("")) + "'; aborting connect");
     return nullptr;
   }
   if (service_.sessions().empty()) service_.addSession();
@@ -215,7 +198,7 @@ QCoro::Task<std::vector<KXDiscoveredReceiver>> KXAutomationConnectFlow::waitForR
         previous = std::move(current);
       }
     }
-    co_await pause(*environment_.scheduler, cancellation_, KXSenderAutomation::kPollInterval);
+    co_await KXSenderAutomation::pause(cancellation_, KXSenderAutomation::kPollInterval);
   }
   co_return service_.discoveredReceivers();
 }
@@ -227,12 +210,12 @@ QCoro::Task<std::optional<KXConnectionMeasurement>> KXAutomationConnectFlow::sel
   for (KXConnectionCandidate& candidate : environment_.candidates(receiver, requestedLocalIP)) {
     if (allows(preference, candidate.kind)) candidates.push_back(std::move(candidate));
   }
-  if (candidates.empty()) say("no candidate interfaces/endpoints for path " + std::string(rawValue(preference)));
+  if (candidates.empty()) KXSenderAutomation::say("no candidate interfaces/endpoints for path " + std::string(rawValue(preference)));
   ProbePass pass{environment_.probePort, std::move(candidates), cancellation_, {}};
   std::vector<KXConnectionMeasurement> measurements = co_await pass;
   std::optional<KXConnectionMeasurement> best = KXConnectionDiagnostics::selectBestMeasurement(measurements, preference);
   if (best) {
-    say("selected " + std::string(rawValue(best->candidate.kind)) + " on " + best->candidate.localInterfaceName +
+    KXSenderAutomation::say("selected " + std::string(rawValue(best->candidate.kind)) + " on " + best->candidate.localInterfaceName +
         " at " + formatted("%.3f", best->throughputGbps) + " Gbit/s");
   }
   co_return best;
@@ -260,7 +243,7 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
   if (std::optional<std::string> path = value({"path", "connection-path", "connection"})) {
     preference = parseConnectionPathPreference(*path);
     if (!preference) {
-      say("unknown connection path '" + kzPeerLogText(*path) + "'; aborting connect");
+      KXSenderAutomation::say("unknown connection path '" + kzPeerLogText(*path) + "'; aborting connect");
       co_return nullptr;
     }
   }
@@ -278,7 +261,7 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
     if (found != receivers.end()) {
       receiver = *found;
     } else if (isPersistedReceiverReference(reference)) {
-      say("requested monitor identity is not available; aborting connect");
+      KXSenderAutomation::say("requested monitor identity is not available; aborting connect");
       co_return nullptr;
     } else {
       session_->setReceiverIP(reference);
@@ -289,11 +272,11 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
     receiver = automaticReceiver(receivers, session_->selectedReceiverID());
     if (!receiver) {
       if (!session_->selectedReceiverID().empty()) {
-        say("preferred monitor unavailable or ambiguous; waiting for that monitor");
+        KXSenderAutomation::say("preferred monitor unavailable or ambiguous; waiting for that monitor");
       } else if (receivers.size() < 2) {
-        say("no receivers discovered; aborting connect");
+        KXSenderAutomation::say("no receivers discovered; aborting connect");
       } else {
-        say("multiple receivers discovered and no preferred monitor is selected; waiting for user choice");
+        KXSenderAutomation::say("multiple receivers discovered and no preferred monitor is selected; waiting for user choice");
       }
       co_return nullptr;
     }
@@ -305,7 +288,7 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
   const std::optional<KXConnectionMeasurement> measurement = co_await selectConnectionPath(*receiver, *preference);
   if (!stillOwnsSession()) co_return nullptr;
   if (!measurement) {
-    say("no working " + std::string(rawValue(*preference)) + " path" +
+    KXSenderAutomation::say("no working " + std::string(rawValue(*preference)) + " path" +
         (automatic ? std::string() : " to " + kzPeerLogText(reference)) + "; aborting connect");
     co_return nullptr;
   }
@@ -325,25 +308,25 @@ KXDisplaySenderSession* KXAutomationConnectFlow::finish(bool probed) {
     if (std::optional<KXDisplayCaptureSource> source = KXAutomationInput::parseMode(*mode)) {
       session.setCaptureSource(*source);
     } else {
-      say("unknown mode '" + kzPeerLogText(*mode) + "' (ignored)");
+      KXSenderAutomation::say("unknown mode '" + kzPeerLogText(*mode) + "' (ignored)");
     }
   }
   if (std::optional<std::string> presetWord = value({"preset"})) {
     if (std::optional<KXDisplayCapturePreset> preset = KXAutomationInput::parsePreset(*presetWord)) {
       session.setCapturePreset(*preset);
     } else {
-      say("unknown preset '" + kzPeerLogText(*presetWord) + "' (ignored)");
+      KXSenderAutomation::say("unknown preset '" + kzPeerLogText(*presetWord) + "' (ignored)");
     }
   }
   if (session.receiverIP().empty()) {
-    say("no receiver IP resolved; aborting connect");
+    KXSenderAutomation::say("no receiver IP resolved; aborting connect");
     return nullptr;
   }
   if (session.localInterfaceIP().empty()) {
-    say("no local interface for transport " + std::string(rawValue(session.transportKind())) + "; aborting connect");
+    KXSenderAutomation::say("no local interface for transport " + std::string(rawValue(session.transportKind())) + "; aborting connect");
     return nullptr;
   }
-  say("connecting to " + kzPeerLogText(session.receiverIP()) + " from " + kzPeerLogText(session.localInterfaceIP()) +
+  KXSenderAutomation::say("connecting to " + kzPeerLogText(session.receiverIP()) + " from " + kzPeerLogText(session.localInterfaceIP()) +
       " via " + std::string(rawValue(session.transportKind())) + " — " +
       std::string(rawValue(session.captureSource())) + "/" + std::string(session.capturePreset().rawValue()));
   session.connect(false);

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/dispatch/coro.h"
 #include "platform/log/log.h"
 #include "sender/link/session/display_sender_session.h"
 #include "sender/link/session/reconnect_backoff.h"
@@ -14,8 +13,6 @@
 #include "sender/shell/sender_automation.h"
 
 namespace {
-
-void say(const std::string& line) { qv::log::console("[automation] " + line); }
 
 bool isUp(const KXDisplaySenderSession* session) {
   return session != nullptr && (session->isConnected() || session->isStreaming());
@@ -29,11 +26,7 @@ QCoro::Task<bool> KXSenderAutomation::waitForConnection(KXDisplaySenderSession* 
   for (int poll = 0; poll < kConnectionPolls; ++poll) {
     if (isUp(watched)) co_return true;
     if (cancellation && cancellation->isCancelled()) co_return false;
-    if (cancellation) {
-      co_await cancellation->sleep(kPollInterval);
-    } else {
-      co_await qv::dispatch::sleepFor(*environment().scheduler, kPollInterval);
-    }
+    co_await pause(cancellation, kPollInterval);
   }
   co_return isUp(watched);
 }

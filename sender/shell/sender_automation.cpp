@@ -3,6 +3,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/dispatch/coro.h"
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_data_folder.h"
@@ -22,8 +23,6 @@ bool& didHandleLaunchArguments() {
   static bool handled = false;
   return handled;
 }
-
-void say(const std::string& line) { qv::log::console("[automation] " + line); }
 
 std::vector<std::string> standardArguments(const QStringList& arguments) {
   std::vector<std::string> result;
@@ -47,6 +46,17 @@ std::vector<KXConnectionCandidate> systemCandidates(qv::dispatch::Scheduler& sch
 KXSenderAutomation::Environment& KXSenderAutomation::environment() {
   static Environment instance;
   return instance;
+}
+
+void KXSenderAutomation::say(const std::string& line) { qv::log::console("[automation] " + line); }
+
+QCoro::Task<> KXSenderAutomation::pause(const std::shared_ptr<KXAutomationCancellation>& cancellation,
+                                        qv::dispatch::Duration delay) {
+  if (cancellation) {
+    co_await cancellation->sleep(delay);
+  } else {
+    co_await qv::dispatch::sleepFor(*environment().scheduler, delay);
+  }
 }
 
 void KXSenderAutomation::install(Environment given) {
@@ -160,10 +170,10 @@ void KXSenderAutomation::suspendAutomaticReconnect(const std::optional<std::file
     if (std::filesystem::exists(*marker, error)) {
       std::filesystem::remove(*marker, error);
       if (error) {
-        qv::log::console("[automation] unable to clear automatic reconnect marker: " + error.message());
+        say("unable to clear automatic reconnect marker: " + error.message());
         return;
       }
     }
   }
-  qv::log::console("[automation] " + std::string(logReason) + "; automatic reconnect suspended");
+  say(std::string(logReason) + "; automatic reconnect suspended");
 }

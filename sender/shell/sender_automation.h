@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "platform/dispatch/clock.h"
+#include "sender/link/session/session_environment.h"
 #include "sender/service/types/discovered_receiver.h"
 #include "sender/service/types/path_kind.h"
 #include "sender/shell/automation_request.h"
 
+class KXAutomationCancellation;
 class KXAutomationCancellation;
 class KXDisplaySenderService;
 class KXDisplaySenderSession;
@@ -34,7 +36,6 @@ class KXSenderAutomation {
   static constexpr int kPollsAfterFirstSeen = 6;
   static constexpr int kStablePolls = 3;
   static constexpr int kConnectionPolls = 40;
-  static constexpr std::uint16_t kProbePort = 54321;
   static constexpr std::int64_t kProbePayloadBytes = 16 * 1024 * 1024;
   static constexpr std::chrono::seconds kProbeTimeout{3};
   static constexpr std::chrono::milliseconds kProbePause{100};
@@ -49,10 +50,16 @@ class KXSenderAutomation {
     // of the system's interfaces.
     std::function<std::vector<KXConnectionCandidate>(const KXDiscoveredReceiver&, const std::optional<std::string>&)>
         candidates;
-    std::uint16_t probePort = kProbePort;
+    std::uint16_t probePort = KXSessionEnvironment::kReceiverPort;
   };
   // Where the automation works; before any entry point is used.
   static void install(Environment environment);
+
+  // One "[automation]" line on the console.
+  static void say(const std::string& line);
+  // Waits `delay` on the automation's scheduler, cut short when `cancellation` (if any) is cancelled.
+  static QCoro::Task<> pause(const std::shared_ptr<KXAutomationCancellation>& cancellation,
+                             qv::dispatch::Duration delay);
 
   // The process's own arguments (program excluded): "quorvastine:" URLs are handled as URLs once start-up
   // is over, the rest once per process as launch arguments.

@@ -189,7 +189,6 @@ void KXDisplaySenderStatusItemController::rebuildMenuItems() {
   for (const QPointer<QMenu>& sub : submenus_) delete sub.data();
   submenus_.clear();
   sliderTargets_.clear();
-  toggleRows_.clear();
   actionTargets_.clear();
   liveDetailItems_.clear();
 

@@ -64,7 +64,6 @@ class KXDisplaySenderStatusItemController : public QObject {
   QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
   QMenu& menu() const { return *menu_; }
   bool menuIsOpen() const { return menuIsOpen_; }
-  const KZMenuBarIconStyler* iconStyler() const { return iconStyler_.get(); }
 
   // Pops the menu up at the cursor.
   void popUpMenu();
@@ -132,7 +131,6 @@ class KXDisplaySenderStatusItemController : public QObject {
 
   // What the menu on screen holds, until the next rebuild.
   std::vector<std::unique_ptr<KXMenuSliderTarget>> sliderTargets_;
-  std::vector<QPointer<KXMenuToggleRowView>> toggleRows_;
   std::vector<std::unique_ptr<KZMenuActionTarget>> actionTargets_;
   std::vector<std::pair<QPointer<QAction>, QPointer<KXDisplaySenderSession>>> liveDetailItems_;
   std::vector<QPointer<QMenu>> submenus_;

@@ -100,7 +100,6 @@ void KXDisplaySenderStatusItemController::addToggleRow(KXDisplaySenderSession& s
   auto* item = new QWidgetAction(&menu);
   item->setDefaultWidget(row);
   menu.addAction(item);
-  toggleRows_.emplace_back(row);
 }
 
 void KXDisplaySenderStatusItemController::addIMacInputSharingItem(KXDisplaySenderSession& session, QMenu& menu) {

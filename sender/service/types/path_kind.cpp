@@ -52,6 +52,18 @@ std::string_view rawValue(KXConnectionPathKind kind) {
   return "";
 }
 
+std::string_view rawValue(KXConnectionPathPreference preference) {
+  switch (preference) {
+    case KXConnectionPathPreference::automatic: return "automatic";
+    case KXConnectionPathPreference::wired: return "wired";
+    case KXConnectionPathPreference::thunderbolt: return "thunderbolt";
+    case KXConnectionPathPreference::usb: return "usb";
+    case KXConnectionPathPreference::ethernet: return "ethernet";
+    case KXConnectionPathPreference::wifi: return "wifi";
+  }
+  return "";
+}
+
 std::optional<KXConnectionPathPreference> parseConnectionPathPreference(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const auto& words = preferenceWords();

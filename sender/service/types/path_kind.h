@@ -29,6 +29,8 @@ struct KXConnectionMeasurement {
 enum class KXConnectionPathPreference { automatic, wired, thunderbolt, usb, ethernet, wifi };
 
 // The preference a word names (blanks, "-", "_" and case ignored); none for any other text.
+// The case name, as the path kinds' raw values are.
+std::string_view rawValue(KXConnectionPathPreference preference);
 std::optional<KXConnectionPathPreference> parseConnectionPathPreference(const std::optional<std::string>& text);
 // Whether a measurement of `kind` counts under `preference`.
 bool allows(KXConnectionPathPreference preference, KXConnectionPathKind kind);

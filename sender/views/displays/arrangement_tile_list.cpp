@@ -4,16 +4,13 @@
 #include <array>
 
 #include "sender/display/desktop_configuration.h"
+#include "sender/display/separate_extended_display.h"
 #include "sender/texts/kz_ui_text.h"
 #include "sender/texts/plain_text.h"
 
 namespace {
 
 using qv::display::DisplayInfo;
-
-KZRect rectOf(const qv::display::Rect& rect) {
-  return {double(rect.origin.x), double(rect.origin.y), double(rect.size.width), double(rect.size.height)};
-}
 
 bool hasArea(const qv::display::Rect& rect) { return rect.size.width > 0 && rect.size.height > 0; }
 
@@ -30,7 +27,7 @@ KZArrangeableDisplayItem physicalTile(const DisplayInfo& display, std::uint32_t 
   } else {
     name = text(isChinese, "Display", "显示器");
   }
-  return {"display-" + std::to_string(display.id), display.id, name, rectOf(display.bounds), display.id == mainID,
+  return {"display-" + std::to_string(display.id), display.id, name, kxRectOf(display.bounds), display.id == mainID,
           false};
 }
 
@@ -42,7 +39,7 @@ std::vector<KZArrangeableDisplayItem> build(const KZArrangementTileSource& sourc
   const std::string label = cleanedReceiverLabel(source.receiverLabel);
   KZRect mainBounds = kFallbackMainBounds;
   for (const DisplayInfo& display : source.displays) {
-    if (display.id == source.mainDisplayID && hasArea(display.bounds)) mainBounds = rectOf(display.bounds);
+    if (display.id == source.mainDisplayID && hasArea(display.bounds)) mainBounds = kxRectOf(display.bounds);
   }
 
   std::vector<KZArrangeableDisplayItem> tiles;
@@ -52,7 +49,7 @@ std::vector<KZArrangeableDisplayItem> build(const KZArrangementTileSource& sourc
     const DisplayInfo& display = source.displays[i];
     if (display.mirrorOf != 0 || !hasArea(display.bounds)) continue;
     if (source.liveVirtualDisplayID != 0 && display.id == source.liveVirtualDisplayID) {
-      tiles.push_back({"virtual", display.id, label, rectOf(display.bounds), display.id == source.mainDisplayID, true});
+      tiles.push_back({"virtual", display.id, label, kxRectOf(display.bounds), display.id == source.mainDisplayID, true});
       liveAdded = true;
     } else {
       tiles.push_back(physicalTile(display, source.mainDisplayID, source.isChinese));

@@ -80,15 +80,26 @@ void toSyslog(Level level, const std::string& line) {
 
 }  // namespace
 
-Logger::Logger(std::string subsystem, std::string category)
-    : subsystem_(std::move(subsystem)), category_(std::move(category)) {}
+Logger::Logger(std::string subsystem, std::string category, Form form)
+    : subsystem_(std::move(subsystem)), category_(std::move(category)), form_(form) {}
 
 void Logger::write(Level level, std::string_view message) const {
   remember(Entry{std::chrono::system_clock::now(), subsystem_, category_, level, std::string(message)});
   if (level == Level::debug && !debugLeavesProcess()) return;
-  const std::string tag = "[" + subsystem_ + ":" + category_ + "] ";
-  if (stderrEnabled()) toStderr(tag + std::string(levelName(level)) + ": " + std::string(message));
-  if (syslogEnabled()) toSyslog(level, tag + std::string(message));
+  if (stderrEnabled()) toStderr(stderrLine(level, message));
+  if (form_.syslog && syslogEnabled()) {
+    toSyslog(level, "[" + subsystem_ + ":" + category_ + "] " + std::string(message));
+  }
+}
+
+std::string Logger::stderrLine(Level level, std::string_view message) const {
+  switch (form_.stderrForm) {
+    case Form::Stderr::full:
+      return "[" + subsystem_ + ":" + category_ + "] " + std::string(levelName(level)) + ": " + std::string(message);
+    case Form::Stderr::tagged: return "[" + category_ + "] " + std::string(message);
+    case Form::Stderr::bare: return std::string(message);
+  }
+  return std::string(message);
 }
 
 void console(std::string_view line) {

@@ -21,10 +21,22 @@ struct Entry {
   std::string message;
 };
 
+// How a logger's lines leave the process besides the ring. A program whose console lines carry a bracketed
+// module tag, or a fixed text of their own, keeps that form on stderr.
+struct Form {
+  enum class Stderr {
+    full,    // "[subsystem:category] level: message"
+    tagged,  // "[category] message"
+    bare,    // "message"
+  };
+  Stderr stderrForm = Stderr::full;
+  bool syslog = true;
+};
+
 // A named source of log lines, e.g. Logger("com.quorvastine.sender", "connection").
 class Logger {
  public:
-  Logger(std::string subsystem, std::string category);
+  Logger(std::string subsystem, std::string category, Form form = {});
 
   void debug(std::string_view message) const { write(Level::debug, message); }
   void info(std::string_view message) const { write(Level::info, message); }
@@ -37,8 +49,11 @@ class Logger {
   const std::string& category() const { return category_; }
 
  private:
+  std::string stderrLine(Level level, std::string_view message) const;
+
   std::string subsystem_;
   std::string category_;
+  Form form_;
 };
 
 // A plain console line: to stderr as is, and into the ring under subsystem "console" (no category, level notice).
@@ -58,7 +73,7 @@ void clearRing();
 
 // Output switches: stderr is on unless QV_LOG_STDERR=0; syslog is on unless QV_LOG_SYSLOG=0.
 // Debug lines go to stderr and syslog only when QV_LOG_DEBUG=1; they always reach the ring.
-// stderr lines read "[subsystem:category] level: message"; syslog lines (ident "quorvastine") omit the level.
+// stderr lines read as the logger's form says; syslog lines (ident "quorvastine") read "[subsystem:category] message".
 void setStderrEnabled(bool on);
 void setSyslogEnabled(bool on);
 

@@ -14,6 +14,7 @@
 #include "receiver/app/screen_texts.h"
 #include "receiver/discovery/bonjour.h"
 #include "receiver/discovery/txt_fields.h"
+#include "receiver/log/log.h"
 #include "receiver/profile/profile.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/texts/i18n.h"
@@ -63,7 +64,7 @@ void sender_browser_init(kx_receiver_context* ctx) {
     qv::defaults::Domain domain(KX_PREFS_DOMAIN);
     stored = domain.string(KX_PREFS_TARGET_SENDER_ID).value_or("");
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[bonjour] could not read the chosen sender: %s\n", e.what());
+    kx_log_error(KX_LOG_BONJOUR, "could not read the chosen sender: %s", e.what());
   }
   if (stored.size() >= KX_ROSTER_ID_CHARS) stored.resize(KX_ROSTER_ID_CHARS - 1);
   kx_sender_browser_init(&disc(ctx), stored.c_str());
@@ -78,7 +79,7 @@ void store_target(const kx_sender_roster& roster) {
       domain.set(KX_PREFS_TARGET_SENDER_ID, std::string(roster.target));
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "[main] could not store the chosen sender: %s\n", e.what());
+    kx_log_error(KX_LOG_MAIN, "could not store the chosen sender: %s", e.what());
   }
 }
 
@@ -122,8 +123,8 @@ void connect_request(kx_receiver_context* ctx, std::uint64_t now) {
   } else {
     kx_screen_texts_set_status(ctx, "receiver.status.requesting_sender");
   }
-  std::fprintf(stderr, "[main] receiver requested sender connect (token=%s target=%s pair=%d)\n", d.request.token,
-               d.request.target[0] != '\0' ? d.request.target : "auto", d.request.pair ? 1 : 0);
+  kx_log_notice(KX_LOG_MAIN, "receiver requested sender connect (token=%s target=%s pair=%d)", d.request.token,
+                d.request.target[0] != '\0' ? d.request.target : "auto", d.request.pair ? 1 : 0);
 }
 
 void drop_request(kx_receiver_context* ctx) {

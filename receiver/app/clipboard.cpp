@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -10,13 +9,14 @@
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/wire/json_write.h"
 #include "receiver/wire/utf8.h"
 
 std::string_view kx_clipboard_cap(std::string_view text) { return kx_utf8_cut_chars(text, KX_CLIPBOARD_MAX_CHARS); }
 
 void kx_clipboard_write(const char* text) {
-  if (SDL_SetClipboardText(text) != 0) std::fprintf(stderr, "[main] clipboard write failed: %s\n", SDL_GetError());
+  if (SDL_SetClipboardText(text) != 0) kx_log_error(KX_LOG_MAIN, "clipboard write failed: %s", SDL_GetError());
 }
 
 void kx_clipboard_poll(kx_receiver_context* ctx, std::uint64_t now_ms) {

@@ -18,6 +18,7 @@
 #include "receiver/app/screen_texts.h"
 #include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
+#include "receiver/log/log.h"
 #include "receiver/menu/power.h"
 #include "receiver/link/framing.h"
 #include "receiver/link/idle_watchdog.h"
@@ -56,7 +57,7 @@ void start_session_parser(kx_receiver_context* ctx) {
 
 void handle_idle_timeout(kx_receiver_context* ctx, std::uint64_t idle_ms) {
   kx_connection_log_event("sender_idle_timeout_ms", static_cast<long long>(idle_ms));
-  std::fprintf(stderr, "[main] no data from sender for %llu ms; closing stale session\n",
+  kx_log_error(KX_LOG_MAIN, "no data from sender for %llu ms; closing stale session",
                static_cast<unsigned long long>(idle_ms));
   if (ctx->session.hello_received) {
     const bool asleep = ctx->session.last_sleep_notice_ms != 0 &&
@@ -72,7 +73,7 @@ void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
   std::uint64_t idle_ms = 0;
   const int watchdog = kx_idle_watchdog_check(now, &ctx->link.last_rx_ms, KX_IDLE_LIMIT_MS, &idle_ms);
   if (watchdog == KX_WATCHDOG_CLOCK_BACKWARDS) {
-    std::fprintf(stderr, "[main] monotonic clock moved backwards; rebasing sender idle watchdog\n");
+    kx_log_notice(KX_LOG_MAIN, "monotonic clock moved backwards; rebasing sender idle watchdog");
     if (ctx->link.accept_ms > now) ctx->link.accept_ms = now;
   } else if (watchdog == KX_WATCHDOG_EXPIRED) {
     handle_idle_timeout(ctx, idle_ms);
@@ -82,7 +83,7 @@ void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
       now - ctx->link.accept_ms >= KX_HANDSHAKE_LIMIT_MS) {
     const std::uint64_t elapsed = now - ctx->link.accept_ms;
     kx_connection_log_event("handshake_timeout_ms", static_cast<long long>(elapsed));
-    std::fprintf(stderr, "[sec] handshake not completed %llu ms after accept; closing\n",
+    kx_log_error(KX_LOG_SEC, "handshake not completed %llu ms after accept; closing",
                  static_cast<unsigned long long>(elapsed));
     kx_connection_close(ctx);
   }
@@ -100,7 +101,7 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   ctx->link.last_rx_ms = now;
   ctx->link.accept_ms = now;
   kx_receiver_set_session_awake(true);
-  std::fprintf(stderr, "[main] client connected\n");
+  kx_log_notice(KX_LOG_MAIN, "client connected");
   kx_connection_log_event("client_connected", 0);
   start_session_parser(ctx);
   kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
@@ -147,7 +148,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      std::fprintf(stderr, "[main] read: %s\n", std::strerror(errno));
+      kx_log_error(KX_LOG_MAIN, "read: %s", std::strerror(errno));
       close_for_receive_failure(ctx);
       return true;
     }
@@ -171,7 +172,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
 void kx_connection_send_raw(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   if (ctx->link.client_fd < 0) return;
   if (type != KX_PKT_SECURE_HELLO && type != KX_PKT_SECURE_CHALLENGE && type != KX_PKT_SECURE_REJECT) {
-    std::fprintf(stderr, "[sec] refusing to send packet type=0x%02x unsealed\n", type);
+    kx_log_error(KX_LOG_SEC, "refusing to send packet type=0x%02x unsealed", type);
     return;
   }
   const std::size_t frame_bytes = len + KX_FRAME_HEADER_BYTES;
@@ -213,5 +214,5 @@ void kx_connection_close(kx_receiver_context* ctx) {
   kx_media_session_ended(ctx);
   kx_display_tweaks_session_ended(ctx);
   ctx->session.bad_cursor_image_logged = false;
-  std::fprintf(stderr, "[main] client disconnected\n");
+  kx_log_notice(KX_LOG_MAIN, "client disconnected");
 }

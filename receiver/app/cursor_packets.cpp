@@ -1,9 +1,9 @@
 #include "receiver/app/cursor_packets.h"
 
 #include <cstdint>
-#include <cstdio>
 
 #include "receiver/app/context.h"
+#include "receiver/log/log.h"
 #include "receiver/present/cursor_png.h"
 #include "receiver/present/disp.h"
 #include "receiver/wire/big_endian.h"
@@ -25,7 +25,7 @@ int read_bool(const nlohmann::json& obj, const char* key) { return kx_json_read_
 void refuse_image(kx_receiver_context* ctx, const char* why) {
   if (ctx->session.bad_cursor_image_logged) return;
   ctx->session.bad_cursor_image_logged = true;
-  std::fprintf(stderr, "[main] cursor image ignored: %s\n", why);
+  kx_log_error(KX_LOG_MAIN, "cursor image ignored: %s", why);
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +11,7 @@
 #include "receiver/desktop/view_message.h"
 #include "receiver/link/connection_log.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/present/disp.h"
 #include "receiver/wire/json_read.h"
 
@@ -97,7 +97,7 @@ void kx_desktop_view_set(kx_receiver_context* ctx, int state, const char* reason
   }
   if (ctx->link.client_fd >= 0) send_view(ctx);
   kx_connection_log_event(want ? "own_desktop" : "sender_view", 0);
-  std::fprintf(stderr, "[main] own desktop=%d (%s)\n", want ? 1 : 0, reason != nullptr ? reason : "?");
+  kx_log_notice(KX_LOG_MAIN, "own desktop=%d (%s)", want ? 1 : 0, reason != nullptr ? reason : "?");
 }
 
 void kx_desktop_view_show_for_prompt(kx_receiver_context* ctx, int reason) {

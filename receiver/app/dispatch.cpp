@@ -19,6 +19,7 @@
 #include "receiver/app/video.h"
 #include "receiver/link/connection_log.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/json_write.h"
@@ -84,16 +85,16 @@ void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::
   if (rc == KX_SEC_PAIRED_DONE) {
     session_established(ctx);
     if (trust_saved) {
-      std::fprintf(stderr, "[sec] PIN pairing succeeded; peer trusted and encrypted channel active\n");
+      kx_log_notice(KX_LOG_SEC, "PIN pairing succeeded; peer trusted and encrypted channel active");
     } else {
-      std::fprintf(stderr, "[sec] PIN pairing holds for this session only: the trust list could not be saved\n");
+      kx_log_error(KX_LOG_SEC, "PIN pairing holds for this session only: the trust list could not be saved");
     }
     kx_screen_texts_set_trust_warning(ctx, !trust_saved);
     kx_advertising_pairing_succeeded(ctx);
     kx_display_profile_send(ctx);
     return;
   }
-  std::fprintf(stderr, "[sec] PIN confirm rejected: %s (code=%d)\n", reason, rc);
+  kx_log_error(KX_LOG_SEC, "PIN confirm rejected: %s (code=%d)", reason, rc);
   kx_advertising_handshake_failed(ctx, rc);
   reject(ctx, reason);
 }
@@ -106,7 +107,7 @@ void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::si
                                     sizeof challenge, &challenge_len, &reason);
   if (rc == KX_SEC_PAIRED_DONE) {
     session_established(ctx);
-    std::fprintf(stderr, "[sec] paired peer authenticated (1-RTT Noise-KK)\n");
+    kx_log_notice(KX_LOG_SEC, "paired peer authenticated (1-RTT Noise-KK)");
     kx_connection_send_raw(ctx, KX_PKT_SECURE_CHALLENGE, challenge, challenge_len);
     kx_display_profile_send(ctx);
     return;
@@ -115,7 +116,7 @@ void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::si
     kx_connection_send_raw(ctx, KX_PKT_SECURE_CHALLENGE, challenge, challenge_len);
     return;
   }
-  std::fprintf(stderr, "[sec] auth rejected: %s (code=%d)\n", reason, rc);
+  kx_log_error(KX_LOG_SEC, "auth rejected: %s (code=%d)", reason, rc);
   kx_advertising_handshake_failed(ctx, rc);
   reject(ctx, reason);
 }
@@ -129,7 +130,7 @@ std::int64_t trace_seq(const std::uint8_t* payload) {
 
 void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   if (ctx->sec.session.state != KX_SEC_ESTABLISHED || len < KX_SEC_ENVELOPE_MIN_PAYLOAD) {
-    std::fprintf(stderr, "[sec] unexpected or malformed encrypted frame; closing\n");
+    kx_log_error(KX_LOG_SEC, "unexpected or malformed encrypted frame; closing");
     ctx->link.closing = true;
     return;
   }
@@ -143,7 +144,7 @@ void handle_envelope(kx_receiver_context* ctx, const std::uint8_t* payload, std:
   if (traced) qv::frametrace::mark("received", trace_seq(payload));
   if (kx_sec_decrypt_payload(&ctx->sec.session, payload, len, &inner_type, ctx->sec.decrypt_buf.data(),
                              ctx->sec.decrypt_buf.size(), &inner_len) != 0) {
-    std::fprintf(stderr, "[sec] AEAD decrypt failed (tamper or replay); closing\n");
+    kx_log_error(KX_LOG_SEC, "AEAD decrypt failed (tamper or replay); closing");
     ctx->link.closing = true;
     return;
   }
@@ -190,7 +191,7 @@ void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload,
   kx_screen_texts_rebuild_notice(ctx);
   kx_desktop_view_session_began(ctx);
   kx_advertising_session_began(ctx);
-  std::fprintf(stderr, "[main] hello from sender\n");
+  kx_log_notice(KX_LOG_MAIN, "hello from sender");
   kx_screen_texts_set_status(ctx, "receiver.status.sender_connected_profile_sent");
 }
 
@@ -198,7 +199,7 @@ void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, s
   ctx->session.hello_received = true;
   kx_advertising_session_began(ctx);
   const std::string ack = kx_log_text({reinterpret_cast<const char*>(payload), len});
-  std::fprintf(stderr, "[main] sender session ack: %s\n", ack.c_str());
+  kx_log_notice(KX_LOG_MAIN, "sender session ack: %s", ack.c_str());
   kx_screen_texts_set_status(ctx, "receiver.status.session_accepted_waiting_frames");
 }
 
@@ -217,8 +218,7 @@ void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std:
   std::string reason;
   const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
   ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
-  std::fprintf(stderr, "[main] teardown requested by sender reason=%s\n",
-               has_reason ? kx_log_text(reason).c_str() : "?");
+  kx_log_notice(KX_LOG_MAIN, "teardown requested by sender reason=%s", has_reason ? kx_log_text(reason).c_str() : "?");
   kx_screen_texts_set_status(ctx, "receiver.status.session_closed_by_sender");
   ctx->link.closing = true;
 }
@@ -249,7 +249,7 @@ void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload,
     ctx->session.last_sleep_notice_ms = kx_context_now(ctx);
     kx_connection_log_event("sender_sleeping", 0);
   }
-  std::fprintf(stderr, "[main] sender notice kind=%s\n", has_kind ? kx_log_text(kind).c_str() : "?");
+  kx_log_notice(KX_LOG_MAIN, "sender notice kind=%s", has_kind ? kx_log_text(kind).c_str() : "?");
 }
 
 }  // namespace
@@ -271,14 +271,14 @@ void kx_dispatch_packet(std::uint8_t type, std::uint8_t* payload, std::size_t le
     case KX_PKT_ENVELOPE: handle_envelope(ctx, payload, len); return;
     case KX_PKT_SECURE_REPLY: handle_reply(ctx, payload, len); return;
     default:
-      std::fprintf(stderr, "[sec] rejected unencrypted packet type=0x%02x; closing\n", type);
+      kx_log_error(KX_LOG_SEC, "rejected unencrypted packet type=0x%02x; closing", type);
       reject(ctx, KX_SEC_REASON_ENCRYPTION_REQUIRED);
   }
 }
 
 void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std::size_t len, kx_receiver_context* ctx) {
   if (is_json_record(type) && len > KX_JSON_MAX_RECORD_BYTES) {
-    std::fprintf(stderr, "[main] dropped pkt type=0x%02x: a JSON record of %zu bytes is over %zu\n", type, len,
+    kx_log_error(KX_LOG_MAIN, "dropped pkt type=0x%02x: a JSON record of %zu bytes is over %zu", type, len,
                  KX_JSON_MAX_RECORD_BYTES);
     return;
   }
@@ -306,14 +306,14 @@ void kx_dispatch_app_packet(std::uint8_t type, const std::uint8_t* payload, std:
     case KX_PKT_SENDER_NOTICE: handle_sender_notice(ctx, payload, len); break;
     case KX_PKT_RECEIVER_VIEW: kx_desktop_view_handle_packet(ctx, payload, len); break;
     case KX_PKT_LINK_PROBE: break;
-    default: std::fprintf(stderr, "[main] unknown pkt type=0x%02x\n", type);
+    default: kx_log_notice(KX_LOG_MAIN, "unknown pkt type=0x%02x", type);
   }
 }
 
 int kx_dispatch_send_sealed(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   if (ctx->link.client_fd < 0) return -1;
   if (ctx->sec.session.state != KX_SEC_ESTABLISHED) {
-    std::fprintf(stderr, "[sec] dropping app packet type=0x%02x: the channel is not established\n", type);
+    kx_log_error(KX_LOG_SEC, "dropping app packet type=0x%02x: the channel is not established", type);
     return -1;
   }
   if (!grow(ctx->sec.encrypt_buf, KX_ENCRYPT_BUF_INITIAL, len + KX_SEC_ENVELOPE_OVERHEAD)) return -1;

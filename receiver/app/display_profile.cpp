@@ -1,11 +1,11 @@
 #include "receiver/app/display_profile.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "receiver/app/context.h"
 #include "receiver/app/dispatch.h"
 #include "receiver/brightness/brightness.h"
+#include "receiver/log/log.h"
 #include "receiver/menu/privacy_prefs.h"
 #include "receiver/app/screen.h"
 #include "receiver/link/packet_types.h"
@@ -42,6 +42,6 @@ void kx_display_profile_send(kx_receiver_context* ctx) {
   if (kx_dispatch_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),
                               std::strlen(json)) != 0)
     return;
-  std::fprintf(stderr, "[main] sent display profile: panel=%ux%u mode=%ux%u hidpi=%d name=%s\n", sizes.panel_width,
-               sizes.panel_height, sizes.mode_width, sizes.mode_height, sizes.hidpi ? 1 : 0, in.screen.name);
+  kx_log_info(KX_LOG_MAIN, "sent display profile: panel=%ux%u mode=%ux%u hidpi=%d name=%s", sizes.panel_width,
+              sizes.panel_height, sizes.mode_width, sizes.mode_height, sizes.hidpi ? 1 : 0, in.screen.name);
 }

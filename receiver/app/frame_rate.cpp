@@ -1,6 +1,6 @@
 #include "receiver/app/frame_rate.h"
 
-#include <cstdio>
+#include "receiver/log/log.h"
 
 void kx_frame_rate_start(kx_frame_rate* fr, std::uint64_t now_ms) {
   *fr = kx_frame_rate{};
@@ -13,9 +13,9 @@ void kx_frame_rate_report(kx_frame_rate* fr, std::uint64_t now_ms) {
   const auto decoded = static_cast<unsigned long long>(fr->decoded - fr->decoded_at_report);
   const auto skipped = static_cast<unsigned long long>(fr->skipped - fr->skipped_at_report);
   if (skipped != 0) {
-    std::fprintf(stderr, "[main] %llu fps (decoded %llu, skipped %llu stale)\n", presented, decoded, skipped);
+    kx_log_info(KX_LOG_MAIN, "%llu fps (decoded %llu, skipped %llu stale)", presented, decoded, skipped);
   } else if (presented != 0) {
-    std::fprintf(stderr, "[main] %llu fps\n", presented);
+    kx_log_info(KX_LOG_MAIN, "%llu fps", presented);
   }
   fr->presented_at_report = fr->presented;
   fr->decoded_at_report = fr->decoded;

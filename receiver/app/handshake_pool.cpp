@@ -2,12 +2,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <utility>
 
 #include "receiver/app/connection.h"
 #include "receiver/app/context.h"
 #include "receiver/link/listener.h"
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void close_slot(kx_pending_connection* slot) {
 void close_waiting_slots(kx_receiver_context* ctx) {
   for (auto& slot : ctx->handshakes.slots) {
     if (slot.fd < 0) continue;
-    std::fprintf(stderr, "[sec] closing an unauthenticated connection: another sender authenticated first\n");
+    kx_log_error(KX_LOG_SEC, "closing an unauthenticated connection: another sender authenticated first");
     close_slot(&slot);
   }
 }
@@ -79,13 +79,13 @@ void accept_waiting(kx_receiver_context* ctx) {
     const int fd = kx_net_accept(ctx->link.listen_fd, &peer);
     if (fd < 0) return;
     if (connections_from(ctx, peer) >= KX_PREAUTH_MAX_PER_PEER) {
-      std::fprintf(stderr, "[sec] refusing a connection: %zu handshakes from this address are running\n",
+      kx_log_error(KX_LOG_SEC, "refusing a connection: %zu handshakes from this address are running",
                    KX_PREAUTH_MAX_PER_PEER);
       close(fd);
       continue;
     }
     if (!start(ctx, fd, peer)) {
-      std::fprintf(stderr, "[sec] refusing a connection: no memory for its send queue\n");
+      kx_log_error(KX_LOG_SEC, "refusing a connection: no memory for its send queue");
       close(fd);
       return;
     }

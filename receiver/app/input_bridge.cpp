@@ -16,6 +16,7 @@
 #include "receiver/input/input_inject.h"
 #include "receiver/input/input_log.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/present/disp.h"
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/log_text.h"
@@ -63,8 +64,7 @@ bool forward_gate(kx_receiver_context* ctx) {
   const int on = kx_window_on_active_space(window);
   if (on != ctx->input.on_current_desktop) {
     ctx->input.on_current_desktop = on;
-    std::fprintf(stderr, "[input] forward-gate on_active_space=%d (window=%s)\n", on,
-                 window != nullptr ? "found" : "none");
+    kx_log_info(KX_LOG_INPUT, "forward-gate on_active_space=%d (window=%s)", on, window != nullptr ? "found" : "none");
   }
   return on == 1;
 }

@@ -21,6 +21,7 @@
 #include "receiver/app/screen.h"
 #include "receiver/app/video.h"
 #include "receiver/decode/decode_worker.h"
+#include "receiver/log/log.h"
 #include "receiver/present/disp.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/ui/status.h"
@@ -38,7 +39,7 @@ void cycle_language(kx_receiver_context* ctx) {
   std::snprintf(ctx->settings.language_pref, sizeof ctx->settings.language_pref, "%s",
                 kx_settings_next_language(ctx->settings.language_pref));
   if (kx_settings_write_language(ctx->settings.folder, ctx->settings.language_pref) != 0)
-    std::fprintf(stderr, "[main] could not save the language preference in %s\n", ctx->settings.folder.c_str());
+    kx_log_error(KX_LOG_MAIN, "could not save the language preference in %s", ctx->settings.folder.c_str());
   kx_screen_texts_apply_language_preference(ctx);
 }
 

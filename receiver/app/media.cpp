@@ -1,6 +1,5 @@
 #include "receiver/app/media.h"
 
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "receiver/app/context.h"
@@ -12,6 +11,7 @@
 #include "receiver/audio/volume.h"
 #include "receiver/camera/camera.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/menu/privacy_prefs.h"
 #include "receiver/wire/json_read.h"
 
@@ -48,7 +48,7 @@ void send_camera_packets(kx_receiver_context* ctx) {
 // user has not decided on the device, the own desktop shows first so the system's prompt can be answered);
 // any other stops it.
 struct relay_control {
-  const char* log_tag;
+  kx_log_tag log_tag;
   void (*stop)();
   qv::privacy::MediaKind kind;
   int own_desktop_reason;
@@ -60,7 +60,7 @@ bool relay_may_start(kx_receiver_context* ctx, const nlohmann::json& request, co
     return false;
   }
   if (!kx_receiver_allow_camera_mic()) {
-    std::fprintf(stderr, "[%s] request denied: AllowMacCameraMicrophone is off on Receiver\n", relay.log_tag);
+    kx_log_notice(relay.log_tag, "request denied: AllowMacCameraMicrophone is off on Receiver");
     relay.stop();
     return false;
   }
@@ -70,9 +70,9 @@ bool relay_may_start(kx_receiver_context* ctx, const nlohmann::json& request, co
   return true;
 }
 
-constexpr relay_control kMicRelay{"mic", kx_mic_capture_stop, qv::privacy::MediaKind::microphone,
+constexpr relay_control kMicRelay{KX_LOG_MIC, kx_mic_capture_stop, qv::privacy::MediaKind::microphone,
                                   KX_OWN_DESKTOP_REASON_MICROPHONE};
-constexpr relay_control kCameraRelay{"cam", kx_camera_capture_stop, qv::privacy::MediaKind::camera,
+constexpr relay_control kCameraRelay{KX_LOG_CAM, kx_camera_capture_stop, qv::privacy::MediaKind::camera,
                                      KX_OWN_DESKTOP_REASON_CAMERA};
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "receiver/app/advertising.h"
@@ -10,6 +9,7 @@
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/input_bridge.h"
 #include "receiver/app/screen_texts.h"
+#include "receiver/log/log.h"
 #include "receiver/present/disp.h"
 #include "receiver/present/spinner.h"
 #include "receiver/texts/i18n.h"
@@ -106,19 +106,19 @@ int kx_screen_open(kx_receiver_context* ctx, bool fullscreen) {
   // SIGINT and SIGTERM stay with the receiver's own handler.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "[disp] SDL_Init: %s\n", SDL_GetError());
-    std::fprintf(stderr, "kx_disp_create failed\n");
+    kx_log_error(KX_LOG_DISP, "SDL_Init: %s", SDL_GetError());
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_disp_create failed");
     return -1;
   }
   const char* driver = SDL_GetCurrentVideoDriver();
   if (is_headless_driver(driver)) {
     ctx->present.headless = true;
-    std::fprintf(stderr, "[disp] %s video driver: running without a window\n", driver);
+    kx_log_notice(KX_LOG_DISP, "%s video driver: running without a window", driver);
     return 0;
   }
   ctx->present.disp = kx_disp_create(fullscreen ? 1 : 0);
   if (ctx->present.disp == nullptr) {
-    std::fprintf(stderr, "kx_disp_create failed\n");
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_disp_create failed");
     SDL_Quit();
     return -1;
   }

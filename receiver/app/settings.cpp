@@ -9,6 +9,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "receiver/log/log.h"
 #include "receiver/storage/atomic_file.h"
 #include "receiver/storage/paths.h"
 
@@ -77,7 +78,7 @@ int kx_settings_migrate(const std::string& folder, const std::string& old_folder
   if (exists(target) || !exists(source)) return 0;
   if (kx_paths_make_private_folder(folder) != 0) return -1;
   if (copy_file(source, target) != 0) {
-    std::fprintf(stderr, "[main] could not copy %s to %s\n", source.c_str(), target.c_str());
+    kx_log_error(KX_LOG_MAIN, "could not copy %s to %s", source.c_str(), target.c_str());
     return -1;
   }
   return 0;

@@ -26,6 +26,7 @@
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/listener.h"
 #include "receiver/link/tx_queue.h"
+#include "receiver/log/log.h"
 #include "receiver/menu/power.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/secure/sec_crypto.h"
@@ -61,11 +62,11 @@ int open_trust_store(kx_receiver_context* ctx, const kx_options& options) {
   if (options.sec_dir != nullptr) {
     folder = options.sec_dir;
   } else if (kx_paths_support_subfolder(KX_PATHS_TRUST_STORE_FOLDER, folder) != 0) {
-    std::fprintf(stderr, "[sec] fatal: no home folder for the identity/trust store\n");
+    kx_log_error(KX_LOG_SEC, "fatal: no home folder for the identity/trust store");
     return -1;
   }
   if (kx_sec_store_open(&ctx->sec.store, folder.c_str()) != 0) {
-    std::fprintf(stderr, "[sec] fatal: could not initialize identity/trust store in %s\n", folder.c_str());
+    kx_log_error(KX_LOG_SEC, "fatal: could not initialize identity/trust store in %s", folder.c_str());
     return -1;
   }
   kx_sec_session_init(&ctx->sec.session);
@@ -79,9 +80,9 @@ void load_receiver_id(kx_receiver_context* ctx) {
   qv::defaults::Domain domain(KX_PREFS_DOMAIN);
   if (kx_prefs_receiver_id(domain, ctx->identity.receiver_id, sizeof ctx->identity.receiver_id) == 0 &&
       ctx->identity.receiver_id[0] != '\0') {
-    std::fprintf(stderr, "[identity] receiver ID ready\n");
+    kx_log_notice(KX_LOG_IDENTITY, "receiver ID ready");
   } else {
-    std::fprintf(stderr, "[identity] unable to persist receiver ID; using Bonjour name fallback\n");
+    kx_log_error(KX_LOG_IDENTITY, "unable to persist receiver ID; using Bonjour name fallback");
   }
 }
 
@@ -156,14 +157,14 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_advertising_start(ctx);
 
   if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
-    std::fprintf(stderr, "kx_tx_queue_init failed\n");
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_tx_queue_init failed");
     return -1;
   }
   if (kx_video_open(ctx) != 0) return -1;
   kx_parser_init(&ctx->link.parser, kx_dispatch_packet, ctx);
   ctx->link.listen_fd = kx_net_listen(ctx->link.port);
   if (ctx->link.listen_fd < 0) {
-    std::fprintf(stderr, "kx_net_listen failed\n");
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed");
     return -1;
   }
   if (ctx->link.port == 0) {
@@ -196,5 +197,5 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_display_tweaks_close(ctx);
   kx_receiver_release_power_assertions();
   kx_screen_close(ctx);
-  std::fprintf(stderr, "[main] bye\n");
+  kx_log_notice(KX_LOG_MAIN, "bye");
 }

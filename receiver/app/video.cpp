@@ -1,7 +1,5 @@
 #include "receiver/app/video.h"
 
-#include <cstdio>
-
 #include "platform/frametrace/frame_trace.h"
 #include "receiver/app/context.h"
 #include "receiver/app/desktop_view.h"
@@ -9,6 +7,7 @@
 #include "receiver/decode/dec.h"
 #include "receiver/decode/raw_nv12.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/present/disp.h"
 
 namespace {
@@ -53,7 +52,7 @@ bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
 int kx_video_open(kx_receiver_context* ctx) {
   ctx->decode.worker = kx_decode_worker_create();
   if (ctx->decode.worker == nullptr) {
-    std::fprintf(stderr, "kx_decode_worker_create failed\n");
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_decode_worker_create failed");
     return -1;
   }
   kx_profile_capabilities& caps = ctx->profile.capabilities;

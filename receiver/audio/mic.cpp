@@ -1,6 +1,5 @@
 #include "receiver/audio/mic.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -10,6 +9,7 @@
 #include "platform/dispatch/serial_queue.h"
 #include "receiver/audio/mic_convert.h"
 #include "receiver/audio/mic_ring.h"
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -59,16 +59,16 @@ bool open_engine(bool echo_cancellation) {
   auto engine = qv::audio::openPulseInput(options, on_block, &error);
   if (!engine) {
     if (echo_cancellation) {
-      std::fprintf(stderr, "[mic] echo cancellation unavailable (%s); falling back to plain input\n",
+      kx_log_error(KX_LOG_MIC, "echo cancellation unavailable (%s); falling back to plain input",
                    error.empty() ? "unknown" : error.c_str());
     } else {
-      std::fprintf(stderr, "[mic] audio input start failed (aec=%d): %s\n", 0, error.c_str());
+      kx_log_error(KX_LOG_MIC, "audio input start failed (aec=%d): %s", 0, error.c_str());
     }
     return false;
   }
   const qv::audio::InputFormat format = engine->format();
   if (!(format.rate > 0) || format.channels == 0) {
-    std::fprintf(stderr, "[mic] invalid hardware input format (rate=%.0f ch=%u)\n", format.rate, format.channels);
+    kx_log_error(KX_LOG_MIC, "invalid hardware input format (rate=%.0f ch=%u)", format.rate, format.channels);
     return false;
   }
   {
@@ -78,8 +78,8 @@ bool open_engine(bool echo_cancellation) {
   }
   s.engine = std::move(engine);
   s.engine_echo_cancellation = echo_cancellation;
-  std::fprintf(stderr, "[mic] Receiver microphone started (rate=%.0fHz ch=%u aec=%s)\n", format.rate,
-               format.channels, echo_cancellation ? "module-echo-cancel" : "off");
+  kx_log_notice(KX_LOG_MIC, "Receiver microphone started (rate=%.0fHz ch=%u aec=%s)", format.rate, format.channels,
+                echo_cancellation ? "module-echo-cancel" : "off");
   return true;
 }
 
@@ -105,7 +105,7 @@ void stop_engine_on_ctrl_queue() {
     s.running = false;
     kx_mic_ring_clear(&s.ring);
   }
-  std::fprintf(stderr, "[mic] Receiver microphone stopped\n");
+  kx_log_notice(KX_LOG_MIC, "Receiver microphone stopped");
 }
 
 }  // namespace

@@ -2,9 +2,8 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-
 #include "receiver/audio/audio_context.h"
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -35,14 +34,14 @@ bool open_device(kx_audio_context* audio, std::uint64_t now_ms) {
   if (device == 0) {
     audio->reopen_wait = true;
     audio->reopen_at_ms = now_ms + KX_PLAYBACK_REOPEN_DELAY_MS;
-    std::fprintf(stderr, "[main] warning: SDL_OpenAudioDevice failed: %s; retrying in 5s\n", SDL_GetError());
+    kx_log_error(KX_LOG_MAIN, "warning: SDL_OpenAudioDevice failed: %s; retrying in 5s", SDL_GetError());
     return false;
   }
   audio->reopen_wait = false;
   audio->device = device;
-  std::fprintf(stderr,
-               "[main] SDL audio device opened on first audio frame: 48000Hz stereo 16-bit PCM (obtained %d samples)\n",
-               got.samples);
+  kx_log_notice(KX_LOG_MAIN,
+                "SDL audio device opened on first audio frame: 48000Hz stereo 16-bit PCM (obtained %d samples)",
+                got.samples);
   return true;
 }
 
@@ -65,7 +64,7 @@ void kx_playback_close(kx_audio_context* audio) {
     SDL_CloseAudioDevice(audio->device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio->device = 0;
-    std::fprintf(stderr, "[main] SDL audio device closed for idle Receiver\n");
+    kx_log_notice(KX_LOG_MAIN, "SDL audio device closed for idle Receiver");
   }
   kx_playback_ring_clear(&audio->ring);
   audio->reopen_wait = false;

@@ -1,12 +1,12 @@
 #include "receiver/audio/volume.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/audio/output_control_pulse.h"
 #include "receiver/audio/audio_context.h"
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ int kx_volume_set(kx_audio_context* audio, double level) {
     audio->output->setVolume(output_name(), static_cast<float>(level));
     audio->output->setMuted(output_name(), level <= KX_VOLUME_MUTE_LEVEL);
   } catch (const qv::audio::OutputError& e) {
-    std::fprintf(stderr, "[audio] cannot set the output volume: %s\n", e.what());
+    kx_log_error(KX_LOG_AUDIO, "cannot set the output volume: %s", e.what());
     audio->output.reset();  // connect again on the next packet
     return -1;
   }

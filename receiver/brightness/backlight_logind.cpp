@@ -3,7 +3,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <cstdio>
+
+#include "receiver/log/log.h"
 
 #include "receiver/brightness/brightness_context.h"
 
@@ -17,7 +18,7 @@ int set_backlight(void*, const char* device, std::uint32_t value) {
   call << QStringLiteral("backlight") << QString::fromUtf8(device) << value;
   const QDBusMessage reply = QDBusConnection::systemBus().call(call, QDBus::Block, kCallTimeoutMs);
   if (reply.type() == QDBusMessage::ErrorMessage) {
-    std::fprintf(stderr, "[disp] logind SetBrightness(%s) failed: %s\n", device, qPrintable(reply.errorMessage()));
+    kx_log_error(KX_LOG_DISP, "logind SetBrightness(%s) failed: %s", device, qPrintable(reply.errorMessage()));
     return -1;
   }
   return 0;

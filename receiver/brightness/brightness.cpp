@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "receiver/brightness/brightness_context.h"
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -54,16 +55,16 @@ int kx_disp_set_brightness(kx_brightness_context* ctx, double level) {
       if (ctx->backlight.set(ctx->backlight.arg, b.name.c_str(), value) == 0) ++set;
     }
     if (set > 0) return 0;
-    std::fprintf(stderr, "[disp] no backlight accepted the brightness\n");
+    kx_log_error(KX_LOG_DISP, "no backlight accepted the brightness");
     return -1;
   }
   if (gamma_outputs(ctx) == 0) {
-    std::fprintf(stderr, "[disp] no backlight and no gamma ramps to set the brightness\n");
+    kx_log_error(KX_LOG_DISP, "no backlight and no gamma ramps to set the brightness");
     return -1;
   }
   ctx->gamma_level = level;
   if (apply_gamma(ctx) == 0) return 0;
-  std::fprintf(stderr, "[disp] the gamma ramps could not be set\n");
+  kx_log_error(KX_LOG_DISP, "the gamma ramps could not be set");
   return -1;
 }
 

@@ -1,7 +1,6 @@
 #include "receiver/camera/camera.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,6 +14,7 @@
 #include "receiver/camera/camera_queue.h"
 #include "receiver/camera/camera_targets.h"
 #include "receiver/link/packet_types.h"
+#include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
 namespace {
@@ -86,14 +86,14 @@ bool make_encoder(sample_state& sample, int width, int height, int fps) {
   std::string error;
   sample.encoder = qv::codec::createVideoEncoder(settings, on_encoded, &error);
   if (!sample.encoder) {
-    std::fprintf(stderr, "[cam] H.264 encoder (%dx%d) failed: %s\n", width, height, error.c_str());
+    kx_log_error(KX_LOG_CAM, "H.264 encoder (%dx%d) failed: %s", width, height, error.c_str());
     return false;
   }
   sample.width = width;
   sample.height = height;
   sample.frame_index = 0;
-  std::fprintf(stderr, "[cam] H.264 encoder ready: %dx%d @ %dfps (%lld kbps)\n", width, height, fps,
-               kx_cam_target_bit_rate(width) / 1000);
+  kx_log_info(KX_LOG_CAM, "H.264 encoder ready: %dx%d @ %dfps (%lld kbps)", width, height, fps,
+              kx_cam_target_bit_rate(width) / 1000);
   return true;
 }
 
@@ -129,17 +129,16 @@ void report_open_failure(const qv::camera::OpenResult& result) {
   camera_state& s = state();
   switch (result.failure) {
     case qv::camera::OpenFailure::noDevice:
-      std::fprintf(stderr, "[cam] no built-in or external camera found on Receiver\n");
+      kx_log_error(KX_LOG_CAM, "no built-in or external camera found on Receiver");
       break;
     case qv::camera::OpenFailure::accessDenied: {
       std::lock_guard lock(s.mutex);
       if (s.permission_message_shown) break;
       s.permission_message_shown = true;
-      std::fprintf(stderr, "[cam] Receiver lacks Camera permission (this user may not open %s)\n",
-                   result.error.c_str());
+      kx_log_error(KX_LOG_CAM, "Receiver lacks Camera permission (this user may not open %s)", result.error.c_str());
       break;
     }
-    default: std::fprintf(stderr, "[cam] camera open failed: %s\n", result.error.c_str());
+    default: kx_log_error(KX_LOG_CAM, "camera open failed: %s", result.error.c_str());
   }
 }
 
@@ -165,7 +164,7 @@ void start_session_on_ctrl_queue() {
     s.running = true;
   }
   s.source = std::move(opened.source);
-  std::fprintf(stderr, "[cam] Receiver camera started: %s\n", s.source->name().c_str());
+  kx_log_notice(KX_LOG_CAM, "Receiver camera started: %s", s.source->name().c_str());
 }
 
 void stop_session_on_ctrl_queue() {
@@ -178,7 +177,7 @@ void stop_session_on_ctrl_queue() {
     s.running = false;
     kx_cam_queue_clear(&s.queue);
   }
-  std::fprintf(stderr, "[cam] Receiver camera stopped (LED off)\n");
+  kx_log_notice(KX_LOG_CAM, "Receiver camera stopped (LED off)");
 }
 
 }  // namespace

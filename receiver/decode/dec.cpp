@@ -1,6 +1,5 @@
 #include "receiver/decode/dec.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -15,6 +14,7 @@ extern "C" {
 #include "receiver/decode/nv12_out.h"
 #include "receiver/decode/param_sets.h"
 #include "receiver/decode/vaapi.h"
+#include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
 struct kx_dec {
@@ -56,18 +56,20 @@ const char* error_text(int error, char* text, std::size_t size) {
 void log_param_sets(kx_dec* dec, int reason, const std::uint8_t* msg) {
   switch (reason) {
     case KX_PARAM_SETS_BAD_CODEC:
-      if (kx_log_once_first(&dec->logged, LOG_CODEC_MARKER)) std::fprintf(stderr, "[dec] unsupported codec marker %u\n", msg[0]);
+      if (kx_log_once_first(&dec->logged, LOG_CODEC_MARKER))
+        kx_log_error(KX_LOG_DEC, "unsupported codec marker %u", msg[0]);
       break;
     case KX_PARAM_SETS_BAD_COUNT:
-      if (kx_log_once_first(&dec->logged, LOG_SET_COUNT)) std::fprintf(stderr, "[dec] invalid param set count %d\n", msg[1]);
+      if (kx_log_once_first(&dec->logged, LOG_SET_COUNT))
+        kx_log_error(KX_LOG_DEC, "invalid param set count %d", msg[1]);
       break;
     case KX_PARAM_SETS_BAD_KIND:
       if (kx_log_once_first(&dec->logged, LOG_SET_KIND)) {
-        std::fprintf(stderr, "[dec] param sets dropped: not the codec's VPS/SPS/PPS\n");
+        kx_log_error(KX_LOG_DEC, "param sets dropped: not the codec's VPS/SPS/PPS");
       }
       break;
     default:
-      if (kx_log_once_first(&dec->logged, LOG_SET_LENGTH)) std::fprintf(stderr, "[dec] param sets dropped: bad length\n");
+      if (kx_log_once_first(&dec->logged, LOG_SET_LENGTH)) kx_log_error(KX_LOG_DEC, "param sets dropped: bad length");
   }
 }
 
@@ -139,7 +141,7 @@ void count_error(kx_dec* dec, int kind, const char* what, int error) {
   ++dec->errors;
   if (!kx_log_once_first(&dec->logged, kind)) return;
   char text[AV_ERROR_MAX_STRING_SIZE];
-  std::fprintf(stderr, "[dec] %s: %s\n", what, error_text(error, text, sizeof text));
+  kx_log_error(KX_LOG_DEC, "%s: %s", what, error_text(error, text, sizeof text));
 }
 
 // Moves the decoder's frame into a software frame of our own (downloading a VAAPI surface).
@@ -191,8 +193,8 @@ kx_dec* kx_dec_create() {
     return nullptr;
   }
   dec->hw_device = kx_vaapi_open();
-  std::fprintf(stderr, dec->hw_device != nullptr ? "[dec] VAAPI render node opened: hardware decoding\n"
-                                                 : "[dec] no VAAPI render node: software decoding\n");
+  kx_log_notice(KX_LOG_DEC, dec->hw_device != nullptr ? "VAAPI render node opened: hardware decoding"
+                                                      : "no VAAPI render node: software decoding");
   return dec;
 }
 
@@ -219,7 +221,7 @@ int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len)
     return -1;
   }
   if (dec->ctx != nullptr && dec->accepted.size() == len && std::memcmp(dec->accepted.data(), msg, len) == 0) return 0;
-  std::fprintf(stderr, "[dec] param sets changed, opening decoder\n");
+  kx_log_notice(KX_LOG_DEC, "param sets changed, opening decoder");
   int error = 0;
   AVCodecContext* ctx = open_context(dec, &sets, &error);
   if (ctx == nullptr) {
@@ -230,18 +232,19 @@ int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len)
   dec->ctx = ctx;
   dec->accepted.assign(msg, msg + len);
   dec->errors = 0;
-  std::fprintf(stderr, "[dec] decoder ready: %s (%s)\n", sets.codec == KX_CODEC_HEVC ? "HEVC" : "H.264",
-               dec->hw_device != nullptr ? "hardware" : "software");
+  kx_log_notice(KX_LOG_DEC, "decoder ready: %s (%s)", sets.codec == KX_CODEC_HEVC ? "HEVC" : "H.264",
+                dec->hw_device != nullptr ? "hardware" : "software");
   return 0;
 }
 
 int kx_dec_feed_frame(kx_dec* dec, const std::uint8_t* data, std::size_t len) {
   if (dec->ctx == nullptr) {
-    if (kx_log_once_first(&dec->logged, LOG_NO_DECODER)) std::fprintf(stderr, "[dec] access unit before any param sets dropped\n");
+    if (kx_log_once_first(&dec->logged, LOG_NO_DECODER))
+      kx_log_error(KX_LOG_DEC, "access unit before any param sets dropped");
     return -1;
   }
   if (len <= kLengthBytes || len > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE || !lengths_fit(data, len)) {
-    if (kx_log_once_first(&dec->logged, LOG_AU_LENGTH)) std::fprintf(stderr, "[dec] access unit dropped: bad NAL length\n");
+    if (kx_log_once_first(&dec->logged, LOG_AU_LENGTH)) kx_log_error(KX_LOG_DEC, "access unit dropped: bad NAL length");
     return -1;
   }
   int error = av_new_packet(dec->packet, static_cast<int>(len));

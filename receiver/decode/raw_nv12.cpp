@@ -1,10 +1,10 @@
 #include "receiver/decode/raw_nv12.h"
 
-#include <cstdio>
 #include <new>
 #include <stdexcept>
 #include <utility>
 
+#include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
 namespace {
@@ -45,7 +45,7 @@ int check(const std::uint8_t* payload, std::size_t len, header* h) {
 }
 
 int refuse(int reason, const std::function<void()>& release, kx_log_once* log) {
-  if (kx_log_once_first(log, -reason)) std::fprintf(stderr, "[dec] raw NV12 frame dropped: %s\n", reason_text(reason));
+  if (kx_log_once_first(log, -reason)) kx_log_error(KX_LOG_DEC, "raw NV12 frame dropped: %s", reason_text(reason));
   if (release) release();
   return reason;
 }

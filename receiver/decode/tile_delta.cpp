@@ -3,7 +3,6 @@
 #include <lz4.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -12,6 +11,7 @@
 
 #include "receiver/decode/log_once.h"
 #include "receiver/decode/par.h"
+#include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
 namespace {
@@ -81,7 +81,7 @@ const char* reason_text(int reason) {
 }
 
 int refuse(kx_tile_delta* tiles, int reason) {
-  if (kx_log_once_first(&tiles->logged, -reason)) std::fprintf(stderr, "[tile] frame dropped: %s\n", reason_text(reason));
+  if (kx_log_once_first(&tiles->logged, -reason)) kx_log_error(KX_LOG_TILE, "frame dropped: %s", reason_text(reason));
   return reason;
 }
 

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 
-#include <cstdio>
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void add_hot_key(kx_own_desktop_triggers* t, int slot, const HotKey& key, const 
   const InputError e =
       t->hot_keys->add(key, [t, source] { kx_own_desktop_fire(t, -1, source, t->now_ms); }, &id);
   if (e != InputError::none) {
-    std::fprintf(stderr, "[own-desktop] cmd-F2 hot key unavailable (status=%d)\n", static_cast<int>(e));
+    kx_log_error(KX_LOG_OWN_DESKTOP, "cmd-F2 hot key unavailable (status=%d)", static_cast<int>(e));
     return;
   }
   t->hot_key_ids[slot] = id;
@@ -27,7 +27,7 @@ void arm(kx_own_desktop_triggers* t) {
     InputError e = InputError::none;
     t->hot_keys = qv::input::HotKeys::open("", &e);
     if (t->hot_keys == nullptr) {
-      std::fprintf(stderr, "[own-desktop] cmd-F2 hot key unavailable (status=%d)\n", static_cast<int>(e));
+      kx_log_error(KX_LOG_OWN_DESKTOP, "cmd-F2 hot key unavailable (status=%d)", static_cast<int>(e));
       return;
     }
   }
@@ -73,7 +73,7 @@ void kx_own_desktop_serve(kx_own_desktop_triggers* t, std::uint64_t now_ms) {
   pollfd p{t->hot_keys->fileDescriptor(), POLLIN, 0};
   if (poll(&p, 1, 0) <= 0) return;
   if (t->hot_keys->dispatch() == InputError::displayUnavailable) {
-    std::fprintf(stderr, "[own-desktop] the display went away; hot keys off\n");
+    kx_log_notice(KX_LOG_OWN_DESKTOP, "the display went away; hot keys off");
     t->hot_key_ids[0] = t->hot_key_ids[1] = 0;
     t->hot_keys.reset();
   }

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "receiver/discovery/txt_fields.h"
+#include "receiver/log/log.h"
 #include "receiver/secure/sec_store.h"
 #include "receiver/wire/log_text.h"
 
@@ -18,7 +19,7 @@ template <typename Handle>
 std::unique_ptr<Handle> take(qv::dnssd::Created<Handle> created, const char* what) {
   if (auto* handle = std::get_if<std::unique_ptr<Handle>>(&created)) return std::move(*handle);
   const Error& e = std::get<Error>(created);
-  std::fprintf(stderr, what, e.code);
+  kx_log_error(KX_LOG_BONJOUR, "%s: %d", what, e.code);
   return nullptr;
 }
 
@@ -47,8 +48,8 @@ void release(kx_resolve_slot* slot) {
 }
 
 void print_discovered(const kx_roster_entry& e) {
-  std::fprintf(stderr, "[bonjour] discovered sender name=%s id=%s ip=%s paired=%d\n", kx_log_text(e.name).c_str(),
-               kx_log_text(e.sender_id).c_str(), kx_log_text(e.address).c_str(), e.paired);
+  kx_log_info(KX_LOG_BONJOUR, "discovered sender name=%s id=%s ip=%s paired=%d", kx_log_text(e.name).c_str(),
+              kx_log_text(e.sender_id).c_str(), kx_log_text(e.address).c_str(), e.paired);
 }
 
 void on_resolved(kx_discovery_context* disc, const qv::dnssd::Resolved& r) {
@@ -89,10 +90,9 @@ void on_added(kx_discovery_context* disc, const qv::dnssd::ServiceRef& service) 
   if (slot == nullptr) return;
   release(slot);
   const int index = static_cast<int>(slot - disc->slots);
-  slot->op = take(disc->registry->resolve(service, [disc, index](const auto& result) {
-                    on_resolve_result(disc, index, result);
-                  }),
-                  "[bonjour] sender resolve failed: %d\n");
+  slot->op = take(
+      disc->registry->resolve(service, [disc, index](const auto& result) { on_resolve_result(disc, index, result); }),
+      "sender resolve failed");
   if (slot->op != nullptr) std::snprintf(slot->name, sizeof slot->name, "%s", service.name.c_str());
 }
 
@@ -100,7 +100,7 @@ void on_removed(kx_discovery_context* disc, const qv::dnssd::ServiceRef& service
   if (service.name.empty()) return;
   const std::string key = kx_txt_clean_value(service.name, KX_ROSTER_KEY_CHARS - 1);
   if (kx_sender_roster_remove(&disc->roster, key.c_str()) != 0)
-    std::fprintf(stderr, "[bonjour] sender went offline: %s\n", kx_log_text(service.name).c_str());
+    kx_log_notice(KX_LOG_BONJOUR, "sender went offline: %s", kx_log_text(service.name).c_str());
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ qv::dnssd::Executor kx_discovery_executor(kx_discovery_context* disc) {
 
 int kx_discovery_open(kx_discovery_context* disc) {
   if (disc->registry != nullptr) return 0;
-  disc->registry = take(qv::dnssd::makeAvahiRegistry(kx_discovery_executor(disc)), "[bonjour] no service discovery: %d\n");
+  disc->registry = take(qv::dnssd::makeAvahiRegistry(kx_discovery_executor(disc)), "no service discovery");
   return disc->registry != nullptr ? 0 : -1;
 }
 
@@ -141,21 +141,21 @@ int kx_bonjour_register(kx_discovery_context* disc, const char* name, const qv::
   if (disc->registry == nullptr) return -1;
   auto data = qv::dnssd::encodeTxt(txt);
   if (const auto* e = std::get_if<Error>(&data)) {
-    std::fprintf(stderr, "[bonjour] unable to publish receiver service: %d\n", e->code);
+    kx_log_error(KX_LOG_BONJOUR, "unable to publish receiver service: %d", e->code);
     return -1;
   }
   qv::dnssd::ServiceOffer offer{name, KX_RECEIVER_SERVICE_TYPE, KX_RECEIVER_SERVICE_PORT,
                                 std::get<qv::dnssd::TxtData>(data)};
   qv::dnssd::RegistrationHandlers handlers;
   handlers.established = [](const std::string& registered) {
-    std::fprintf(stderr, "[bonjour] receiver service published as %s\n", kx_log_text(registered).c_str());
+    kx_log_notice(KX_LOG_BONJOUR, "receiver service published as %s", kx_log_text(registered).c_str());
   };
   handlers.failed = [disc](const Error& e) {
-    std::fprintf(stderr, "[bonjour] unable to publish receiver service: %d\n", e.code);
+    kx_log_error(KX_LOG_BONJOUR, "unable to publish receiver service: %d", e.code);
     disc->registration.reset();
   };
-  disc->registration = take(disc->registry->registerService(offer, std::move(handlers)),
-                            "[bonjour] unable to publish receiver service: %d\n");
+  disc->registration =
+      take(disc->registry->registerService(offer, std::move(handlers)), "unable to publish receiver service");
   return disc->registration != nullptr ? 0 : -1;
 }
 
@@ -170,7 +170,7 @@ int kx_bonjour_update_txt(kx_discovery_context* disc, const char* name, const qv
     if (std::holds_alternative<std::monostate>(updated)) return 0;
     code = std::get<Error>(updated).code;
   }
-  std::fprintf(stderr, "[bonjour] TXT update failed (%d); re-registering\n", code);
+  kx_log_error(KX_LOG_BONJOUR, "TXT update failed (%d); re-registering", code);
   return kx_bonjour_register(disc, name, txt);
 }
 
@@ -185,9 +185,8 @@ int kx_sender_browser_init(kx_discovery_context* disc, const char* stored_target
   qv::dnssd::BrowseHandlers handlers;
   handlers.added = [disc](const qv::dnssd::ServiceRef& s) { on_added(disc, s); };
   handlers.removed = [disc](const qv::dnssd::ServiceRef& s) { on_removed(disc, s); };
-  handlers.failed = [](const Error& e) { std::fprintf(stderr, "[bonjour] sender browse failed: %d\n", e.code); };
-  disc->browse = take(disc->registry->browse(KX_SENDER_SERVICE_TYPE, std::move(handlers)),
-                      "[bonjour] sender browse init failed: %d\n");
+  handlers.failed = [](const Error& e) { kx_log_error(KX_LOG_BONJOUR, "sender browse failed: %d", e.code); };
+  disc->browse = take(disc->registry->browse(KX_SENDER_SERVICE_TYPE, std::move(handlers)), "sender browse init failed");
   return disc->browse != nullptr ? 0 : -1;
 }
 

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
+#include "receiver/log/log.h"
 #include "receiver/storage/paths.h"
 
 namespace {
@@ -25,7 +28,8 @@ void rotate_if_full(const std::string& path) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_size) < KX_INPUT_LOG_ROTATE_BYTES) return;
   const std::string old = path + ".1";
-  if (rename(path.c_str(), old.c_str()) != 0) std::perror("[input] rotating the input log");
+  if (rename(path.c_str(), old.c_str()) != 0)
+    kx_log_error(KX_LOG_INPUT, "rotating the input log: %s", std::strerror(errno));
 }
 
 void append_line(const char* message) {
@@ -44,7 +48,7 @@ void append_line(const char* message) {
   const int n = std::snprintf(line, sizeof line, "%s %s\n", stamp, message);
   if (n > 0) {
     const std::size_t len = static_cast<std::size_t>(n) < sizeof line ? static_cast<std::size_t>(n) : sizeof line - 1;
-    if (write(fd, line, len) < 0) std::perror("[input] writing the input log");
+    if (write(fd, line, len) < 0) kx_log_error(KX_LOG_INPUT, "writing the input log: %s", std::strerror(errno));
   }
   close(fd);
 }
@@ -57,7 +61,7 @@ void kx_receiver_input_log(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  std::fprintf(stderr, "%s\n", message);
+  kx_log_bare(qv::log::Level::info, KX_LOG_INPUT, message);
   append_line(message);
 }
 

@@ -1,9 +1,9 @@
 #include "receiver/link/framing.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
 namespace {
@@ -63,7 +63,7 @@ int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size
     const std::uint32_t frame_len = kx_big_endian_read32(frame);
     const std::uint32_t limit = limit_for(parser, frame[4]);
     if (frame_len - 1 >= limit) {
-      std::fprintf(stderr, "[net] bad pkt_len=%u (limit=%u)\n", frame_len, limit);
+      kx_log_error(KX_LOG_NET, "bad pkt_len=%u (limit=%u)", frame_len, limit);
       return -1;
     }
     if (parser->len - pos < std::size_t{frame_len} + 4) break;

@@ -1,6 +1,7 @@
 #include "receiver/link/link_addresses.h"
 
 #include "platform/netif/names.h"
+#include "receiver/log/log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -244,11 +245,11 @@ void kx_link_addresses_print_listening(int port) {
 }
 
 void kx_link_addresses_print_changed(const kx_link_addresses* a) {
-  if (a->thunderbolt[0] != '\0') std::fprintf(stderr, "[main] Thunderbolt Bridge IP = %s\n", a->thunderbolt);
-  if (a->link_local[0] != '\0') std::fprintf(stderr, "[main] Direct USB-NCM IP = %s\n", a->link_local);
-  if (a->lan[0] != '\0') std::fprintf(stderr, "[main] Local network IP = %s\n", a->lan);
-  if (a->ethernet[0] != '\0') std::fprintf(stderr, "[main] Ethernet IP = %s\n", a->ethernet);
-  if (a->wifi[0] != '\0') std::fprintf(stderr, "[main] Wi-Fi IP = %s\n", a->wifi);
+  if (a->thunderbolt[0] != '\0') kx_log_info(KX_LOG_MAIN, "Thunderbolt Bridge IP = %s", a->thunderbolt);
+  if (a->link_local[0] != '\0') kx_log_info(KX_LOG_MAIN, "Direct USB-NCM IP = %s", a->link_local);
+  if (a->lan[0] != '\0') kx_log_info(KX_LOG_MAIN, "Local network IP = %s", a->lan);
+  if (a->ethernet[0] != '\0') kx_log_info(KX_LOG_MAIN, "Ethernet IP = %s", a->ethernet);
+  if (a->wifi[0] != '\0') kx_log_info(KX_LOG_MAIN, "Wi-Fi IP = %s", a->wifi);
 }
 
 bool kx_link_addresses_equal(const kx_link_addresses* a, const kx_link_addresses* b) {

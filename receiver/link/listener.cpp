@@ -8,8 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, lev
 int kx_net_listen(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
-    std::perror("[net] socket");
+    kx_log_error(KX_LOG_NET, "socket: %s", std::strerror(errno));
     return -1;
   }
   set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);
@@ -40,12 +41,12 @@ int kx_net_listen(int port) {
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    std::perror("[net] bind");
+    kx_log_error(KX_LOG_NET, "bind: %s", std::strerror(errno));
     close(fd);
     return -1;
   }
   if (listen(fd, KX_NET_LISTEN_BACKLOG) != 0) {
-    std::perror("[net] listen");
+    kx_log_error(KX_LOG_NET, "listen: %s", std::strerror(errno));
     close(fd);
     return -1;
   }

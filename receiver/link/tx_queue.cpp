@@ -3,9 +3,10 @@
 #include <sys/socket.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ int kx_tx_queue_send(kx_tx_queue* queue, int fd, const std::uint8_t* bytes, std:
     }
   }
   if (len > queue->cap - queue->held) {
-    std::fprintf(stderr, "[net] TX ring buffer full (%zu bytes); dropping stalled peer\n", queue->cap);
+    kx_log_error(KX_LOG_NET, "TX ring buffer full (%zu bytes); dropping stalled peer", queue->cap);
     return -1;
   }
   const std::size_t first = len < queue->cap - queue->write_idx ? len : queue->cap - queue->write_idx;
@@ -90,7 +91,7 @@ int kx_tx_queue_flush(kx_tx_queue* queue, int fd, std::uint64_t now_ms) {
   }
   if (!progress && queue->stall_start_ms != 0) {
     if (now_ms >= queue->stall_start_ms && now_ms - queue->stall_start_ms >= KX_TX_STALL_LIMIT_MS) {
-      std::fprintf(stderr, "[net] non-blocking TX stalled for %ums; closing peer\n",
+      kx_log_error(KX_LOG_NET, "non-blocking TX stalled for %ums; closing peer",
                    static_cast<unsigned>(KX_TX_STALL_LIMIT_MS));
       return -1;
     }

@@ -1,7 +1,6 @@
 #include "receiver/menu/power.h"
 
-#include <cstdio>
-
+#include "receiver/log/log.h"
 #include "receiver/menu/power_system.h"
 #include "receiver/menu/privacy_prefs.h"
 
@@ -23,7 +22,7 @@ void release_both(power_state& s) {
   if (s.display_id != 0) {
     s.backend.release_display(s.backend.arg, s.display_id);
     s.display_id = 0;
-    std::fprintf(stderr, "[power] display sleep inhibition released\n");
+    kx_log_notice(KX_LOG_POWER, "display sleep inhibition released");
   }
   if (s.system_id != 0) {
     s.backend.release_system(s.backend.arg, s.system_id);
@@ -54,7 +53,7 @@ void kx_receiver_sync_power_assertions() {
   }
   if (s.display_id == 0) {
     s.display_id = s.backend.hold_display(s.backend.arg);
-    if (s.display_id != 0) std::fprintf(stderr, "[power] display sleep & auto-lock inhibited (id=%u)\n", s.display_id);
+    if (s.display_id != 0) kx_log_notice(KX_LOG_POWER, "display sleep & auto-lock inhibited (id=%u)", s.display_id);
   }
   if (s.system_id == 0) s.system_id = s.backend.hold_system(s.backend.arg);
 }

@@ -5,10 +5,10 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "receiver/log/log.h"
 #include "receiver/menu/menu_text.h"
 #include "receiver/menu/power.h"
 #include "receiver/menu/privacy_prefs.h"
@@ -87,11 +87,11 @@ int kx_receiver_install_privacy_menu(const kx_privacy_menu_hooks& hooks) {
   if (s.installed) return s.tray ? 0 : -1;
   s.installed = true;
   if (!ensure_application()) {
-    std::fprintf(stderr, "[menu] no widget application in this process; status-bar menu skipped\n");
+    kx_log_error(KX_LOG_MENU, "no widget application in this process; status-bar menu skipped");
     return -1;
   }
   if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-    std::fprintf(stderr, "[menu] no system tray available; status-bar menu skipped\n");
+    kx_log_error(KX_LOG_MENU, "no system tray available; status-bar menu skipped");
     return -1;
   }
   build_menu(s);
@@ -113,7 +113,7 @@ void kx_receiver_toggle_allow_camera_mic() {
   const bool allowed = !kx_receiver_allow_camera_mic();
   kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, allowed);
   set_check(s.allow_item, allowed);
-  std::fprintf(stderr, "[privacy] AllowMacCameraMicrophone=%s\n", allowed ? "true" : "false");
+  kx_log_notice(KX_LOG_PRIVACY, "AllowMacCameraMicrophone=%s", allowed ? "true" : "false");
   if (s.hooks.on_privacy_changed) s.hooks.on_privacy_changed(allowed, s.hooks.context);
 }
 
@@ -122,7 +122,7 @@ void kx_receiver_toggle_keep_awake() {
   const bool keep = !kx_receiver_keep_awake_while_idle();
   kx_receiver_store_pref(KX_PREF_PREVENT_SLEEP, keep);
   set_check(s.awake_item, keep);
-  std::fprintf(stderr, "[power] PreventSleepWhileRunning=%s\n", keep ? "true" : "false");
+  kx_log_notice(KX_LOG_POWER, "PreventSleepWhileRunning=%s", keep ? "true" : "false");
   kx_receiver_sync_power_assertions();
 }
 

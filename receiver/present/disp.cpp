@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "receiver/log/log.h"
 #include "receiver/present/render_driver.h"
 #include "receiver/present/spinner.h"
 #include "receiver/present/video_renderer.h"
@@ -80,7 +81,7 @@ void refresh_window_mode(kx_disp* d) {
   if (shield != d->shield) {
     d->shield = shield;
     SDL_SetWindowAlwaysOnTop(d->window, shield ? SDL_TRUE : SDL_FALSE);
-    std::fprintf(stderr, "[display] monitor shield=%d level=%ld\n", shield ? 1 : 0, shield ? 1L : 0L);
+    kx_log_notice(KX_LOG_DISPLAY, "monitor shield=%d level=%ld", shield ? 1 : 0, shield ? 1L : 0L);
   }
 }
 
@@ -119,13 +120,13 @@ int upload_screen(kx_disp* d, const kx_disp_screen& s) {
     d->screen_texture =
         SDL_CreateTexture(d->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, s.width, s.height);
     if (d->screen_texture == nullptr) {
-      std::fprintf(stderr, "[disp] CreateTexture(status): %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "CreateTexture(status): %s", SDL_GetError());
       return -1;
     }
     SDL_SetTextureBlendMode(d->screen_texture, SDL_BLENDMODE_NONE);
   }
   if (SDL_UpdateTexture(d->screen_texture, nullptr, s.pixels, s.stride) != 0) {
-    std::fprintf(stderr, "[disp] UpdateTexture(status): %s\n", SDL_GetError());
+    kx_log_error(KX_LOG_DISP, "UpdateTexture(status): %s", SDL_GetError());
     return -1;
   }
   d->screen_kind = s.kind;
@@ -141,8 +142,8 @@ void print_sizes(kx_disp* d) {
   int ww = 0, wh = 0, ow = 0, oh = 0;
   SDL_GetWindowSize(d->window, &ww, &wh);
   SDL_GetRendererOutputSize(d->renderer, &ow, &oh);
-  std::fprintf(stderr, "[disp] renderer = %s\n", info.name);
-  std::fprintf(stderr, "[disp] window %dx%d -> drawable %dx%d\n", ww, wh, ow, oh);
+  kx_log_info(KX_LOG_DISP, "renderer = %s", info.name);
+  kx_log_info(KX_LOG_DISP, "window %dx%d -> drawable %dx%d", ww, wh, ow, oh);
 }
 
 }  // namespace
@@ -152,20 +153,20 @@ kx_disp* kx_disp_create(int fullscreen_allowed) {
   // SIGINT and SIGTERM stay with the receiver's own handler.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::fprintf(stderr, "[disp] SDL_Init: %s\n", SDL_GetError());
+    kx_log_error(KX_LOG_DISP, "SDL_Init: %s", SDL_GetError());
     return nullptr;
   }
   auto d = std::make_unique<kx_disp>();
   d->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowedWidth,
                                kWindowedHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (d->window == nullptr) {
-    std::fprintf(stderr, "[disp] CreateWindow: %s\n", SDL_GetError());
+    kx_log_error(KX_LOG_DISP, "CreateWindow: %s", SDL_GetError());
     SDL_Quit();
     return nullptr;
   }
   d->renderer = kx_render_driver_open(d->window);
   if (d->renderer == nullptr) {
-    std::fprintf(stderr, "[disp] CreateRenderer: %s\n", SDL_GetError());
+    kx_log_error(KX_LOG_DISP, "CreateRenderer: %s", SDL_GetError());
     SDL_DestroyWindow(d->window);
     SDL_Quit();
     return nullptr;

@@ -2,8 +2,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
 #include <cstdlib>
+
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -31,14 +32,15 @@ SDL_Renderer* kx_render_driver_try(SDL_Window* window, const char* name) {
   } else {
     SDL_SetError("no such render driver");
   }
-  if (renderer == nullptr) std::fprintf(stderr, "[disp] CreateRenderer(%s): %s\n", named ? name : "default", SDL_GetError());
+  if (renderer == nullptr)
+    kx_log_error(KX_LOG_DISP, "CreateRenderer(%s): %s", named ? name : "default", SDL_GetError());
   return renderer;
 }
 
 SDL_Renderer* kx_render_driver_open(SDL_Window* window) {
   const char* override_name = std::getenv(KX_RENDER_DRIVER_ENV);
   if (override_name != nullptr && override_name[0] != '\0') {
-    std::fprintf(stderr, "[disp] renderer override = %s\n", override_name);
+    kx_log_notice(KX_LOG_DISP, "renderer override = %s", override_name);
     return kx_render_driver_try(window, override_name);
   }
   SDL_Renderer* renderer = kx_render_driver_try(window, kPreferredDriver);

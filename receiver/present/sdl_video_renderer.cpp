@@ -4,10 +4,10 @@
 #include <SDL.h>
 #include <libyuv/convert_argb.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "receiver/present/cursor_png.h"
+#include "receiver/log/log.h"
 #include "receiver/present/cursor_shape.h"
 #include "receiver/present/video_renderer.h"
 
@@ -42,7 +42,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     if (software_ || fullRange) return convertIntoArgb(planes, fullRange);
     if (ensure(&nv12_, SDL_PIXELFORMAT_NV12, planes.width, planes.height, "NV12") != 0) return -1;
     if (SDL_UpdateNVTexture(nv12_.texture, nullptr, planes.y, planes.y_stride, planes.cbcr, planes.cbcr_stride) != 0) {
-      std::fprintf(stderr, "[disp] UpdateNVTexture: %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "UpdateNVTexture: %s", SDL_GetError());
       return -1;
     }
     current_ = nv12_.texture;
@@ -52,7 +52,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
   int uploadBgra(const std::uint8_t* pixels, int stride, int width, int height) override {
     if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, width, height, "ARGB") != 0) return -1;
     if (SDL_UpdateTexture(argb_.texture, nullptr, pixels, stride) != 0) {
-      std::fprintf(stderr, "[disp] UpdateTexture: %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "UpdateTexture: %s", SDL_GetError());
       return -1;
     }
     current_ = argb_.texture;
@@ -66,7 +66,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (SDL_RenderCopy(renderer_, current_, nullptr, nullptr) != 0) {
-      std::fprintf(stderr, "[disp] RenderCopy: %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "RenderCopy: %s", SDL_GetError());
       return -1;
     }
     drawCursor(cursor);
@@ -81,7 +81,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     SDL_Texture* texture =
         SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
     if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4) != 0) {
-      std::fprintf(stderr, "[disp] cursor texture: %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "cursor texture: %s", SDL_GetError());
       if (texture != nullptr) SDL_DestroyTexture(texture);
       return -1;
     }
@@ -104,13 +104,13 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     t->release();
     t->texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (t->texture == nullptr) {
-      std::fprintf(stderr, "[disp] CreateTexture(%s): %s\n", label, SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "CreateTexture(%s): %s", label, SDL_GetError());
       return -1;
     }
     SDL_SetTextureBlendMode(t->texture, SDL_BLENDMODE_NONE);
     t->width = width;
     t->height = height;
-    std::fprintf(stderr, "[disp] texture %dx%d %s\n", width, height, label);
+    kx_log_info(KX_LOG_DISP, "texture %dx%d %s", width, height, label);
     return 0;
   }
 
@@ -119,7 +119,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(argb_.texture, nullptr, &pixels, &pitch) != 0) {
-      std::fprintf(stderr, "[disp] LockTexture: %s\n", SDL_GetError());
+      kx_log_error(KX_LOG_DISP, "LockTexture: %s", SDL_GetError());
       return -1;
     }
     const int converted = libyuv::NV12ToARGBMatrix(p.y, p.y_stride, p.cbcr, p.cbcr_stride, static_cast<uint8_t*>(pixels),
@@ -127,7 +127,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
                                                    p.width, p.height);
     SDL_UnlockTexture(argb_.texture);
     if (converted != 0) {
-      std::fprintf(stderr, "[disp] NV12ToARGB failed\n");
+      kx_log_error(KX_LOG_DISP, "NV12ToARGB failed");
       return -1;
     }
     current_ = argb_.texture;

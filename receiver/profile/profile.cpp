@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "receiver/log/log.h"
 #include "receiver/texts/i18n.h"
 #include "receiver/wire/json_write.h"
 #include "receiver/wire/utf8.h"
@@ -107,9 +108,9 @@ bool kx_profile_refresh_scaling(kx_receiver_scaling* kept, const kx_profile_scre
   }
   *kept = fresh;
   if (fresh.known) {
-    std::fprintf(stderr, "[main] desktop %ux%u renders %ux%u; exact setting %ux%u; resampled=%d\n",
-                 fresh.logical_width, fresh.logical_height, fresh.backing_width, fresh.backing_height,
-                 fresh.exact_width, fresh.exact_height, fresh.resampled ? 1 : 0);
+    kx_log_info(KX_LOG_MAIN, "desktop %ux%u renders %ux%u; exact setting %ux%u; resampled=%d", fresh.logical_width,
+                fresh.logical_height, fresh.backing_width, fresh.backing_height, fresh.exact_width, fresh.exact_height,
+                fresh.resampled ? 1 : 0);
   }
   return true;
 }

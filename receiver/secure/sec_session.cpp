@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "receiver/link/framing.h"
+#include "receiver/log/log.h"
 #include "receiver/secure/sec_crypto.h"
 
 namespace {
@@ -291,7 +292,7 @@ int kx_sec_handle_confirm(kx_sec_session* session, kx_sec_store* store, const st
     return KX_SEC_MALFORMED;
   if (sodium_memcmp(confirm + 2, session->expected_confirm, 32) == 0) {
     *trust_saved = kx_sec_store_trust_peer(store, session->sender_static) == 0;
-    if (!*trust_saved) std::fprintf(stderr, "[sec] warning: failed to persist trusted peer key\n");
+    if (!*trust_saved) kx_log_error(KX_LOG_SEC, "warning: failed to persist trusted peer key");
     session->lockout_level = 0;
     session->lockout_end_ms = 0;
     draw_pin(session);
@@ -331,7 +332,7 @@ int kx_sec_decrypt_payload(kx_sec_session* session, const std::uint8_t* payload,
   if (session->state != KX_SEC_ESTABLISHED || payload == nullptr || len < KX_SEC_ENVELOPE_MIN_PAYLOAD) return -1;
   const std::uint64_t seq = get_le64(payload);
   if (seq != session->recv_seq) {
-    std::fprintf(stderr, "[sec] sequence mismatch got=%llu expected=%llu\n", static_cast<unsigned long long>(seq),
+    kx_log_error(KX_LOG_SEC, "sequence mismatch got=%llu expected=%llu", static_cast<unsigned long long>(seq),
                  static_cast<unsigned long long>(session->recv_seq));
     return -1;
   }

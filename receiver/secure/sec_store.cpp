@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "receiver/log/log.h"
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/storage/atomic_file.h"
 #include "receiver/storage/paths.h"
@@ -24,7 +25,7 @@ int read_identity_text(const std::string& path, char* text, std::size_t cap, std
   FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     if (errno == ENOENT) return 1;
-    std::fprintf(stderr, "[sec] cannot read the identity key %s: %s; leaving it as it is\n", path.c_str(),
+    kx_log_error(KX_LOG_SEC, "cannot read the identity key %s: %s; leaving it as it is", path.c_str(),
                  std::strerror(errno));
     return -1;
   }
@@ -32,7 +33,7 @@ int read_identity_text(const std::string& path, char* text, std::size_t cap, std
   const int read_error = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (read_error == 0) return 0;
-  std::fprintf(stderr, "[sec] cannot read the identity key %s: %s; leaving it as it is\n", path.c_str(),
+  kx_log_error(KX_LOG_SEC, "cannot read the identity key %s: %s; leaving it as it is", path.c_str(),
                std::strerror(read_error));
   return -1;
 }
@@ -72,7 +73,7 @@ void add_unique(kx_sec_store* store, const std::uint8_t key[32]) {
 
 void report_unreadable_trust_list(kx_sec_store* store, int error) {
   store->trust_file_unreadable = true;
-  std::fprintf(stderr, "[sec] cannot read the trust list in %s: %s; it is left as it is\n", store->folder,
+  kx_log_error(KX_LOG_SEC, "cannot read the trust list in %s: %s; it is left as it is", store->folder,
                std::strerror(error));
 }
 

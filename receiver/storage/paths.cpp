@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "receiver/log/log.h"
 
 namespace {
 
@@ -47,17 +48,17 @@ int kx_paths_make_private_folder(const std::string& path) {
     if (pos != path.size() && path[pos] != '/') continue;
     const std::string part = path.substr(0, pos);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      std::fprintf(stderr, "[main] cannot create folder %s: %s\n", part.c_str(), std::strerror(errno));
+      kx_log_error(KX_LOG_MAIN, "cannot create folder %s: %s", part.c_str(), std::strerror(errno));
       return -1;
     }
   }
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    std::fprintf(stderr, "[main] %s is not a folder\n", path.c_str());
+    kx_log_error(KX_LOG_MAIN, "%s is not a folder", path.c_str());
     return -1;
   }
   if (st.st_uid != geteuid()) {
-    std::fprintf(stderr, "[main] refusing folder %s: it belongs to another user\n", path.c_str());
+    kx_log_error(KX_LOG_MAIN, "refusing folder %s: it belongs to another user", path.c_str());
     return -1;
   }
   return 0;

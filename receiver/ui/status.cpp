@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "receiver/log/log.h"
 #include "receiver/ui/splash_paint.h"
 #include "receiver/ui/status_paint.h"
 #include "receiver/ui/status_state.h"
@@ -65,7 +66,7 @@ int ensure_surface(kx_status* st, int width, int height) {
   if (st->surface != nullptr) cairo_surface_destroy(st->surface);
   st->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   if (cairo_surface_status(st->surface) == CAIRO_STATUS_SUCCESS) return 0;
-  std::fprintf(stderr, "[disp] status bitmap %dx%d: %s\n", width, height,
+  kx_log_error(KX_LOG_DISP, "status bitmap %dx%d: %s", width, height,
                cairo_status_to_string(cairo_surface_status(st->surface)));
   cairo_surface_destroy(st->surface);
   st->surface = nullptr;
@@ -164,7 +165,7 @@ int kx_status_render(kx_status* st, const kx_status_texts& texts, int width, int
   const cairo_status_t drawn = cairo_status(cr);
   cairo_destroy(cr);
   if (drawn != CAIRO_STATUS_SUCCESS) {
-    std::fprintf(stderr, "[disp] status drawing: %s\n", cairo_status_to_string(drawn));
+    kx_log_error(KX_LOG_DISP, "status drawing: %s", cairo_status_to_string(drawn));
     return -1;
   }
   st->drawn_hash = hash;

@@ -26,6 +26,31 @@ TEST_F(LogTest, StderrLineCarriesSubsystemCategoryAndLevel) {
             "[com.quorvastine.sender:connection] error: connect: refused\nQuorvastine: hello\n");
 }
 
+TEST_F(LogTest, StderrFormsKeepTheRingEntryWhole) {
+  struct Case {
+    Form::Stderr form;
+    const char* line;
+  };
+  const Case cases[] = {
+      {Form::Stderr::full, "[com.quorvastine.receiver:net] error: bad frame\n"},
+      {Form::Stderr::tagged, "[net] bad frame\n"},
+      {Form::Stderr::bare, "bad frame\n"},
+  };
+  for (const Case& c : cases) {
+    clearRing();
+    setStderrEnabled(true);
+    ::testing::internal::CaptureStderr();
+    Logger("com.quorvastine.receiver", "net", {.stderrForm = c.form, .syslog = false}).error("bad frame");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+    const auto entries = recent();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].subsystem, "com.quorvastine.receiver");
+    EXPECT_EQ(entries[0].category, "net");
+    EXPECT_EQ(entries[0].level, Level::error);
+    EXPECT_EQ(entries[0].message, "bad frame");
+  }
+}
+
 TEST_F(LogTest, RingFiltersBySubsystem) {
   Logger sender("com.quorvastine.sender", "connection");
   Logger receiver("com.quorvastine.receiver", "connection");

@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
 #include "receiver/decode/tile_delta.h"
 #include "test_streams.h"
 #include "tile_writer.h"
@@ -48,18 +48,20 @@ void benchDecode(int codec, int width, int height) {
   std::vector<qv::test::YuvPicture> pictures;
   for (int i = 0; i < kVideoFrames; ++i) pictures.push_back(qv::test::makeTestPicture(width, height, i));
   const auto stream = qv::test::encodeStream(codec, pictures, 8);
-  kx_dec* dec = kx_dec_create();
-  kx_dec_set_pixbuf_cb(dec, noPicture, nullptr);
-  if (stream.accessUnits.empty() || kx_dec_set_param_sets(dec, stream.paramSets.data(), stream.paramSets.size()) != 0) {
+  kx_decoder* dec = kx_decoder_create();
+  kx_decoder_set_pixbuf_cb(dec, noPicture, nullptr);
+  if (stream.accessUnits.empty() ||
+      kx_decoder_set_param_sets(dec, stream.paramSets.data(), stream.paramSets.size()) != 0) {
     std::printf("%s %dx%d: no stream\n", codec == 1 ? "H.264" : "HEVC", width, height);
-    kx_dec_destroy(dec);
+    kx_decoder_destroy(dec);
     return;
   }
   std::vector<double> ms;
-  for (const auto& au : stream.accessUnits) ms.push_back(timeMs([&] { kx_dec_feed_frame(dec, au.data(), au.size()); }));
+  for (const auto& au : stream.accessUnits)
+    ms.push_back(timeMs([&] { kx_decoder_feed_frame(dec, au.data(), au.size()); }));
   ms.erase(ms.begin());  // the key frame
   print(codec == 1 ? "H.264 decode (P-frames)" : "HEVC decode (P-frames)", width, height, figuresOf(ms));
-  kx_dec_destroy(dec);
+  kx_decoder_destroy(dec);
 }
 
 std::vector<qv::test::TileRect> share(const std::vector<qv::test::TileRect>& all, int percent) {

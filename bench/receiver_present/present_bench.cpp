@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "tests/support/xvfb_server.h"
 
 namespace {
@@ -17,7 +17,7 @@ namespace {
 struct session {
   std::unique_ptr<qv::test::XvfbServer> xvfb;
   std::unique_ptr<qv::test::ScopedDisplayVariable> display;
-  kx_disp* disp = nullptr;
+  kx_window* window = nullptr;
 };
 
 session& shared_session() {
@@ -27,7 +27,7 @@ session& shared_session() {
     out.xvfb = qv::test::XvfbServer::start({5120, 2880, 24, {}}, &error);
     if (out.xvfb == nullptr) return out;
     out.display = std::make_unique<qv::test::ScopedDisplayVariable>(out.xvfb->display());
-    out.disp = kx_disp_create(0);
+    out.disp = kx_window_create(0);
     return out;
   }();
   return s;
@@ -41,11 +41,12 @@ void NV12UploadPresent(benchmark::State& state) {
     state.SkipWithError("no presenter");
     return;
   }
-  SDL_SetWindowSize(kx_disp_window(s.disp), w, h);
+  SDL_SetWindowSize(kx_window_sdl(s.disp), w, h);
   std::vector<std::uint8_t> y(static_cast<std::size_t>(w) * h, 120);
   std::vector<std::uint8_t> uv(static_cast<std::size_t>(w) * h / 2, 128);
   for (auto _ : state) {
-    if (kx_disp_render_nv12_ex(s.disp, y.data(), w, uv.data(), w, w, h, 0, 0) != 0) state.SkipWithError("render failed");
+    if (kx_window_render_nv12_ex(s.disp, y.data(), w, uv.data(), w, w, h, 0, 0) != 0)
+      state.SkipWithError("render failed");
   }
 }
 

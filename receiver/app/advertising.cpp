@@ -48,7 +48,7 @@ qv::dnssd::TxtEntries build_txt(kx_receiver_context* ctx) {
     in.panel_width = screen.panel_width;
     in.panel_height = screen.panel_height;
   }
-  return kx_receiver_txt_entries(in);
+  return kx_txt_fields_receiver_entries(in);
 }
 
 // The service exists only while the machine has an address a sender can reach.
@@ -67,7 +67,7 @@ void sender_browser_init(kx_receiver_context* ctx) {
     kx_log_error(KX_LOG_BONJOUR, "could not read the chosen sender: %s", e.what());
   }
   if (stored.size() >= KX_ROSTER_ID_CHARS) stored.resize(KX_ROSTER_ID_CHARS - 1);
-  kx_sender_browser_init(&disc(ctx), stored.c_str());
+  kx_bonjour_browse(&disc(ctx), stored.c_str());
 }
 
 void store_target(const kx_sender_roster& roster) {
@@ -137,12 +137,12 @@ void drop_request(kx_receiver_context* ctx) {
 
 void kx_advertising_start(kx_receiver_context* ctx) {
   disc(ctx).trust = &ctx->sec.store;
-  if (kx_discovery_open(&disc(ctx)) != 0) return;
+  if (kx_bonjour_open(&disc(ctx)) != 0) return;
   bonjour_update(ctx);
   sender_browser_init(ctx);
 }
 
-void kx_advertising_stop(kx_receiver_context* ctx) { kx_discovery_close(&disc(ctx)); }
+void kx_advertising_stop(kx_receiver_context* ctx) { kx_bonjour_close(&disc(ctx)); }
 
 void kx_advertising_update_txt(kx_receiver_context* ctx) {
   if (disc(ctx).registry == nullptr) return;
@@ -184,7 +184,7 @@ void kx_advertising_serve(kx_receiver_context* ctx, std::uint64_t now_ms) {
     kx_advertising_update_txt(ctx);
     kx_screen_texts_set_status(ctx, "receiver.status.waiting_for_sender");
   }
-  kx_discovery_drain(&disc(ctx));
+  kx_bonjour_drain(&disc(ctx));
 }
 
 void kx_advertising_session_began(kx_receiver_context* ctx) { drop_request(ctx); }
@@ -201,7 +201,7 @@ void kx_advertising_handshake_failed(kx_receiver_context* ctx, int code) {
 void kx_advertising_pairing_succeeded(kx_receiver_context* ctx) {
   end_pin_override(ctx);
   if (ctx->ui.status != nullptr) kx_status_clear_entered_pin(ctx->ui.status);
-  kx_sender_roster_refresh_paired(&disc(ctx));
+  kx_bonjour_refresh_paired(&disc(ctx));
 }
 
 void kx_advertising_session_closed(kx_receiver_context* ctx, bool had_hello) {

@@ -32,7 +32,7 @@ void kx_clipboard_poll(kx_receiver_context* ctx, std::uint64_t now_ms) {
   std::memcpy(ctx->clipboard.last_text, text.c_str(), text.size() + 1);
 
   kx_json_writer w;
-  kx_json_add_string(&w, "text", text);
-  const std::string& json = kx_json_finish(&w);
+  kx_json_write_string(&w, "text", text);
+  const std::string& json = kx_json_write_finish(&w);
   kx_dispatch_send_sealed(ctx, KX_PKT_CLIPBOARD, reinterpret_cast<const std::uint8_t*>(json.data()), json.size());
 }

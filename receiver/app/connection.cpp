@@ -51,8 +51,8 @@ void close_for_receive_failure(kx_receiver_context* ctx) {
 }
 
 void start_session_parser(kx_receiver_context* ctx) {
-  kx_parser_free(&ctx->link.parser);
-  kx_parser_init(&ctx->link.parser, kx_dispatch_packet, ctx);
+  kx_framing_free(&ctx->link.parser);
+  kx_framing_init(&ctx->link.parser, kx_dispatch_packet, ctx);
 }
 
 void handle_idle_timeout(kx_receiver_context* ctx, std::uint64_t idle_ms) {
@@ -100,12 +100,12 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   ctx->session.last_sleep_notice_ms = 0;
   ctx->link.last_rx_ms = now;
   ctx->link.accept_ms = now;
-  kx_receiver_set_session_awake(true);
+  kx_power_set_session_awake(true);
   kx_log_notice(KX_LOG_MAIN, "client connected");
   kx_connection_log_event("client_connected", 0);
   start_session_parser(ctx);
-  kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
-  kx_parser_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
+  kx_framing_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
+  kx_framing_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
   kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
   if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
@@ -133,7 +133,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
   }
   drain_arg arg{ctx, kx_context_now(ctx) + KX_READ_BUDGET_MS};
   const std::size_t buffered = ctx->link.parser.len;
-  int fed = kx_parser_feed_until(&ctx->link.parser, nullptr, 0, drain_should_yield, &arg);
+  int fed = kx_framing_feed_until(&ctx->link.parser, nullptr, 0, drain_should_yield, &arg);
   bool activity = ctx->link.parser.len != buffered;
   if (fed < 0) {
     close_for_receive_failure(ctx);
@@ -153,7 +153,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
       return true;
     }
     activity = true;
-    fed = kx_parser_feed_until(&ctx->link.parser, chunk.data(), static_cast<std::size_t>(n), drain_should_yield, &arg);
+    fed = kx_framing_feed_until(&ctx->link.parser, chunk.data(), static_cast<std::size_t>(n), drain_should_yield, &arg);
     if (fed < 0) {
       close_for_receive_failure(ctx);
       return true;
@@ -183,7 +183,7 @@ void kx_connection_send_raw(kx_receiver_context* ctx, std::uint8_t type, const s
     heap_frame.resize(frame_bytes);
     frame = heap_frame.data();
   }
-  kx_frame_put_header(frame, static_cast<std::uint32_t>(len + 1), type);
+  kx_framing_put_header(frame, static_cast<std::uint32_t>(len + 1), type);
   if (len > 0) std::memcpy(frame + KX_FRAME_HEADER_BYTES, payload, len);
   if (kx_tx_queue_send(&ctx->link.tx, ctx->link.client_fd, frame, frame_bytes, kx_context_now(ctx)) != 0)
     ctx->link.closing = true;
@@ -203,7 +203,7 @@ void kx_connection_close(kx_receiver_context* ctx) {
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", KX_INPUT_MODE_OFF);
   kx_input_bridge_session_ended(ctx);
   kx_desktop_view_session_ended(ctx);
-  kx_receiver_set_session_awake(false);
+  kx_power_set_session_awake(false);
   kx_screen_session_ended(ctx);
   kx_screen_texts_refresh_idle_texts(ctx);
   kx_advertising_session_closed(ctx, had_hello);

@@ -5,7 +5,7 @@
 #include "receiver/app/context.h"
 #include "receiver/log/log.h"
 #include "receiver/present/cursor_png.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "receiver/wire/big_endian.h"
 #include "receiver/wire/json_read.h"
 
@@ -31,16 +31,16 @@ void refuse_image(kx_receiver_context* ctx, const char* why) {
 }  // namespace
 
 void kx_cursor_packets_state(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
-  if (ctx->present.disp == nullptr) return;
+  if (ctx->present.window == nullptr) return;
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
-  kx_disp_set_cursor(ctx->present.disp, read_int(obj, "x"), read_int(obj, "y"), read_int(obj, "width"),
-                     read_int(obj, "height"), read_bool(obj, "visible"), read_int(obj, "type"),
-                     read_bool(obj, "large"));
+  kx_json_read_object(payload, len, obj);
+  kx_window_set_cursor(ctx->present.window, read_int(obj, "x"), read_int(obj, "y"), read_int(obj, "width"),
+                       read_int(obj, "height"), read_bool(obj, "visible"), read_int(obj, "type"),
+                       read_bool(obj, "large"));
 }
 
 void kx_cursor_packets_image(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
-  if (ctx->present.disp == nullptr) return;
+  if (ctx->present.window == nullptr) return;
   if (len < KX_CURSOR_IMAGE_HEADER_BYTES) {
     refuse_image(ctx, "short header");
     return;
@@ -53,8 +53,8 @@ void kx_cursor_packets_image(kx_receiver_context* ctx, const std::uint8_t* paylo
   const auto hundredths = [payload](std::size_t at) {
     return static_cast<float>(kx_big_endian_read32(payload + at)) / kHundredths;
   };
-  const int rc = kx_disp_set_cursor_image(ctx->present.disp, kx_big_endian_read32(payload),
-                                          payload + KX_CURSOR_IMAGE_HEADER_BYTES, png_len, hundredths(4),
-                                          hundredths(8), hundredths(12), hundredths(16));
+  const int rc = kx_window_set_cursor_image(ctx->present.window, kx_big_endian_read32(payload),
+                                            payload + KX_CURSOR_IMAGE_HEADER_BYTES, png_len, hundredths(4),
+                                            hundredths(8), hundredths(12), hundredths(16));
   if (rc != 0) refuse_image(ctx, "size or PNG refused");
 }

@@ -12,7 +12,7 @@
 #include "receiver/link/connection_log.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/log/log.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "receiver/wire/json_read.h"
 
 namespace {
@@ -20,7 +20,7 @@ namespace {
 constexpr std::size_t kViewMax = 31;
 
 SDL_Window* window_of(kx_receiver_context* ctx) {
-  return ctx->present.disp != nullptr ? kx_disp_window(ctx->present.disp) : nullptr;
+  return ctx->present.window != nullptr ? kx_window_sdl(ctx->present.window) : nullptr;
 }
 
 void send_view(kx_receiver_context* ctx) {
@@ -43,21 +43,21 @@ void show_window(kx_receiver_context* ctx) {
 
 void present_kept_picture(kx_receiver_context* ctx) {
   kx_desktop_context& d = ctx->desktop;
-  if (d.pending_frame != nullptr && ctx->present.disp != nullptr)
-    kx_disp_render_frame(ctx->present.disp, d.pending_frame, d.pending_full_range);
+  if (d.pending_frame != nullptr && ctx->present.window != nullptr)
+    kx_window_render_frame(ctx->present.window, d.pending_frame, d.pending_full_range);
   d.pending_frame = nullptr;
 }
 
 void enter(kx_receiver_context* ctx) {
   kx_input_bridge_release_modifiers(ctx);
   kx_input_bridge_refresh(ctx);
-  if (ctx->present.disp != nullptr) kx_disp_set_own_desktop(ctx->present.disp, 1);
+  if (ctx->present.window != nullptr) kx_window_set_own_desktop(ctx->present.window, 1);
   hide_window(ctx);
 }
 
 void leave(kx_receiver_context* ctx) {
   show_window(ctx);
-  if (ctx->present.disp != nullptr) kx_disp_set_own_desktop(ctx->present.disp, 0);
+  if (ctx->present.window != nullptr) kx_window_set_own_desktop(ctx->present.window, 0);
   kx_input_bridge_refresh(ctx);
   present_kept_picture(ctx);
 }
@@ -135,7 +135,7 @@ void kx_desktop_view_window_event(kx_receiver_context* ctx, const SDL_Event& e) 
 void kx_desktop_view_handle_packet(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string view;
-  if (kx_json_parse_object(payload, len, obj)) kx_json_read_string(obj, "view", kViewMax, view);
+  if (kx_json_read_object(payload, len, obj)) kx_json_read_string(obj, "view", kViewMax, view);
   if (view == "ownDesktop") kx_desktop_view_set(ctx, 1, "sender");
   if (view == "sender") kx_desktop_view_set(ctx, 0, "sender");
   if (ctx->link.client_fd >= 0) send_view(ctx);
@@ -155,7 +155,7 @@ void kx_desktop_view_session_ended(kx_receiver_context* ctx) {
   if (d.shown) {
     d.shown = false;
     d.show_app_at_hello = true;
-    if (ctx->present.disp != nullptr) kx_disp_set_own_desktop(ctx->present.disp, 0);
+    if (ctx->present.window != nullptr) kx_window_set_own_desktop(ctx->present.window, 0);
   }
   kx_own_desktop_set_state(&d.triggers, false, false);
   d.triggers.pending.clear();

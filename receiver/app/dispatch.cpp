@@ -52,8 +52,8 @@ void reject(kx_receiver_context* ctx, const char* reason) {
   const std::size_t reason_len = std::strlen(reason);
   if (ctx->link.client_fd >= 0 && reason_len >= 1 && reason_len <= KX_REJECT_REASON_MAX) {
     kx_json_writer w;
-    kx_json_add_string(&w, "reason", reason);
-    const std::string& text = kx_json_finish(&w);
+    kx_json_write_string(&w, "reason", reason);
+    const std::string& text = kx_json_write_finish(&w);
     kx_connection_send_raw(ctx, KX_PKT_SECURE_REJECT, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   }
   ctx->link.closing = true;
@@ -73,8 +73,8 @@ bool grow(std::vector<std::uint8_t>& buf, std::size_t initial, std::size_t need)
 }
 
 void session_established(kx_receiver_context* ctx) {
-  kx_parser_set_max_pkt_len(&ctx->link.parser, KX_FRAME_MAX_LEN);
-  kx_parser_set_probe_allowance(&ctx->link.parser, 0);
+  kx_framing_set_max_pkt_len(&ctx->link.parser, KX_FRAME_MAX_LEN);
+  kx_framing_set_probe_allowance(&ctx->link.parser, 0);
 }
 
 void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
@@ -173,7 +173,7 @@ bool is_json_record(std::uint8_t type) {
 
 void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  kx_json_read_object(payload, len, obj);
   const std::string name = kx_json_read_string_or(obj, "senderName", kSenderNameMax, "");
   kx_screen_texts_set_sender_name(ctx, name.c_str());
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
@@ -205,7 +205,7 @@ void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, s
 
 void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  kx_json_read_object(payload, len, obj);
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
   if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
   if (ctx->link.client_fd < 0 || !ctx->session.picture_shown) kx_screen_texts_refresh_idle_texts(ctx);
@@ -214,7 +214,7 @@ void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, s
 void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   kx_connection_log_event("sender_teardown", 0);
   nlohmann::json obj;
-  const bool parsed = kx_json_parse_object(payload, len, obj);
+  const bool parsed = kx_json_read_object(payload, len, obj);
   std::string reason;
   const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
   ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
@@ -226,7 +226,7 @@ void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std:
 void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string mode = KX_INPUT_MODE_OFF;
-  if (kx_json_parse_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
+  if (kx_json_read_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
   kx_input_bridge_mode_changed(ctx);
 }
@@ -234,7 +234,7 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string text;
-  if (!kx_json_parse_object(payload, len, obj) || !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
+  if (!kx_json_read_object(payload, len, obj) || !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
     return;
   text.resize(kx_clipboard_cap(text).size());
   kx_clipboard_write(text.c_str());
@@ -244,7 +244,7 @@ void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload,
   nlohmann::json obj;
   std::string kind;
   const bool has_kind =
-      kx_json_parse_object(payload, len, obj) && kx_json_read_string(obj, "kind", kShortFieldMax, kind);
+      kx_json_read_object(payload, len, obj) && kx_json_read_string(obj, "kind", kShortFieldMax, kind);
   if (kind == "sleeping") {
     ctx->session.last_sleep_notice_ms = kx_context_now(ctx);
     kx_connection_log_event("sender_sleeping", 0);

@@ -13,7 +13,7 @@
 
 bool kx_display_profile_probe(const kx_receiver_context* ctx, kx_profile_screen* screen) {
   const int display = kx_screen_display_index(ctx);
-  return display >= 0 && kx_profile_probe_screen(display, screen) == 0;
+  return display >= 0 && kx_profile_screen_probe(display, screen) == 0;
 }
 
 bool kx_display_profile_refresh_scaling(kx_receiver_context* ctx) {
@@ -34,9 +34,9 @@ void kx_display_profile_send(kx_receiver_context* ctx) {
   in.capabilities = ctx->profile.capabilities;
   in.input_monitoring_trusted = ctx->input.input_monitoring == 1;
   in.accessibility_trusted = ctx->input.accessibility == 1;
-  in.supports_night_shift = kx_night_shift_supported(&ctx->brightness) != 0;
-  in.supports_true_tone = kx_true_tone_supported(&ctx->brightness) != 0;
-  in.camera_microphone_allowed = kx_receiver_allow_camera_mic() != 0;
+  in.supports_night_shift = kx_brightness_night_shift_supported(&ctx->brightness) != 0;
+  in.supports_true_tone = kx_brightness_true_tone_supported(&ctx->brightness) != 0;
+  in.camera_microphone_allowed = kx_privacy_prefs_allow_camera_mic() != 0;
   char json[KX_PROFILE_JSON_MAX + 1];
   if (kx_profile_build_json(json, sizeof json, &in) != 0) return;
   if (kx_dispatch_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),

@@ -32,7 +32,7 @@ void close_slot(kx_pending_connection* slot) {
   if (slot->fd >= 0) close(slot->fd);
   slot->fd = -1;
   slot->closing = false;
-  kx_parser_free(&slot->parser);
+  kx_framing_free(&slot->parser);
   kx_tx_queue_clear(&slot->tx);
   kx_sec_session_reset(&slot->sec);
 }
@@ -76,7 +76,7 @@ bool start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
 void accept_waiting(kx_receiver_context* ctx) {
   while (ctx->link.listen_fd >= 0 && kx_handshake_pool_count(ctx) < KX_PREAUTH_MAX_CONNECTIONS) {
     std::uint32_t peer = 0;
-    const int fd = kx_net_accept(ctx->link.listen_fd, &peer);
+    const int fd = kx_listener_accept(ctx->link.listen_fd, &peer);
     if (fd < 0) return;
     if (connections_from(ctx, peer) >= KX_PREAUTH_MAX_PER_PEER) {
       kx_log_error(KX_LOG_SEC, "refusing a connection: %zu handshakes from this address are running",

@@ -17,7 +17,7 @@
 #include "receiver/input/input_log.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/log/log.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "receiver/wire/json_read.h"
 #include "receiver/wire/log_text.h"
 
@@ -30,9 +30,9 @@ bool receiver_master(const kx_receiver_context* ctx) {
 const char* path_name(kx_capture_path path) { return path == kx_capture_path::global ? "global-tap" : "sdl-fallback"; }
 
 void set_display_flags(kx_receiver_context* ctx, bool intercept, bool capture) {
-  if (ctx->present.disp == nullptr) return;
-  kx_disp_set_input_intercept_active(ctx->present.disp, intercept ? 1 : 0);
-  kx_disp_set_input_capture_active(ctx->present.disp, capture ? 1 : 0);
+  if (ctx->present.window == nullptr) return;
+  kx_window_set_input_intercept_active(ctx->present.window, intercept ? 1 : 0);
+  kx_window_set_input_capture_active(ctx->present.window, capture ? 1 : 0);
 }
 
 void capture_off(kx_receiver_context* ctx) {
@@ -43,7 +43,7 @@ void capture_off(kx_receiver_context* ctx) {
   kx_input_queue_clear(&in.fallback.queue);
   kx_gesture_bridge_set_active(&in.gesture, false);
   set_display_flags(ctx, false, false);
-  if (was_on) kx_receiver_input_log("[input] input capture disabled");
+  if (was_on) kx_input_log_write("[input] input capture disabled");
 }
 
 // The main display's horizontal extent for the edge switch.
@@ -60,8 +60,8 @@ kx_relay_edges main_display_edges() {
 
 // Events pass to the sender only while the window is on the desktop the user looks at.
 bool forward_gate(kx_receiver_context* ctx) {
-  SDL_Window* window = ctx->present.disp != nullptr ? kx_disp_window(ctx->present.disp) : nullptr;
-  const int on = kx_window_on_active_space(window);
+  SDL_Window* window = ctx->present.window != nullptr ? kx_window_sdl(ctx->present.window) : nullptr;
+  const int on = kx_desktop_space_shows(window);
   if (on != ctx->input.on_current_desktop) {
     ctx->input.on_current_desktop = on;
     kx_log_info(KX_LOG_INPUT, "forward-gate on_active_space=%d (window=%s)", on, window != nullptr ? "found" : "none");
@@ -86,7 +86,7 @@ void serve_listener(kx_receiver_context* ctx, std::uint64_t now) {
   if (poll(&p, 1, 0) <= 0) return;
   std::vector<qv::input::InputEvent> events;
   if (in.listener->drain(&events) == qv::input::InputError::displayUnavailable) {
-    kx_receiver_input_log("[input] the display went away; using SDL fallback");
+    kx_input_log_write("[input] the display went away; using SDL fallback");
     in.listener.reset();
     in.path = kx_capture_path::window;
     set_display_flags(ctx, true, true);
@@ -107,7 +107,7 @@ qv::input::InputInjector* injector(kx_receiver_context* ctx) {
     qv::input::InputError e = qv::input::InputError::none;
     in.injector = qv::input::openX11InputInjector("", &e);
     if (in.injector == nullptr) {
-      kx_receiver_input_log("[input] input injection unavailable: %s", qv::input::describe(e));
+      kx_input_log_write("[input] input injection unavailable: %s", qv::input::describe(e));
       in.injector_unavailable_logged = true;
     }
   }
@@ -140,15 +140,15 @@ void kx_input_bridge_refresh(kx_receiver_context* ctx) {
   qv::input::InputError e = qv::input::InputError::none;
   in.listener = qv::input::InputListener::open("", &e);
   if (in.listener != nullptr) {
-    kx_receiver_input_log("[input] global event tap enabled for receiverMaster mode (consume=false)");
+    kx_input_log_write("[input] global event tap enabled for receiverMaster mode (consume=false)");
     in.path = kx_capture_path::global;
   } else {
-    kx_receiver_input_log("[input] global event tap unavailable; will fall back to SDL window input");
+    kx_input_log_write("[input] global event tap unavailable; will fall back to SDL window input");
     in.path = kx_capture_path::window;
   }
   set_display_flags(ctx, true, in.path == kx_capture_path::window);
   kx_gesture_bridge_set_active(&in.gesture, true);
-  kx_receiver_input_log("[input] receiverMaster capture path = %s", path_name(in.path));
+  kx_input_log_write("[input] receiverMaster capture path = %s", path_name(in.path));
 }
 
 int kx_input_bridge_send(kx_receiver_context* ctx, const kx_local_input_event& e) {
@@ -161,9 +161,9 @@ int kx_input_bridge_send(kx_receiver_context* ctx, const kx_local_input_event& e
   const std::uint64_t n = ++ctx->input.sent;
   if (kx_input_log_sampled(n)) {
     // Key codes stay out of the log: they are what the user typed.
-    kx_receiver_input_log("[input][receiver->sender] send #%llu kind=%s dx=%d dy=%d sx=%d sy=%d mode=%s",
-                          static_cast<unsigned long long>(n), kx_input_kind_name(e.kind), e.dx, e.dy, e.scroll_x,
-                          e.scroll_y, ctx->session.input_mode);
+    kx_input_log_write("[input][receiver->sender] send #%llu kind=%s dx=%d dy=%d sx=%d sy=%d mode=%s",
+                       static_cast<unsigned long long>(n), kx_input_event_kind_name(e.kind), e.dx, e.dy, e.scroll_x,
+                       e.scroll_y, ctx->session.input_mode);
   }
   return 0;
 }
@@ -180,7 +180,7 @@ bool kx_input_bridge_window_event(kx_receiver_context* ctx, const SDL_Event& eve
   if (ctx->input.path != kx_capture_path::window) return false;
   if (ctx->desktop.shown || !forward_gate(ctx)) return false;
   int width = 0, height = 0;
-  if (ctx->present.disp != nullptr) kx_disp_window_size(ctx->present.disp, &width, &height);
+  if (ctx->present.window != nullptr) kx_window_size(ctx->present.window, &width, &height);
   kx_input_fallback_event(&ctx->input.fallback, event, width);
   return true;
 }
@@ -190,10 +190,10 @@ bool kx_input_bridge_intercepting(const kx_receiver_context* ctx) { return ctx->
 void kx_input_bridge_inject(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string kind;
-  if (!kx_json_parse_object(payload, len, obj) || !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind)) return;
+  if (!kx_json_read_object(payload, len, obj) || !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind)) return;
   const std::uint64_t n = ++ctx->input.received;
   if (kx_input_log_sampled(n))
-    kx_receiver_input_log("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);
+    kx_input_log_write("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);
   // While the receiver drives the sender, the sender's screen shows our input: posting its events here
   // would send them straight back.
   if (receiver_master(ctx)) return;
@@ -202,7 +202,7 @@ void kx_input_bridge_inject(kx_receiver_context* ctx, const std::uint8_t* payloa
 }
 
 void kx_input_bridge_mode_changed(kx_receiver_context* ctx) {
-  kx_receiver_input_log("[input] control mode updated to %s", kx_log_text(ctx->session.input_mode).c_str());
+  kx_input_log_write("[input] control mode updated to %s", kx_log_text(ctx->session.input_mode).c_str());
   release_injected(ctx);
   if (!receiver_master(ctx)) kx_input_relay_reset(&ctx->input.relay);
   kx_input_bridge_refresh(ctx);
@@ -235,8 +235,8 @@ void kx_input_bridge_poll_permissions(kx_receiver_context* ctx, std::uint64_t no
   in.input_monitoring = monitoring;
   kx_input_bridge_refresh(ctx);
   if (ctx->link.client_fd >= 0 && ctx->session.hello_received) kx_display_profile_send(ctx);
-  kx_receiver_input_log("[input] permission state changed inputMonitoring=%s accessibility=%s",
-                        monitoring != 0 ? "true" : "false", accessibility != 0 ? "true" : "false");
+  kx_input_log_write("[input] permission state changed inputMonitoring=%s accessibility=%s",
+                     monitoring != 0 ? "true" : "false", accessibility != 0 ? "true" : "false");
 }
 
 void kx_input_bridge_release_modifiers(kx_receiver_context* ctx) {

@@ -22,7 +22,7 @@
 #include "receiver/app/video.h"
 #include "receiver/decode/decode_worker.h"
 #include "receiver/log/log.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
@@ -79,7 +79,7 @@ void wait_for_work(kx_receiver_context* ctx) {
     return;
   }
   pollfd fds[2] = {{ctx->link.client_fd, POLLIN, 0}, {-1, POLLIN, 0}};
-  if (ctx->present.disp != nullptr) fds[1].fd = kx_disp_event_fd(ctx->present.disp);
+  if (ctx->present.window != nullptr) fds[1].fd = kx_window_event_fd(ctx->present.window);
   poll(fds, 2, KX_QUIET_WAIT_MS);  // an interrupted or failed wait only ends the pass early
 }
 
@@ -93,7 +93,7 @@ void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
   const std::uint32_t actions = kx_screen_poll_actions(ctx);
-  kx_receiver_serve_menu();
+  kx_privacy_menu_serve();
   if ((actions & KX_ACTION_QUIT) != 0 || ctx->loop.quit_requested) return false;
   const std::uint64_t now = kx_context_now(ctx);
   kx_loop_apply_actions(ctx, actions);

@@ -59,7 +59,7 @@ bool relay_may_start(kx_receiver_context* ctx, const nlohmann::json& request, co
     relay.stop();
     return false;
   }
-  if (!kx_receiver_allow_camera_mic()) {
+  if (!kx_privacy_prefs_allow_camera_mic()) {
     kx_log_notice(relay.log_tag, "request denied: AllowMacCameraMicrophone is off on Receiver");
     relay.stop();
     return false;
@@ -83,19 +83,19 @@ void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payl
 
 void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  kx_json_read_object(payload, len, obj);
   kx_volume_set(&ctx->audio, kx_json_read_real_or(obj, "level", 1.0));
 }
 
 void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  kx_json_read_object(payload, len, obj);
   if (relay_may_start(ctx, obj, kMicRelay)) kx_mic_capture_start(kx_json_read_bool_or(obj, "aec", false));
 }
 
 void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  kx_json_read_object(payload, len, obj);
   if (!relay_may_start(ctx, obj, kCameraRelay)) return;
   kx_camera_capture_start(kx_json_read_int_or(obj, "width", 1280), kx_json_read_int_or(obj, "height", 720),
                           kx_json_read_int_or(obj, "fps", 30));

@@ -10,7 +10,7 @@
 #include "receiver/app/input_bridge.h"
 #include "receiver/app/screen_texts.h"
 #include "receiver/log/log.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 #include "receiver/present/spinner.h"
 #include "receiver/texts/i18n.h"
 #include "receiver/ui/status.h"
@@ -37,25 +37,25 @@ bool invalidates_window(const SDL_Event& e) {
          (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
 }
 
-kx_status_view current_view(const kx_disp* d) {
-  if (kx_disp_video_shown(d) != 0) return kx_status_view::video;
-  return kx_disp_connecting_shown(d) != 0 ? kx_status_view::connecting : kx_status_view::status;
+kx_status_view current_view(const kx_window* d) {
+  if (kx_window_video_shown(d) != 0) return kx_status_view::video;
+  return kx_window_connecting_shown(d) != 0 ? kx_status_view::connecting : kx_status_view::status;
 }
 
-kx_status_geometry current_geometry(const kx_disp* d) {
+kx_status_geometry current_geometry(const kx_window* d) {
   kx_status_geometry g{};
-  if (kx_disp_window_size(d, &g.window_width, &g.window_height) != 0) g.window_width = g.window_height = 0;
-  if (kx_disp_output_size(d, &g.output_width, &g.output_height) != 0) g.output_width = g.output_height = 0;
+  if (kx_window_size(d, &g.window_width, &g.window_height) != 0) g.window_width = g.window_height = 0;
+  if (kx_window_output_size(d, &g.output_width, &g.output_height) != 0) g.output_width = g.output_height = 0;
   return g;
 }
 
-void output_size(const kx_disp* d, int* width, int* height) {
+void output_size(const kx_window* d, int* width, int* height) {
   // Not positive when unknown: the screens then take their default size.
-  if (kx_disp_output_size(d, width, height) != 0) *width = *height = 0;
+  if (kx_window_output_size(d, width, height) != 0) *width = *height = 0;
 }
 
 void draw_status(kx_receiver_context* ctx) {
-  kx_disp* d = ctx->present.disp;
+  kx_window* d = ctx->present.window;
   kx_status* st = ctx->ui.status;
   char status_line[KX_STATUS_LINE_CHARS];
   kx_screen_texts_status_line(ctx, status_line, sizeof status_line);
@@ -74,30 +74,30 @@ void draw_status(kx_receiver_context* ctx) {
   output_size(d, &width, &height);
   kx_status_bitmap bmp{};
   if (kx_status_render(st, texts, width, height, &bmp) != 0) return;
-  const bool on_window = ctx->ui.shown && ctx->ui.shown_revision == bmp.revision && kx_disp_video_shown(d) == 0 &&
-                         kx_disp_connecting_shown(d) == 0;
+  const bool on_window = ctx->ui.shown && ctx->ui.shown_revision == bmp.revision && kx_window_video_shown(d) == 0 &&
+                         kx_window_connecting_shown(d) == 0;
   if (on_window) return;
   char title[kTitleBytes];
   kx_status_window_title(st, texts, title, sizeof title);
-  const kx_disp_screen screen{kx_disp_screen_kind::status, bmp.pixels, bmp.stride, bmp.width, bmp.height,
-                              bmp.revision, title};
-  ctx->ui.shown = kx_disp_present_screen(d, screen) == 0;
+  const kx_window_screen screen{
+      kx_window_screen_kind::status, bmp.pixels, bmp.stride, bmp.width, bmp.height, bmp.revision, title};
+  ctx->ui.shown = kx_window_present_screen(d, screen) == 0;
   ctx->ui.shown_revision = bmp.revision;
 }
 
 // Presented once per spinner step; the bitmap itself is redrawn only when its size changes.
 void draw_splash(kx_receiver_context* ctx) {
-  kx_disp* d = ctx->present.disp;
+  kx_window* d = ctx->present.window;
   const std::uint64_t step = SDL_GetTicks64() / KX_SPINNER_STEP_MS;
-  if (kx_disp_connecting_shown(d) != 0 && step == ctx->ui.splash_step) return;
+  if (kx_window_connecting_shown(d) != 0 && step == ctx->ui.splash_step) return;
   int width = 0, height = 0;
   output_size(d, &width, &height);
   kx_status_bitmap bmp{};
   if (kx_status_render_splash(ctx->ui.status, width, height, &bmp) != 0) return;
-  const kx_disp_screen screen{kx_disp_screen_kind::splash, bmp.pixels, bmp.stride, bmp.width, bmp.height,
-                              bmp.revision, kSplashTitle};
+  const kx_window_screen screen{
+      kx_window_screen_kind::splash, bmp.pixels, bmp.stride, bmp.width, bmp.height, bmp.revision, kSplashTitle};
   ctx->ui.shown = false;
-  if (kx_disp_present_screen(d, screen) == 0) ctx->ui.splash_step = step;
+  if (kx_window_present_screen(d, screen) == 0) ctx->ui.splash_step = step;
 }
 
 }  // namespace
@@ -116,8 +116,8 @@ int kx_screen_open(kx_receiver_context* ctx, bool fullscreen) {
     kx_log_notice(KX_LOG_DISP, "%s video driver: running without a window", driver);
     return 0;
   }
-  ctx->present.disp = kx_disp_create(fullscreen ? 1 : 0);
-  if (ctx->present.disp == nullptr) {
+  ctx->present.window = kx_window_create(fullscreen ? 1 : 0);
+  if (ctx->present.window == nullptr) {
     kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_disp_create failed");
     SDL_Quit();
     return -1;
@@ -129,8 +129,8 @@ int kx_screen_open(kx_receiver_context* ctx, bool fullscreen) {
 void kx_screen_close(kx_receiver_context* ctx) {
   kx_status_destroy(ctx->ui.status);
   ctx->ui = kx_ui_context{};
-  if (ctx->present.disp != nullptr) {
-    kx_disp_destroy(ctx->present.disp);  // shuts SDL down
+  if (ctx->present.window != nullptr) {
+    kx_window_destroy(ctx->present.window);  // shuts SDL down
   } else if (ctx->present.headless) {
     SDL_Quit();
   }
@@ -138,7 +138,7 @@ void kx_screen_close(kx_receiver_context* ctx) {
 }
 
 int kx_screen_display_index(const kx_receiver_context* ctx) {
-  if (ctx->present.disp != nullptr) return SDL_GetWindowDisplayIndex(kx_disp_window(ctx->present.disp));
+  if (ctx->present.window != nullptr) return SDL_GetWindowDisplayIndex(kx_window_sdl(ctx->present.window));
   return ctx->present.headless ? 0 : -1;
 }
 
@@ -154,14 +154,14 @@ std::uint32_t kx_screen_poll_actions(kx_receiver_context* ctx) {
     kx_desktop_view_window_event(ctx, e);
     if (kx_input_bridge_window_event(ctx, e)) continue;
     if (ctx->ui.status == nullptr) continue;
-    actions |= kx_status_input_handle(ctx->ui.status, e, current_view(ctx->present.disp),
-                                      kx_input_bridge_intercepting(ctx), current_geometry(ctx->present.disp));
+    actions |= kx_status_input_handle(ctx->ui.status, e, current_view(ctx->present.window),
+                                      kx_input_bridge_intercepting(ctx), current_geometry(ctx->present.window));
   }
   return actions;
 }
 
 void kx_screen_draw(kx_receiver_context* ctx) {
-  if (ctx->present.disp == nullptr || ctx->ui.status == nullptr) return;
+  if (ctx->present.window == nullptr || ctx->ui.status == nullptr) return;
   kx_status_set_language(ctx->ui.status, kx_i18n_current_language());
   if (ctx->link.client_fd < 0 || !ctx->session.hello_received) {
     draw_status(ctx);
@@ -172,8 +172,8 @@ void kx_screen_draw(kx_receiver_context* ctx) {
 
 void kx_screen_session_ended(kx_receiver_context* ctx) {
   ctx->ui.shown = false;  // the window shows the last picture until the status screen is presented again
-  kx_disp* d = ctx->present.disp;
+  kx_window* d = ctx->present.window;
   if (d == nullptr) return;
-  kx_disp_set_connection_state(d, 0);
-  kx_disp_set_cursor(d, 0, 0, 1, 1, 0, 0, 0);
+  kx_window_set_connection_state(d, 0);
+  kx_window_set_cursor(d, 0, 0, 1, 1, 0, 0, 0);
 }

@@ -147,8 +147,8 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   hooks.on_privacy_changed = on_privacy_changed;
   hooks.on_quit = on_menu_quit;
   hooks.context = ctx;
-  kx_receiver_install_privacy_menu(hooks);
-  kx_receiver_set_session_awake(false);
+  kx_privacy_menu_install(hooks);
+  kx_power_set_session_awake(false);
   kx_screen_texts_rebuild_panel(ctx);
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
@@ -161,14 +161,14 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
     return -1;
   }
   if (kx_video_open(ctx) != 0) return -1;
-  kx_parser_init(&ctx->link.parser, kx_dispatch_packet, ctx);
-  ctx->link.listen_fd = kx_net_listen(ctx->link.port);
+  kx_framing_init(&ctx->link.parser, kx_dispatch_packet, ctx);
+  ctx->link.listen_fd = kx_listener_open(ctx->link.port);
   if (ctx->link.listen_fd < 0) {
     kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed");
     return -1;
   }
   if (ctx->link.port == 0) {
-    ctx->link.port = kx_net_local_port(ctx->link.listen_fd);
+    ctx->link.port = kx_listener_local_port(ctx->link.listen_fd);
     kx_link_addresses_print_listening(ctx->link.port);
   }
   kx_frame_rate_start(&ctx->frame_rate, kx_context_now(ctx));
@@ -185,7 +185,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_advertising_stop(ctx);
   if (ctx->link.listen_fd >= 0) close(ctx->link.listen_fd);
   ctx->link.listen_fd = -1;
-  kx_parser_free(&ctx->link.parser);
+  kx_framing_free(&ctx->link.parser);
   kx_tx_queue_free(&ctx->link.tx);
   ctx->sec.decrypt_buf.clear();
   ctx->sec.decrypt_buf.shrink_to_fit();
@@ -195,7 +195,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_video_close(ctx);
   kx_media_close(ctx);
   kx_display_tweaks_close(ctx);
-  kx_receiver_release_power_assertions();
+  kx_power_release_assertions();
   kx_screen_close(ctx);
   kx_log_notice(KX_LOG_MAIN, "bye");
 }

@@ -4,11 +4,11 @@
 #include "receiver/app/context.h"
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/screen_texts.h"
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
 #include "receiver/decode/raw_nv12.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/log/log.h"
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
     return false;
   }
   qv::frametrace::mark("presenting", 0);
-  if (ctx->present.disp != nullptr && kx_disp_render_frame(ctx->present.disp, buffer, picture.full_range) != 0)
+  if (ctx->present.window != nullptr && kx_window_render_frame(ctx->present.window, buffer, picture.full_range) != 0)
     return false;
   qv::frametrace::mark("presented", 0);
   mark_picture_shown(ctx, *buffer);
@@ -57,7 +57,7 @@ int kx_video_open(kx_receiver_context* ctx) {
   }
   kx_profile_capabilities& caps = ctx->profile.capabilities;
   caps.hevc_decode = kx_decode_worker_hevc_hardware(ctx->decode.worker) != 0;
-  caps.hevc_software_decode = kx_dec_supports_hevc_softwaredecode() != 0;
+  caps.hevc_software_decode = kx_decoder_supports_hevc_softwaredecode() != 0;
   caps.raw_nv12 = true;
   return 0;
 }

@@ -26,4 +26,4 @@ int set_backlight(void*, const char* device, std::uint32_t value) {
 
 }  // namespace
 
-void kx_brightness_use_logind_backlight(kx_brightness_context* ctx) { ctx->backlight = {set_backlight, nullptr}; }
+void kx_backlight_logind_use(kx_brightness_context* ctx) { ctx->backlight = {set_backlight, nullptr}; }

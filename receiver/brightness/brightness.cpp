@@ -31,7 +31,7 @@ int apply_gamma(kx_brightness_context* ctx) {
 
 }  // namespace
 
-std::vector<kx_backlight> kx_backlight_list(const std::string& sysfs_root) {
+std::vector<kx_backlight> kx_brightness_backlight_list(const std::string& sysfs_root) {
   std::vector<kx_backlight> found;
   std::error_code ec;
   const std::filesystem::path dir = std::filesystem::path(sysfs_root) / "class" / "backlight";
@@ -45,9 +45,9 @@ std::vector<kx_backlight> kx_backlight_list(const std::string& sysfs_root) {
   return found;
 }
 
-int kx_disp_set_brightness(kx_brightness_context* ctx, double level) {
+int kx_brightness_set(kx_brightness_context* ctx, double level) {
   level = clamp_level(level);
-  const std::vector<kx_backlight> backlights = kx_backlight_list(ctx->sysfs_root);
+  const std::vector<kx_backlight> backlights = kx_brightness_backlight_list(ctx->sysfs_root);
   if (!backlights.empty() && ctx->backlight.set) {
     int set = 0;
     for (const kx_backlight& b : backlights) {
@@ -68,14 +68,14 @@ int kx_disp_set_brightness(kx_brightness_context* ctx, double level) {
   return -1;
 }
 
-int kx_night_shift_supported(kx_brightness_context* ctx) { return gamma_outputs(ctx) > 0 ? 1 : 0; }
+int kx_brightness_night_shift_supported(kx_brightness_context* ctx) { return gamma_outputs(ctx) > 0 ? 1 : 0; }
 
-int kx_night_shift_enabled(kx_brightness_context* ctx) {
-  return ctx->night_shift && kx_night_shift_supported(ctx) ? 1 : 0;
+int kx_brightness_night_shift_enabled(kx_brightness_context* ctx) {
+  return ctx->night_shift && kx_brightness_night_shift_supported(ctx) ? 1 : 0;
 }
 
-int kx_night_shift_set(kx_brightness_context* ctx, bool enabled) {
-  if (!kx_night_shift_supported(ctx)) return -1;
+int kx_brightness_night_shift_set(kx_brightness_context* ctx, bool enabled) {
+  if (!kx_brightness_night_shift_supported(ctx)) return -1;
   const bool before = ctx->night_shift;
   ctx->night_shift = enabled;
   if (apply_gamma(ctx) == 0) return 0;
@@ -83,11 +83,11 @@ int kx_night_shift_set(kx_brightness_context* ctx, bool enabled) {
   return -1;
 }
 
-int kx_true_tone_supported(kx_brightness_context*) { return 0; }
-int kx_true_tone_enabled(kx_brightness_context*) { return 0; }
-int kx_true_tone_set(kx_brightness_context*, bool) { return -1; }
+int kx_brightness_true_tone_supported(kx_brightness_context*) { return 0; }
+int kx_brightness_true_tone_enabled(kx_brightness_context*) { return 0; }
+int kx_brightness_true_tone_set(kx_brightness_context*, bool) { return -1; }
 
-void kx_disp_restore_gamma(kx_brightness_context* ctx) {
+void kx_brightness_restore_gamma(kx_brightness_context* ctx) {
   if (ctx->gamma_changed && ctx->gamma.restore) ctx->gamma.restore(ctx->gamma.arg);
   ctx->gamma_changed = false;
   if (ctx->gamma.release) ctx->gamma.release(ctx->gamma.arg);

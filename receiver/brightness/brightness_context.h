@@ -39,5 +39,5 @@ struct kx_brightness_context {
 };
 
 // The system's backends: logind's Session.SetBrightness on the system bus, and RandR on the X display.
-void kx_brightness_use_logind_backlight(kx_brightness_context* ctx);
-void kx_brightness_use_randr_gamma(kx_brightness_context* ctx);
+void kx_backlight_logind_use(kx_brightness_context* ctx);
+void kx_gamma_randr_use(kx_brightness_context* ctx);

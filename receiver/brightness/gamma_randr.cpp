@@ -133,4 +133,4 @@ void release(void*) {
 
 }  // namespace
 
-void kx_brightness_use_randr_gamma(kx_brightness_context* ctx) { ctx->gamma = {outputs, apply, restore, nullptr, release}; }
+void kx_gamma_randr_use(kx_brightness_context* ctx) { ctx->gamma = {outputs, apply, restore, nullptr, release}; }

@@ -12,7 +12,7 @@
 #include "platform/codec/video_encoder.h"
 #include "platform/dispatch/serial_queue.h"
 #include "receiver/camera/camera_queue.h"
-#include "receiver/camera/camera_targets.h"
+#include "receiver/camera/camera_target.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
@@ -32,11 +32,11 @@ struct camera_state {
   std::mutex mutex;  // guards the flags, the targets and the queue
   bool wanted = false;
   bool running = false;
-  int target_width = KX_CAM_WIDTH_DEFAULT;
-  int target_fps = KX_CAM_FPS_DEFAULT;
+  int target_width = KX_CAMERA_WIDTH_DEFAULT;
+  int target_fps = KX_CAMERA_FPS_DEFAULT;
   bool key_frame_taken = false;  // clear: the next captured picture becomes a key frame
   bool permission_message_shown = false;
-  kx_cam_queue queue;
+  kx_camera_queue queue;
   // Control queue only.
   std::unique_ptr<qv::camera::CameraSource> source;
   sample_state sample;
@@ -57,7 +57,7 @@ void queue_push(std::uint8_t type, const std::uint8_t* bytes, std::size_t size, 
   camera_state& s = state();
   std::lock_guard lock(s.mutex);
   if (!s.wanted) return;
-  if (kx_cam_queue_push(&s.queue, type, bytes, size, key) == 0) s.key_frame_taken = false;
+  if (kx_camera_queue_push(&s.queue, type, bytes, size, key) == 0) s.key_frame_taken = false;
 }
 
 // The encoder's output, on its own thread.
@@ -65,11 +65,12 @@ void on_encoded(qv::codec::EncodeOutput output) {
   if (!output.ok || !output.frame) return;
   const qv::codec::EncodedFrame& frame = *output.frame;
   if (frame.keyFrame && frame.parameterSets.size() >= 2) {
-    const std::vector<std::uint8_t> sets = kx_cam_parameter_sets_packet(frame.parameterSets[0], frame.parameterSets[1]);
+    const std::vector<std::uint8_t> sets =
+        kx_camera_parameter_sets_packet(frame.parameterSets[0], frame.parameterSets[1]);
     queue_push(KX_PKT_CAMERA_PARAMETER_SETS, sets.data(), sets.size(), true);
   }
   const std::size_t size = frame.accessUnit.size();
-  if (size < 1 || size > KX_CAM_FRAME_MAX_BYTES) return;
+  if (size < 1 || size > KX_CAMERA_FRAME_MAX_BYTES) return;
   queue_push(KX_PKT_CAMERA_FRAME, frame.accessUnit.data(), size, frame.keyFrame);
 }
 
@@ -82,7 +83,7 @@ bool make_encoder(sample_state& sample, int width, int height, int fps) {
   settings.frameRate = fps;
   settings.keyFrameInterval = 2 * fps;
   settings.keyFrameIntervalSeconds = 0;
-  settings.averageBitRate = kx_cam_target_bit_rate(width);
+  settings.averageBitRate = kx_camera_target_bit_rate(width);
   std::string error;
   sample.encoder = qv::codec::createVideoEncoder(settings, on_encoded, &error);
   if (!sample.encoder) {
@@ -93,7 +94,7 @@ bool make_encoder(sample_state& sample, int width, int height, int fps) {
   sample.height = height;
   sample.frame_index = 0;
   kx_log_info(KX_LOG_CAM, "H.264 encoder ready: %dx%d @ %dfps (%lld kbps)", width, height, fps,
-              kx_cam_target_bit_rate(width) / 1000);
+              kx_camera_target_bit_rate(width) / 1000);
   return true;
 }
 
@@ -102,7 +103,7 @@ void on_frame(const qv::pixel::PixelBufferRef& picture) {
   if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
   camera_state& s = state();
   bool force_key = false;
-  int fps = KX_CAM_FPS_DEFAULT;
+  int fps = KX_CAMERA_FPS_DEFAULT;
   {
     std::lock_guard lock(s.mutex);
     if (!s.wanted) return;
@@ -149,7 +150,7 @@ void start_session_on_ctrl_queue() {
   {
     std::lock_guard lock(s.mutex);
     if (!s.wanted) return;
-    const kx_cam_preset preset = kx_cam_target_preset(s.target_width);
+    const kx_camera_preset preset = kx_camera_target_preset(s.target_width);
     request = {preset.width, preset.height, s.target_fps};
   }
   qv::camera::OpenResult opened = open_camera(request);
@@ -159,7 +160,7 @@ void start_session_on_ctrl_queue() {
   }
   {
     std::lock_guard lock(s.mutex);
-    kx_cam_queue_clear(&s.queue);
+    kx_camera_queue_clear(&s.queue);
     s.key_frame_taken = false;
     s.running = true;
   }
@@ -175,15 +176,15 @@ void stop_session_on_ctrl_queue() {
   {
     std::lock_guard lock(s.mutex);
     s.running = false;
-    kx_cam_queue_clear(&s.queue);
+    kx_camera_queue_clear(&s.queue);
   }
   kx_log_notice(KX_LOG_CAM, "Receiver camera stopped (LED off)");
 }
 
 }  // namespace
 
-std::vector<std::uint8_t> kx_cam_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
-                                                       const std::vector<std::uint8_t>& pps) {
+std::vector<std::uint8_t> kx_camera_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
+                                                          const std::vector<std::uint8_t>& pps) {
   std::vector<std::uint8_t> out(10 + sps.size() + pps.size());
   out[0] = 1;
   out[1] = 2;
@@ -200,8 +201,8 @@ void kx_camera_capture_start(long long width, long long, long long fps) {
     std::lock_guard lock(s.mutex);
     const bool running = s.wanted && s.running;
     s.wanted = true;
-    s.target_width = kx_cam_target_width(width);
-    s.target_fps = kx_cam_target_fps(fps);
+    s.target_width = kx_camera_target_width(width);
+    s.target_fps = kx_camera_target_fps(fps);
     s.key_frame_taken = false;
     if (running) return;
   }
@@ -235,10 +236,10 @@ bool kx_camera_capture_is_running() {
 
 int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes) {
   camera_state& s = state();
-  kx_cam_packet packet;
+  kx_camera_packet packet;
   {
     std::lock_guard lock(s.mutex);
-    if (kx_cam_queue_pop(&s.queue, &packet) == 0) return 0;
+    if (kx_camera_queue_pop(&s.queue, &packet) == 0) return 0;
   }
   *type = packet.type;
   *bytes = std::move(packet.bytes);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr std::size_t KX_CAM_FRAME_MAX_BYTES = 4194304;
+inline constexpr std::size_t KX_CAMERA_FRAME_MAX_BYTES = 4194304;
 
 // Asks for the relay; the height is not used (the capture size follows the width). Out-of-range values
 // are clamped. While it runs, only the targets change and a key frame is asked for.
@@ -26,5 +26,5 @@ void kx_camera_capture_request_key_frame();
 void kx_camera_capture_settle();
 
 // The 0x26 payload for one SPS and one PPS.
-std::vector<std::uint8_t> kx_cam_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
-                                                       const std::vector<std::uint8_t>& pps);
+std::vector<std::uint8_t> kx_camera_parameter_sets_packet(const std::vector<std::uint8_t>& sps,
+                                                          const std::vector<std::uint8_t>& pps);

@@ -4,14 +4,16 @@
 
 namespace {
 
-kx_cam_packet& newest(kx_cam_queue* queue) { return queue->entries[(queue->head + queue->count - 1) % KX_CAM_QUEUE_SLOTS]; }
+kx_camera_packet& newest(kx_camera_queue* queue) {
+  return queue->entries[(queue->head + queue->count - 1) % KX_CAMERA_QUEUE_SLOTS];
+}
 
 // Empties the queue; a key frame keeps the parameter sets queued just before it.
-void make_room_for_key(kx_cam_queue* queue, std::uint8_t type) {
-  kx_cam_packet kept;
+void make_room_for_key(kx_camera_queue* queue, std::uint8_t type) {
+  kx_camera_packet kept;
   const bool keep = type == KX_PKT_CAMERA_FRAME && newest(queue).type == KX_PKT_CAMERA_PARAMETER_SETS;
   if (keep) kept = std::move(newest(queue));
-  kx_cam_queue_clear(queue);
+  kx_camera_queue_clear(queue);
   if (keep) {
     queue->entries[0] = std::move(kept);
     queue->count = 1;
@@ -20,29 +22,30 @@ void make_room_for_key(kx_cam_queue* queue, std::uint8_t type) {
 
 }  // namespace
 
-int kx_cam_queue_push(kx_cam_queue* queue, std::uint8_t type, const std::uint8_t* bytes, std::size_t size, bool key) {
-  if (queue->count == KX_CAM_QUEUE_SLOTS) {
+int kx_camera_queue_push(kx_camera_queue* queue, std::uint8_t type, const std::uint8_t* bytes, std::size_t size,
+                         bool key) {
+  if (queue->count == KX_CAMERA_QUEUE_SLOTS) {
     if (type != KX_PKT_CAMERA_PARAMETER_SETS && !key) return 0;
     make_room_for_key(queue, type);
   }
-  kx_cam_packet& slot = queue->entries[(queue->head + queue->count) % KX_CAM_QUEUE_SLOTS];
+  kx_camera_packet& slot = queue->entries[(queue->head + queue->count) % KX_CAMERA_QUEUE_SLOTS];
   slot.type = type;
   slot.bytes.assign(bytes, bytes + size);
   ++queue->count;
   return 1;
 }
 
-int kx_cam_queue_pop(kx_cam_queue* queue, kx_cam_packet* out) {
+int kx_camera_queue_pop(kx_camera_queue* queue, kx_camera_packet* out) {
   if (queue->count == 0) return 0;
   *out = std::move(queue->entries[queue->head]);
   queue->entries[queue->head].bytes.clear();
-  queue->head = (queue->head + 1) % KX_CAM_QUEUE_SLOTS;
+  queue->head = (queue->head + 1) % KX_CAMERA_QUEUE_SLOTS;
   --queue->count;
   return 1;
 }
 
-void kx_cam_queue_clear(kx_cam_queue* queue) {
-  for (kx_cam_packet& slot : queue->entries) slot.bytes.clear();
+void kx_camera_queue_clear(kx_camera_queue* queue) {
+  for (kx_camera_packet& slot : queue->entries) slot.bytes.clear();
   queue->head = 0;
   queue->count = 0;
 }

@@ -8,12 +8,13 @@
 #include <thread>
 
 #include "platform/frametrace/frame_trace.h"
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
+#include "receiver/decode/job.h"
 #include "receiver/decode/latest_slot.h"
 #include "receiver/decode/tile_delta.h"
 
 struct kx_decode_worker {
-  kx_dec* dec = nullptr;
+  kx_decoder* dec = nullptr;
   kx_tile_delta* tiles = nullptr;
   std::thread thread;
   std::mutex queue_mutex;
@@ -40,7 +41,7 @@ void apply_tiles(kx_decode_worker* worker, const kx_job& job) {
 }
 
 void reset_all(kx_decode_worker* worker) {
-  kx_dec_reset(worker->dec);
+  kx_decoder_reset(worker->dec);
   kx_tile_delta_reset(worker->tiles);
   kx_latest_slot_clear(&worker->latest);
   std::lock_guard lock(worker->queue_mutex);
@@ -50,8 +51,8 @@ void reset_all(kx_decode_worker* worker) {
 
 void run_job(kx_decode_worker* worker, const kx_job& job) {
   switch (job.kind) {
-    case KX_JOB_PARAM_SETS: kx_dec_set_param_sets(worker->dec, job.payload, job.size); break;
-    case KX_JOB_FRAME: kx_dec_feed_frame(worker->dec, job.payload, job.size); break;
+    case KX_JOB_PARAM_SETS: kx_decoder_set_param_sets(worker->dec, job.payload, job.size); break;
+    case KX_JOB_FRAME: kx_decoder_feed_frame(worker->dec, job.payload, job.size); break;
     case KX_JOB_TILE_DELTA: apply_tiles(worker, job); break;
     case KX_JOB_RESET: reset_all(worker); break;
   }
@@ -73,7 +74,7 @@ void run(kx_decode_worker* worker) {
 }
 
 void release(kx_decode_worker* worker) {
-  kx_dec_destroy(worker->dec);
+  kx_decoder_destroy(worker->dec);
   kx_tile_delta_destroy(worker->tiles);
   kx_job_ring_clear(&worker->ring);
   delete worker;
@@ -84,13 +85,13 @@ void release(kx_decode_worker* worker) {
 kx_decode_worker* kx_decode_worker_create() {
   auto* worker = new (std::nothrow) kx_decode_worker();
   if (worker == nullptr) return nullptr;
-  worker->dec = kx_dec_create();
+  worker->dec = kx_decoder_create();
   worker->tiles = kx_tile_delta_create();
   if (worker->dec == nullptr || worker->tiles == nullptr) {
     release(worker);
     return nullptr;
   }
-  kx_dec_set_pixbuf_cb(worker->dec, on_picture, worker);
+  kx_decoder_set_pixbuf_cb(worker->dec, on_picture, worker);
   try {
     worker->thread = std::thread(run, worker);
   } catch (const std::system_error&) {
@@ -151,4 +152,4 @@ void kx_decode_worker_reset(kx_decode_worker* worker) {
   worker->reset_done.wait(lock, [&] { return worker->reset_completions >= request || worker->stop; });
 }
 
-int kx_decode_worker_hevc_hardware(kx_decode_worker* worker) { return kx_dec_supports_hevc_hwdecode(worker->dec); }
+int kx_decode_worker_hevc_hardware(kx_decode_worker* worker) { return kx_decoder_supports_hevc_hwdecode(worker->dec); }

@@ -1,8 +1,5 @@
 #include "receiver/decode/job_ring.h"
 
-#include <cstdlib>
-#include <cstring>
-
 int kx_job_ring_push(kx_job_ring* ring, kx_job* job) {
   if (ring->count == KX_JOB_RING_SLOTS) return -1;
   ring->slot[ring->write_idx] = *job;
@@ -24,18 +21,4 @@ int kx_job_ring_pop(kx_job_ring* ring, kx_job* job) {
 void kx_job_ring_clear(kx_job_ring* ring) {
   kx_job job;
   while (kx_job_ring_pop(ring, &job) == 0) kx_job_free(&job);
-}
-
-int kx_job_make(int kind, const std::uint8_t* payload, std::size_t size, kx_job* job) {
-  *job = kx_job{kind, nullptr, size};
-  if (size == 0) return 0;
-  job->payload = static_cast<std::uint8_t*>(std::malloc(size));
-  if (job->payload == nullptr) return -1;
-  std::memcpy(job->payload, payload, size);
-  return 0;
-}
-
-void kx_job_free(kx_job* job) {
-  std::free(job->payload);
-  *job = kx_job{};
 }

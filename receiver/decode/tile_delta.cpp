@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "receiver/decode/log_once.h"
-#include "receiver/decode/par.h"
+#include "receiver/decode/parallel_for.h"
 #include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
@@ -54,7 +54,7 @@ struct kx_tile_delta {
   int next_slot = 0;
   int handed_out = -1;
   PixelBufferRef extra;
-  kx_par* par = nullptr;
+  kx_parallel_for* par = nullptr;
   std::vector<record> records;
   std::vector<std::uint8_t> taken_cells;
   kx_log_once logged;
@@ -256,7 +256,7 @@ kx_tile_delta* kx_tile_delta_create() {
   auto* tiles = new (std::nothrow) kx_tile_delta();
   if (tiles == nullptr) return nullptr;
   const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  tiles->par = kx_par_create(std::max(cores, 1) - 1);
+  tiles->par = kx_parallel_for_create(std::max(cores, 1) - 1);
   if (tiles->par == nullptr) {
     delete tiles;
     return nullptr;
@@ -267,7 +267,7 @@ kx_tile_delta* kx_tile_delta_create() {
 void kx_tile_delta_destroy(kx_tile_delta* tiles) {
   if (tiles == nullptr) return;
   release_picture(tiles);
-  kx_par_destroy(tiles->par);
+  kx_parallel_for_destroy(tiles->par);
   delete tiles;
 }
 
@@ -289,7 +289,7 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
   std::vector<int> failed(std::size_t(count), 0);
   patch_job job{tiles, h.coding == kCodingLz4, &failed};
   if (count >= kParallelRecords && disjoint_grid(tiles, h.tile_size)) {
-    kx_par_run(tiles->par, count, patch, &job);
+    kx_parallel_for_run(tiles->par, count, patch, &job);
   } else {
     for (int i = 0; i < count; ++i) patch(&job, i);
   }

@@ -31,7 +31,7 @@ std::optional<unsigned long> cardinal(Display* display, Window window, const cha
 
 }  // namespace
 
-int kx_window_on_active_space(SDL_Window* window) {
+int kx_desktop_space_shows(SDL_Window* window) {
   if (window == nullptr) return 1;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);

@@ -4,4 +4,4 @@
 struct SDL_Window;
 
 // 1 when the window is on the current desktop, sticky, or the window manager does not say; 0 otherwise.
-int kx_window_on_active_space(SDL_Window* window);
+int kx_desktop_space_shows(SDL_Window* window);

@@ -55,9 +55,9 @@ void print_discovered(const kx_roster_entry& e) {
 void on_resolved(kx_discovery_context* disc, const qv::dnssd::Resolved& r) {
   const auto txt = qv::dnssd::decodeTxt(r.txt);
   if (!txt) return;
-  const kx_sender_presence p = kx_sender_presence_read(*txt);
-  if (!kx_sender_presence_accepts_requests(p)) return;
-  const std::string service_name = kx_txt_clean_value(r.service.name, KX_ROSTER_KEY_CHARS - 1);
+  const kx_sender_presence p = kx_txt_fields_read_presence(*txt);
+  if (!kx_txt_fields_presence_accepts_requests(p)) return;
+  const std::string service_name = kx_txt_fields_clean_value(r.service.name, KX_ROSTER_KEY_CHARS - 1);
   kx_roster_entry entry{};
   copy(entry.service_key, service_name.empty() ? p.sender_id : service_name);
   copy(entry.sender_id, p.sender_id);
@@ -98,27 +98,27 @@ void on_added(kx_discovery_context* disc, const qv::dnssd::ServiceRef& service) 
 
 void on_removed(kx_discovery_context* disc, const qv::dnssd::ServiceRef& service) {
   if (service.name.empty()) return;
-  const std::string key = kx_txt_clean_value(service.name, KX_ROSTER_KEY_CHARS - 1);
+  const std::string key = kx_txt_fields_clean_value(service.name, KX_ROSTER_KEY_CHARS - 1);
   if (kx_sender_roster_remove(&disc->roster, key.c_str()) != 0)
     kx_log_notice(KX_LOG_BONJOUR, "sender went offline: %s", kx_log_text(service.name).c_str());
 }
 
 }  // namespace
 
-qv::dnssd::Executor kx_discovery_executor(kx_discovery_context* disc) {
+qv::dnssd::Executor kx_bonjour_executor(kx_discovery_context* disc) {
   return [tasks = disc->tasks](std::function<void()> task) {
     std::lock_guard<std::mutex> lock(tasks->mutex);
     tasks->queue.push_back(std::move(task));
   };
 }
 
-int kx_discovery_open(kx_discovery_context* disc) {
+int kx_bonjour_open(kx_discovery_context* disc) {
   if (disc->registry != nullptr) return 0;
-  disc->registry = take(qv::dnssd::makeAvahiRegistry(kx_discovery_executor(disc)), "no service discovery");
+  disc->registry = take(qv::dnssd::makeAvahiRegistry(kx_bonjour_executor(disc)), "no service discovery");
   return disc->registry != nullptr ? 0 : -1;
 }
 
-int kx_discovery_drain(kx_discovery_context* disc) {
+int kx_bonjour_drain(kx_discovery_context* disc) {
   std::deque<std::function<void()>> batch;
   {
     std::lock_guard<std::mutex> lock(disc->tasks->mutex);
@@ -128,8 +128,8 @@ int kx_discovery_drain(kx_discovery_context* disc) {
   return static_cast<int>(batch.size());
 }
 
-void kx_discovery_close(kx_discovery_context* disc) {
-  kx_sender_browser_stop(disc);
+void kx_bonjour_close(kx_discovery_context* disc) {
+  kx_bonjour_stop_browse(disc);
   kx_bonjour_withdraw(disc);
   disc->registry.reset();
   std::lock_guard<std::mutex> lock(disc->tasks->mutex);
@@ -176,8 +176,8 @@ int kx_bonjour_update_txt(kx_discovery_context* disc, const char* name, const qv
 
 void kx_bonjour_withdraw(kx_discovery_context* disc) { disc->registration.reset(); }
 
-int kx_sender_browser_init(kx_discovery_context* disc, const char* stored_target) {
-  kx_sender_browser_stop(disc);
+int kx_bonjour_browse(kx_discovery_context* disc, const char* stored_target) {
+  kx_bonjour_stop_browse(disc);
   kx_sender_roster_clear(&disc->roster);
   if (stored_target != nullptr)
     std::snprintf(disc->roster.target, sizeof disc->roster.target, "%s", stored_target);
@@ -190,12 +190,12 @@ int kx_sender_browser_init(kx_discovery_context* disc, const char* stored_target
   return disc->browse != nullptr ? 0 : -1;
 }
 
-void kx_sender_browser_stop(kx_discovery_context* disc) {
+void kx_bonjour_stop_browse(kx_discovery_context* disc) {
   for (auto& slot : disc->slots) release(&slot);
   disc->browse.reset();
 }
 
-void kx_sender_roster_refresh_paired(kx_discovery_context* disc) {
+void kx_bonjour_refresh_paired(kx_discovery_context* disc) {
   bool changed = false;
   kx_sender_roster& roster = disc->roster;
   for (int i = 0; i < roster.count; ++i) {

@@ -26,12 +26,12 @@ bool is_control(std::string_view sequence) {
 
 std::string field(const std::map<std::string, std::string>& txt, const char* key, std::size_t max) {
   const auto it = txt.find(key);
-  return it == txt.end() ? std::string() : kx_txt_clean_value(it->second, max);
+  return it == txt.end() ? std::string() : kx_txt_fields_clean_value(it->second, max);
 }
 
 }  // namespace
 
-qv::dnssd::TxtEntries kx_receiver_txt_entries(const kx_receiver_txt_input& in) {
+qv::dnssd::TxtEntries kx_txt_fields_receiver_entries(const kx_receiver_txt_input& in) {
   qv::dnssd::TxtEntries out;
   add(out, "name", in.name);
   add_if(out, "receiverID", in.receiver_id);
@@ -58,7 +58,7 @@ qv::dnssd::TxtEntries kx_receiver_txt_entries(const kx_receiver_txt_input& in) {
   return out;
 }
 
-std::string kx_txt_clean_value(std::string_view value, std::size_t max_bytes) {
+std::string kx_txt_fields_clean_value(std::string_view value, std::size_t max_bytes) {
   const std::string valid = qv::dnssd::utf8WithReplacement(value);
   std::string out;
   std::string_view rest = valid;
@@ -74,7 +74,7 @@ std::string kx_txt_clean_value(std::string_view value, std::size_t max_bytes) {
   return out;
 }
 
-kx_sender_presence kx_sender_presence_read(const std::map<std::string, std::string>& txt) {
+kx_sender_presence kx_txt_fields_read_presence(const std::map<std::string, std::string>& txt) {
   kx_sender_presence p;
   p.sender_id = field(txt, "senderID", KX_PRESENCE_ID_MAX);
   p.name = field(txt, "name", KX_PRESENCE_NAME_MAX);
@@ -84,7 +84,7 @@ kx_sender_presence kx_sender_presence_read(const std::map<std::string, std::stri
   return p;
 }
 
-bool kx_sender_presence_accepts_requests(const kx_sender_presence& presence) {
+bool kx_txt_fields_presence_accepts_requests(const kx_sender_presence& presence) {
   if (presence.sender_id.empty()) return false;
   return presence.allow_trigger.empty() || presence.allow_trigger[0] == '1';
 }

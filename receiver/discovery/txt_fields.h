@@ -37,7 +37,7 @@ struct kx_receiver_txt_input {
 };
 
 // The entries in the record's order.
-qv::dnssd::TxtEntries kx_receiver_txt_entries(const kx_receiver_txt_input& in);
+qv::dnssd::TxtEntries kx_txt_fields_receiver_entries(const kx_receiver_txt_input& in);
 
 // A sender's presence record, each value made safe.
 struct kx_sender_presence {
@@ -55,7 +55,7 @@ inline constexpr std::size_t KX_PRESENCE_FLAG_MAX = 7;
 
 // `value` with invalid UTF-8 replaced, control characters (C0, DEL, C1) dropped, cut to `max_bytes`
 // without splitting a character.
-std::string kx_txt_clean_value(std::string_view value, std::size_t max_bytes);
-kx_sender_presence kx_sender_presence_read(const std::map<std::string, std::string>& txt);
+std::string kx_txt_fields_clean_value(std::string_view value, std::size_t max_bytes);
+kx_sender_presence kx_txt_fields_read_presence(const std::map<std::string, std::string>& txt);
 // A sender lists itself for requests: a sender ID, and "allowTrigger" missing, empty or starting with "1".
-bool kx_sender_presence_accepts_requests(const kx_sender_presence& presence);
+bool kx_txt_fields_presence_accepts_requests(const kx_sender_presence& presence);

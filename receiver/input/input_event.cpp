@@ -20,12 +20,12 @@ void member(std::string* out, const char* key, long long value) {
 
 }  // namespace
 
-const char* kx_input_kind_name(std::uint32_t kind) {
+const char* kx_input_event_kind_name(std::uint32_t kind) {
   return kind < sizeof kNames / sizeof kNames[0] ? kNames[kind] : nullptr;
 }
 
 bool kx_input_event_json(const kx_local_input_event& e, std::string* out) {
-  const char* name = kx_input_kind_name(e.kind);
+  const char* name = kx_input_event_kind_name(e.kind);
   if (name == nullptr) return false;
   *out = "{\"kind\":\"";
   *out += name;

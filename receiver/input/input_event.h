@@ -39,7 +39,7 @@ inline constexpr std::size_t KX_INPUT_JSON_MAX = 255;
 inline constexpr std::size_t KX_INPUT_BUTTON_JSON_MAX = 127;
 
 // The kind's name on the wire ("move", "leftDown", ...); null for an unknown kind.
-const char* kx_input_kind_name(std::uint32_t kind);
+const char* kx_input_event_kind_name(std::uint32_t kind);
 // The JSON text of one event: motion kinds with "dx", "dy"; scroll with "scrollX", "scrollY"; buttons with
 // "clickCount" (clamped 1 to 3); keys with "keyCode"; the switches bare. False for an unknown kind or a
 // text over its limit.

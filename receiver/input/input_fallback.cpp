@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "receiver/input/disp_keycodes.h"
+#include "receiver/input/mac_keycode.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ void on_key(kx_input_fallback* fb, const SDL_KeyboardEvent& k) {
     if (down) push(fb, make(hot));
     return;
   }
-  const std::uint16_t code = kx_disp_mac_keycode_for_sdl_scancode(k.keysym.scancode);
+  const std::uint16_t code = kx_mac_keycode_for_sdl_scancode(k.keysym.scancode);
   if (code == KX_NO_MAC_KEY) return;
   kx_local_input_event e = make(down ? KX_INPUT_KEY_DOWN : KX_INPUT_KEY_UP);
   e.key_code = code;

@@ -55,7 +55,7 @@ void append_line(const char* message) {
 
 }  // namespace
 
-void kx_receiver_input_log(const char* format, ...) {
+void kx_input_log_write(const char* format, ...) {
   char message[KX_INPUT_LOG_LINE_MAX + 1];
   va_list args;
   va_start(args, format);

@@ -30,27 +30,27 @@ int reserve(kx_parser* parser, std::size_t need) {
 
 }  // namespace
 
-void kx_parser_init(kx_parser* parser, kx_packet_callback callback, void* user) {
+void kx_framing_init(kx_parser* parser, kx_packet_callback callback, void* user) {
   *parser = kx_parser{};
   parser->callback = callback;
   parser->user = user;
 }
 
-void kx_parser_free(kx_parser* parser) {
+void kx_framing_free(kx_parser* parser) {
   std::free(parser->buf);
   parser->buf = nullptr;
   parser->len = 0;
   parser->cap = 0;
 }
 
-void kx_parser_set_max_pkt_len(kx_parser* parser, std::uint32_t limit) { parser->max_pkt_len = limit; }
+void kx_framing_set_max_pkt_len(kx_parser* parser, std::uint32_t limit) { parser->max_pkt_len = limit; }
 
-void kx_parser_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit) {
+void kx_framing_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit) {
   parser->probe_max_payload = payload_limit;
 }
 
-int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
-                         void* yield_arg) {
+int kx_framing_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
+                          void* yield_arg) {
   if (bytes != nullptr && len > 0) {
     if (reserve(parser, parser->len + len) != 0) return -1;
     std::memcpy(parser->buf + parser->len, bytes, len);
@@ -86,7 +86,7 @@ int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size
   return result;
 }
 
-void kx_frame_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type) {
+void kx_framing_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type) {
   kx_big_endian_write32(out, frame_len);
   out[4] = type;
 }

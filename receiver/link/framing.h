@@ -30,15 +30,15 @@ struct kx_parser {
   void* user = nullptr;
 };
 
-void kx_parser_init(kx_parser* parser, kx_packet_callback callback, void* user);
-void kx_parser_free(kx_parser* parser);
-void kx_parser_set_max_pkt_len(kx_parser* parser, std::uint32_t limit);
+void kx_framing_init(kx_parser* parser, kx_packet_callback callback, void* user);
+void kx_framing_free(kx_parser* parser);
+void kx_framing_set_max_pkt_len(kx_parser* parser, std::uint32_t limit);
 // Lets plain 0x40 frames of up to `payload_limit` bytes through while max_pkt_len is lower.
-void kx_parser_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit);
+void kx_framing_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit);
 
 // 0: every complete frame handed over; 1: the yield test stopped the feed; -1: bad length or no memory.
-int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
-                         void* yield_arg);
+int kx_framing_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
+                          void* yield_arg);
 
 // Writes the 5-byte header of a frame.
-void kx_frame_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type);
+void kx_framing_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type);

@@ -28,7 +28,7 @@ void set_int_option(int fd, int level, int name, int value) { setsockopt(fd, lev
 
 }  // namespace
 
-int kx_net_listen(int port) {
+int kx_listener_open(int port) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) {
     kx_log_error(KX_LOG_NET, "socket: %s", std::strerror(errno));
@@ -54,7 +54,7 @@ int kx_net_listen(int port) {
   return fd;
 }
 
-int kx_net_accept(int listener, std::uint32_t* peer_ipv4) {
+int kx_listener_accept(int listener, std::uint32_t* peer_ipv4) {
   sockaddr_in peer{};
   socklen_t peer_len = sizeof peer;
   const int fd = accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
@@ -72,7 +72,7 @@ int kx_net_accept(int listener, std::uint32_t* peer_ipv4) {
   return fd;
 }
 
-int kx_net_local_port(int fd) {
+int kx_listener_local_port(int fd) {
   sockaddr_in addr{};
   socklen_t len = sizeof addr;
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return -1;

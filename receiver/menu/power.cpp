@@ -32,22 +32,22 @@ void release_both(power_state& s) {
 
 }  // namespace
 
-void kx_receiver_set_power_backend(const kx_power_backend& backend) {
+void kx_power_set_backend(const kx_power_backend& backend) {
   power_state& s = state();
   release_both(s);
   s.backend = backend;
 }
 
-void kx_receiver_set_session_awake(bool connected) {
+void kx_power_set_session_awake(bool connected) {
   power_state& s = state();
   s.session_connected = connected;
   if (connected) s.backend.declare_activity(s.backend.arg);
-  kx_receiver_sync_power_assertions();
+  kx_power_sync_assertions();
 }
 
-void kx_receiver_sync_power_assertions() {
+void kx_power_sync_assertions() {
   power_state& s = state();
-  if (!s.session_connected && !kx_receiver_keep_awake_while_idle()) {
+  if (!s.session_connected && !kx_privacy_prefs_keep_awake_while_idle()) {
     release_both(s);
     return;
   }
@@ -58,11 +58,11 @@ void kx_receiver_sync_power_assertions() {
   if (s.system_id == 0) s.system_id = s.backend.hold_system(s.backend.arg);
 }
 
-void kx_receiver_release_power_assertions() {
+void kx_power_release_assertions() {
   power_state& s = state();
   s.session_connected = false;
   release_both(s);
 }
 
-bool kx_receiver_display_assertion_held() { return state().display_id != 0; }
-bool kx_receiver_system_assertion_held() { return state().system_id != 0; }
+bool kx_power_display_assertion_held() { return state().display_id != 0; }
+bool kx_power_system_assertion_held() { return state().system_id != 0; }

@@ -16,14 +16,14 @@ struct kx_power_backend {
 };
 
 // Replaces the backend (tests); the system's is used otherwise.
-void kx_receiver_set_power_backend(const kx_power_backend& backend);
+void kx_power_set_backend(const kx_power_backend& backend);
 // Stores whether a session is connected (declaring user activity when it is) and syncs the assertions.
-void kx_receiver_set_session_awake(bool connected);
+void kx_power_set_session_awake(bool connected);
 // Holds both assertions while a session is connected or keep-awake is on, else releases them. A hold that
 // fails is tried again at the next sync.
-void kx_receiver_sync_power_assertions();
+void kx_power_sync_assertions();
 // Clears the connected flag and releases both (quit, shut-down).
-void kx_receiver_release_power_assertions();
+void kx_power_release_assertions();
 // Whether each assertion is held (display, system).
-bool kx_receiver_display_assertion_held();
-bool kx_receiver_system_assertion_held();
+bool kx_power_display_assertion_held();
+bool kx_power_system_assertion_held();

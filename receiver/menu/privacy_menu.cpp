@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "receiver/log/log.h"
-#include "receiver/menu/menu_text.h"
+#include "receiver/menu/menu.h"
 #include "receiver/menu/power.h"
 #include "receiver/menu/privacy_prefs.h"
 
@@ -48,7 +48,8 @@ bool ensure_application() {
 void build_menu(menu_state& s) {
   const std::string lang = kx_menu_language();
   s.menu = std::make_unique<QMenu>(QStringLiteral("Quorvastine Receiver"));
-  for (const kx_menu_item& item : kx_menu_model(lang, kx_receiver_allow_camera_mic(), kx_receiver_keep_awake_while_idle())) {
+  for (const kx_menu_item& item :
+       kx_menu_model(lang, kx_privacy_prefs_allow_camera_mic(), kx_privacy_prefs_keep_awake_while_idle())) {
     if (item.kind == kx_menu_item::separator) {
       s.menu->addSeparator();
       continue;
@@ -60,16 +61,16 @@ void build_menu(menu_state& s) {
       case kx_menu_item::allow_camera_mic:
         action->setCheckable(true);
         action->setChecked(item.checked);
-        QObject::connect(action, &QAction::triggered, [] { kx_receiver_toggle_allow_camera_mic(); });
+        QObject::connect(action, &QAction::triggered, [] { kx_privacy_menu_toggle_allow_camera_mic(); });
         s.allow_item = action;
         break;
       case kx_menu_item::keep_awake:
         action->setCheckable(true);
         action->setChecked(item.checked);
-        QObject::connect(action, &QAction::triggered, [] { kx_receiver_toggle_keep_awake(); });
+        QObject::connect(action, &QAction::triggered, [] { kx_privacy_menu_toggle_keep_awake(); });
         s.awake_item = action;
         break;
-      case kx_menu_item::quit: QObject::connect(action, &QAction::triggered, [] { kx_receiver_quit_from_menu(); }); break;
+      case kx_menu_item::quit: QObject::connect(action, &QAction::triggered, [] { kx_privacy_menu_quit(); }); break;
       default: break;
     }
   }
@@ -81,7 +82,7 @@ void set_check(QAction* item, bool on) {
 
 }  // namespace
 
-int kx_receiver_install_privacy_menu(const kx_privacy_menu_hooks& hooks) {
+int kx_privacy_menu_install(const kx_privacy_menu_hooks& hooks) {
   menu_state& s = state();
   s.hooks = hooks;
   if (s.installed) return s.tray ? 0 : -1;
@@ -104,30 +105,30 @@ int kx_receiver_install_privacy_menu(const kx_privacy_menu_hooks& hooks) {
   return 0;
 }
 
-void kx_receiver_serve_menu() {
+void kx_privacy_menu_serve() {
   if (QCoreApplication::instance()) QCoreApplication::processEvents(QEventLoop::AllEvents, 0);
 }
 
-void kx_receiver_toggle_allow_camera_mic() {
+void kx_privacy_menu_toggle_allow_camera_mic() {
   menu_state& s = state();
-  const bool allowed = !kx_receiver_allow_camera_mic();
-  kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, allowed);
+  const bool allowed = !kx_privacy_prefs_allow_camera_mic();
+  kx_privacy_prefs_store(KX_PREF_ALLOW_CAMERA_MIC, allowed);
   set_check(s.allow_item, allowed);
   kx_log_notice(KX_LOG_PRIVACY, "AllowMacCameraMicrophone=%s", allowed ? "true" : "false");
   if (s.hooks.on_privacy_changed) s.hooks.on_privacy_changed(allowed, s.hooks.context);
 }
 
-void kx_receiver_toggle_keep_awake() {
+void kx_privacy_menu_toggle_keep_awake() {
   menu_state& s = state();
-  const bool keep = !kx_receiver_keep_awake_while_idle();
-  kx_receiver_store_pref(KX_PREF_PREVENT_SLEEP, keep);
+  const bool keep = !kx_privacy_prefs_keep_awake_while_idle();
+  kx_privacy_prefs_store(KX_PREF_PREVENT_SLEEP, keep);
   set_check(s.awake_item, keep);
   kx_log_notice(KX_LOG_POWER, "PreventSleepWhileRunning=%s", keep ? "true" : "false");
-  kx_receiver_sync_power_assertions();
+  kx_power_sync_assertions();
 }
 
-void kx_receiver_quit_from_menu() {
+void kx_privacy_menu_quit() {
   menu_state& s = state();
-  kx_receiver_release_power_assertions();
+  kx_power_release_assertions();
   if (s.hooks.on_quit) s.hooks.on_quit(s.hooks.context);
 }

@@ -12,10 +12,10 @@ struct kx_privacy_menu_hooks {
 
 // Builds the status item once (later calls only replace the hooks). Without a tray (or without a display,
 // under Qt's offscreen platform) the item is skipped with a log line. 0 when the item shows, -1 when not.
-int kx_receiver_install_privacy_menu(const kx_privacy_menu_hooks& hooks);
+int kx_privacy_menu_install(const kx_privacy_menu_hooks& hooks);
 // Runs the menu's pending events without waiting (the loop's run-loop step).
-void kx_receiver_serve_menu();
+void kx_privacy_menu_serve();
 // The toggles the menu's items run; also for tests without a tray.
-void kx_receiver_toggle_allow_camera_mic();
-void kx_receiver_toggle_keep_awake();
-void kx_receiver_quit_from_menu();
+void kx_privacy_menu_toggle_allow_camera_mic();
+void kx_privacy_menu_toggle_keep_awake();
+void kx_privacy_menu_quit();

@@ -10,11 +10,11 @@ bool read_pref(const char* key) { return qv::defaults::Domain(kDomain).boolValue
 
 }  // namespace
 
-int kx_receiver_allow_camera_mic() { return read_pref(KX_PREF_ALLOW_CAMERA_MIC) ? 1 : 0; }
+int kx_privacy_prefs_allow_camera_mic() { return read_pref(KX_PREF_ALLOW_CAMERA_MIC) ? 1 : 0; }
 
-int kx_receiver_keep_awake_while_idle() { return read_pref(KX_PREF_PREVENT_SLEEP) ? 1 : 0; }
+int kx_privacy_prefs_keep_awake_while_idle() { return read_pref(KX_PREF_PREVENT_SLEEP) ? 1 : 0; }
 
-int kx_receiver_store_pref(const char* key, bool value) {
+int kx_privacy_prefs_store(const char* key, bool value) {
   qv::defaults::Domain domain(kDomain);
   return domain.set(key, value) ? 0 : -1;
 }

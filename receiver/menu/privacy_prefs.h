@@ -6,8 +6,8 @@ inline constexpr const char* KX_PREF_ALLOW_CAMERA_MIC = "AllowMacCameraMicrophon
 inline constexpr const char* KX_PREF_PREVENT_SLEEP = "PreventSleepWhileRunning";
 
 // 1 when the sender may start the microphone and camera relays.
-int kx_receiver_allow_camera_mic();
+int kx_privacy_prefs_allow_camera_mic();
 // 1 when the receiver keeps the display and the system awake also without a session.
-int kx_receiver_keep_awake_while_idle();
+int kx_privacy_prefs_keep_awake_while_idle();
 // Stores one of the two choices; 0, or -1 when it could not be saved.
-int kx_receiver_store_pref(const char* key, bool value);
+int kx_privacy_prefs_store(const char* key, bool value);

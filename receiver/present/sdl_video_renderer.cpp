@@ -171,6 +171,6 @@ class SdlVideoRenderer final : public KXVideoRenderer {
 
 }  // namespace
 
-std::unique_ptr<KXVideoRenderer> kx_video_renderer_create_sdl(SDL_Renderer* renderer) {
+std::unique_ptr<KXVideoRenderer> kx_sdl_video_renderer_create(SDL_Renderer* renderer) {
   return std::make_unique<SdlVideoRenderer>(renderer);
 }

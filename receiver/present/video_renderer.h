@@ -50,4 +50,4 @@ class KXVideoRenderer {
 };
 
 // The presenter on an SDL renderer (the renderer stays owned by the caller and must outlive it).
-std::unique_ptr<KXVideoRenderer> kx_video_renderer_create_sdl(SDL_Renderer* renderer);
+std::unique_ptr<KXVideoRenderer> kx_sdl_video_renderer_create(SDL_Renderer* renderer);

@@ -127,34 +127,34 @@ int kx_profile_build_json(char* out, std::size_t cap, const kx_profile_input* in
     return -1;
   }
   kx_json_writer w;
-  kx_json_add_string(&w, "receiverName", profile_name({screen.name, strnlen(screen.name, sizeof screen.name)}));
-  kx_json_add_int(&w, "panelWidth", profile.panel_width);
-  kx_json_add_int(&w, "panelHeight", profile.panel_height);
-  kx_json_add_int(&w, "modeWidth", profile.mode_width);
-  kx_json_add_int(&w, "modeHeight", profile.mode_height);
-  kx_json_add_int(&w, "refreshRate", KX_PROFILE_REFRESH_RATE);
-  kx_json_add_bool(&w, "hiDPI", profile.hidpi);
-  kx_json_add_int(&w, "captureWidth", profile.capture_width);
-  kx_json_add_int(&w, "captureHeight", profile.capture_height);
-  kx_json_add_bool(&w, "supportsHEVCDecode", in->capabilities.hevc_decode);
-  kx_json_add_bool(&w, "supportsHEVCSoftwareDecode", in->capabilities.hevc_software_decode);
-  kx_json_add_bool(&w, "supportsRawNV12", in->capabilities.raw_nv12);
-  kx_json_add_bool(&w, "inputMonitoringTrusted", in->input_monitoring_trusted);
-  kx_json_add_bool(&w, "accessibilityTrusted", in->accessibility_trusted);
-  kx_json_add_bool(&w, "supportsNightShift", in->supports_night_shift);
-  kx_json_add_bool(&w, "supportsTrueTone", in->supports_true_tone);
-  kx_json_add_bool(&w, "supportsMicRelay", in->camera_microphone_allowed);
-  kx_json_add_bool(&w, "supportsCameraRelay", in->camera_microphone_allowed);
-  kx_json_add_bool(&w, "supportsOwnDesktop", in->capabilities.own_desktop);
+  kx_json_write_string(&w, "receiverName", profile_name({screen.name, strnlen(screen.name, sizeof screen.name)}));
+  kx_json_write_int(&w, "panelWidth", profile.panel_width);
+  kx_json_write_int(&w, "panelHeight", profile.panel_height);
+  kx_json_write_int(&w, "modeWidth", profile.mode_width);
+  kx_json_write_int(&w, "modeHeight", profile.mode_height);
+  kx_json_write_int(&w, "refreshRate", KX_PROFILE_REFRESH_RATE);
+  kx_json_write_bool(&w, "hiDPI", profile.hidpi);
+  kx_json_write_int(&w, "captureWidth", profile.capture_width);
+  kx_json_write_int(&w, "captureHeight", profile.capture_height);
+  kx_json_write_bool(&w, "supportsHEVCDecode", in->capabilities.hevc_decode);
+  kx_json_write_bool(&w, "supportsHEVCSoftwareDecode", in->capabilities.hevc_software_decode);
+  kx_json_write_bool(&w, "supportsRawNV12", in->capabilities.raw_nv12);
+  kx_json_write_bool(&w, "inputMonitoringTrusted", in->input_monitoring_trusted);
+  kx_json_write_bool(&w, "accessibilityTrusted", in->accessibility_trusted);
+  kx_json_write_bool(&w, "supportsNightShift", in->supports_night_shift);
+  kx_json_write_bool(&w, "supportsTrueTone", in->supports_true_tone);
+  kx_json_write_bool(&w, "supportsMicRelay", in->camera_microphone_allowed);
+  kx_json_write_bool(&w, "supportsCameraRelay", in->camera_microphone_allowed);
+  kx_json_write_bool(&w, "supportsOwnDesktop", in->capabilities.own_desktop);
   if (in->scaling.known) {
-    kx_json_add_int(&w, "logicalWidth", in->scaling.logical_width);
-    kx_json_add_int(&w, "logicalHeight", in->scaling.logical_height);
-    kx_json_add_int(&w, "backingWidth", in->scaling.backing_width);
-    kx_json_add_int(&w, "backingHeight", in->scaling.backing_height);
-    kx_json_add_int(&w, "exactModeWidth", in->scaling.exact_width);
-    kx_json_add_int(&w, "exactModeHeight", in->scaling.exact_height);
+    kx_json_write_int(&w, "logicalWidth", in->scaling.logical_width);
+    kx_json_write_int(&w, "logicalHeight", in->scaling.logical_height);
+    kx_json_write_int(&w, "backingWidth", in->scaling.backing_width);
+    kx_json_write_int(&w, "backingHeight", in->scaling.backing_height);
+    kx_json_write_int(&w, "exactModeWidth", in->scaling.exact_width);
+    kx_json_write_int(&w, "exactModeHeight", in->scaling.exact_height);
   }
-  const std::string& text = kx_json_finish(&w);
+  const std::string& text = kx_json_write_finish(&w);
   if (text.size() > KX_PROFILE_JSON_MAX || text.size() >= cap) {
     return -1;
   }

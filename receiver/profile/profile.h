@@ -85,6 +85,6 @@ void kx_profile_idle_mode_text(char* out, std::size_t cap, const kx_profile_scre
 
 // Reads the display with this SDL display index: X11 RandR under the x11 video driver, SDL's display modes
 // otherwise, and a fixed 5K panel at 2x under the headless drivers ("offscreen", "dummy"). 0 or -1.
-int kx_profile_probe_screen(int display_index, kx_profile_screen* out);
+int kx_profile_screen_probe(int display_index, kx_profile_screen* out);
 // Reads the X11 RandR output whose CRTC starts at (x, y) on the default X display. 0 or -1.
-int kx_profile_probe_randr(int x, int y, kx_profile_screen* out);
+int kx_profile_randr_probe(int x, int y, kx_profile_screen* out);

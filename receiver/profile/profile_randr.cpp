@@ -190,7 +190,7 @@ int describe(Display* display, XRRScreenResources* res, const XRRCrtcInfo* crtc,
 
 }  // namespace
 
-int kx_profile_probe_randr(int x, int y, kx_profile_screen* out) {
+int kx_profile_randr_probe(int x, int y, kx_profile_screen* out) {
   const std::unique_ptr<Display, display_closer> display(XOpenDisplay(nullptr));
   if (display == nullptr) {
     return -1;

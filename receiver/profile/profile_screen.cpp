@@ -53,7 +53,7 @@ int probe_sdl(int display_index, kx_profile_screen* out) {
 
 }  // namespace
 
-int kx_profile_probe_screen(int display_index, kx_profile_screen* out) {
+int kx_profile_screen_probe(int display_index, kx_profile_screen* out) {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver == nullptr) {
     return -1;
@@ -63,7 +63,7 @@ int kx_profile_probe_screen(int display_index, kx_profile_screen* out) {
   }
   SDL_Rect bounds;
   if (std::strcmp(driver, "x11") == 0 && SDL_GetDisplayBounds(display_index, &bounds) == 0 &&
-      kx_profile_probe_randr(bounds.x, bounds.y, out) == 0) {
+      kx_profile_randr_probe(bounds.x, bounds.y, out) == 0) {
     return 0;
   }
   return probe_sdl(display_index, out);

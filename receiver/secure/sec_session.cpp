@@ -313,7 +313,7 @@ int kx_sec_encrypt_frame(kx_sec_session* session, std::uint8_t inner_type, const
   if (session->state != KX_SEC_ESTABLISHED || out == nullptr || (payload == nullptr && len > 0)) return -1;
   if (out_cap < len + KX_SEC_ENVELOPE_OVERHEAD || len + 26 > KX_FRAME_MAX_LEN) return -1;
   const std::uint32_t frame_len = static_cast<std::uint32_t>(len + 26);
-  kx_frame_put_header(out, frame_len, kEnvelopeType);
+  kx_framing_put_header(out, frame_len, kEnvelopeType);
   put_le64(out + 5, session->send_seq);
   std::uint8_t* plain = out + kEnvelopeHeader;
   plain[0] = inner_type;

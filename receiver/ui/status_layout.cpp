@@ -63,8 +63,8 @@ bool kx_status_layout_map(const kx_status_layout& l, int window_width, int windo
   return true;
 }
 
-int kx_status_point_in_pin_input(int window_width, int window_height, int output_width, int output_height, double x,
-                                 double y) {
+int kx_status_layout_point_in_pin_input(int window_width, int window_height, int output_width, int output_height,
+                                        double x, double y) {
   const kx_status_layout l = kx_status_layout_compute(output_width, output_height, true, 0);
   double lx = 0;
   double ly = 0;

@@ -32,5 +32,5 @@ int kx_status_layout_list_row(const kx_status_layout& l, double x, double y);
 bool kx_status_layout_map(const kx_status_layout& l, int window_width, int window_height, int output_width,
                           int output_height, double x, double y, double* lx, double* ly);
 // Is the point (window points) inside the PIN field.
-int kx_status_point_in_pin_input(int window_width, int window_height, int output_width, int output_height, double x,
-                                 double y);
+int kx_status_layout_point_in_pin_input(int window_width, int window_height, int output_width, int output_height,
+                                        double x, double y);

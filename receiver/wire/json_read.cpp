@@ -29,7 +29,7 @@ bool nesting_within_limit(const std::uint8_t* text, std::size_t len) {
 
 }  // namespace
 
-bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
+bool kx_json_read_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
   out = nullptr;
   if (payload == nullptr || len > KX_JSON_MAX_RECORD_BYTES) return false;
   if (!nesting_within_limit(payload, len)) return false;

@@ -14,7 +14,7 @@ inline constexpr int KX_JSON_MAX_DEPTH = 16;
 
 // Parses a payload that must hold one JSON object within the size and depth limits; false (and `out`
 // left null) otherwise.
-bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out);
+bool kx_json_read_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out);
 
 // A string member, cut to at most `max_bytes` bytes on a character boundary.
 bool kx_json_read_string(const nlohmann::json& object, const char* key, std::size_t max_bytes, std::string& out);

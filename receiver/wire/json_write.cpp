@@ -12,13 +12,13 @@ void begin_member(kx_json_writer* w, std::string_view key) {
   if (w->has_member) w->text.push_back(',');
   w->has_member = true;
   w->text.push_back('"');
-  kx_json_escape(w->text, key);
+  kx_json_write_escaped(w->text, key);
   w->text += "\":";
 }
 
 }  // namespace
 
-void kx_json_escape(std::string& out, std::string_view value) {
+void kx_json_write_escaped(std::string& out, std::string_view value) {
   while (!value.empty()) {
     const auto c = static_cast<unsigned char>(value[0]);
     if (c >= 0x80) {
@@ -51,24 +51,24 @@ void kx_json_escape(std::string& out, std::string_view value) {
   }
 }
 
-void kx_json_add_string(kx_json_writer* w, std::string_view key, std::string_view value) {
+void kx_json_write_string(kx_json_writer* w, std::string_view key, std::string_view value) {
   begin_member(w, key);
   w->text.push_back('"');
-  kx_json_escape(w->text, value);
+  kx_json_write_escaped(w->text, value);
   w->text.push_back('"');
 }
 
-void kx_json_add_int(kx_json_writer* w, std::string_view key, std::int64_t value) {
+void kx_json_write_int(kx_json_writer* w, std::string_view key, std::int64_t value) {
   begin_member(w, key);
   w->text += std::to_string(value);
 }
 
-void kx_json_add_bool(kx_json_writer* w, std::string_view key, bool value) {
+void kx_json_write_bool(kx_json_writer* w, std::string_view key, bool value) {
   begin_member(w, key);
   w->text += value ? "true" : "false";
 }
 
-const std::string& kx_json_finish(kx_json_writer* w) {
+const std::string& kx_json_write_finish(kx_json_writer* w) {
   w->text.push_back('}');
   return w->text;
 }

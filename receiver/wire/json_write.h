@@ -14,11 +14,11 @@ struct kx_json_writer {
   bool has_member = false;
 };
 
-void kx_json_add_string(kx_json_writer* w, std::string_view key, std::string_view value);
-void kx_json_add_int(kx_json_writer* w, std::string_view key, std::int64_t value);
-void kx_json_add_bool(kx_json_writer* w, std::string_view key, bool value);
+void kx_json_write_string(kx_json_writer* w, std::string_view key, std::string_view value);
+void kx_json_write_int(kx_json_writer* w, std::string_view key, std::int64_t value);
+void kx_json_write_bool(kx_json_writer* w, std::string_view key, bool value);
 // Closes the object and returns its text.
-const std::string& kx_json_finish(kx_json_writer* w);
+const std::string& kx_json_write_finish(kx_json_writer* w);
 
 // Appends the escaped form of `value` (without the surrounding quotes).
-void kx_json_escape(std::string& out, std::string_view value);
+void kx_json_write_escaped(std::string& out, std::string_view value);

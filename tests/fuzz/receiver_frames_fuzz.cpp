@@ -30,22 +30,22 @@ struct Reading {
 Reading parse(const std::uint8_t* data, std::size_t size, std::uint32_t limit, const std::vector<std::size_t>& cuts) {
   Reading reading;
   kx_parser parser;
-  kx_parser_init(&parser, collect, &reading.frames);
-  kx_parser_set_max_pkt_len(&parser, limit);
-  kx_parser_set_probe_allowance(&parser, KX_FRAME_PROBE_MAX_PAYLOAD);
+  kx_framing_init(&parser, collect, &reading.frames);
+  kx_framing_set_max_pkt_len(&parser, limit);
+  kx_framing_set_probe_allowance(&parser, KX_FRAME_PROBE_MAX_PAYLOAD);
   std::size_t at = 0;
   for (std::size_t cut : cuts) {
     const std::size_t n = cut < size - at ? cut : size - at;
-    if (kx_parser_feed_until(&parser, data + at, n, nullptr, nullptr) < 0) {
+    if (kx_framing_feed_until(&parser, data + at, n, nullptr, nullptr) < 0) {
       reading.refused = true;
       break;
     }
     at += n;
     if (at == size) break;
   }
-  if (!reading.refused && at < size && kx_parser_feed_until(&parser, data + at, size - at, nullptr, nullptr) < 0)
+  if (!reading.refused && at < size && kx_framing_feed_until(&parser, data + at, size - at, nullptr, nullptr) < 0)
     reading.refused = true;
-  kx_parser_free(&parser);
+  kx_framing_free(&parser);
   return reading;
 }
 

@@ -26,7 +26,7 @@ bool valid_utf8(std::string_view s) {
 
 void read_fields(const std::uint8_t* data, std::size_t size) {
   nlohmann::json obj;
-  if (!kx_json_parse_object(data, size, obj)) return;
+  if (!kx_json_read_object(data, size, obj)) return;
   std::string text;
   std::int64_t number = 0;
   bool flag = false;
@@ -42,8 +42,8 @@ void read_fields(const std::uint8_t* data, std::size_t size) {
 void write_and_reparse(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
   kx_json_writer w;
-  kx_json_add_string(&w, "text", input);
-  const nlohmann::json parsed = nlohmann::json::parse(kx_json_finish(&w), nullptr, false);
+  kx_json_write_string(&w, "text", input);
+  const nlohmann::json parsed = nlohmann::json::parse(kx_json_write_finish(&w), nullptr, false);
   if (!parsed.is_object() || !parsed["text"].is_string()) std::abort();
   if (valid_utf8(input) && parsed["text"].get<std::string>() != input) std::abort();
 }

@@ -24,7 +24,7 @@ void check(const std::string& value, std::size_t max) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto txt = qv::dnssd::decodeTxt(qv::dnssd::TxtData(data, data + size));
   if (!txt) return 0;
-  const kx_sender_presence p = kx_sender_presence_read(*txt);
+  const kx_sender_presence p = kx_txt_fields_read_presence(*txt);
   check(p.sender_id, KX_PRESENCE_ID_MAX);
   check(p.name, KX_PRESENCE_NAME_MAX);
   check(p.ip, KX_PRESENCE_IP_MAX);

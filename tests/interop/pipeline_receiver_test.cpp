@@ -20,7 +20,7 @@
 #include "platform/codec/video_encoder.h"
 #include "platform/dispatch/clock.h"
 #include "platform/dispatch/serial_queue.h"
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
 #include "receiver/decode/raw_nv12.h"
 #include "receiver/decode/tile_delta.h"
 #include "secure_pair.h"
@@ -73,14 +73,16 @@ bool sameRows(const qv::pixel::Plane& a, const qv::pixel::Plane& b, std::size_t 
 // The receiver's side: opens each sealed frame and hands it to the receiver's decoding as its dispatch does.
 class Receiver {
  public:
-  explicit Receiver(kx_sec_session& session) : session_(session), dec_(kx_dec_create()), tiles_(kx_tile_delta_create()) {
-    kx_dec_set_pixbuf_cb(dec_, [](void* user, kx_picture* picture) {
-      static_cast<Receiver*>(user)->pictures.push_back(picture->buffer);
-    }, this);
+  explicit Receiver(kx_sec_session& session)
+      : session_(session), dec_(kx_decoder_create()), tiles_(kx_tile_delta_create()) {
+    kx_decoder_set_pixbuf_cb(
+        dec_,
+        [](void* user, kx_picture* picture) { static_cast<Receiver*>(user)->pictures.push_back(picture->buffer); },
+        this);
   }
   ~Receiver() {
     kx_tile_delta_destroy(tiles_);
-    kx_dec_destroy(dec_);
+    kx_decoder_destroy(dec_);
   }
 
   // Takes the sender's frames until `count` pictures have come out; false when the sender goes quiet.
@@ -107,8 +109,8 @@ class Receiver {
     }
     types.push_back(type);
     switch (type) {
-      case 0x20: return kx_dec_set_param_sets(dec_, payload->data(), length) == 0;
-      case 0x21: return kx_dec_feed_frame(dec_, payload->data(), length) == 0;
+      case 0x20: return kx_decoder_set_param_sets(dec_, payload->data(), length) == 0;
+      case 0x21: return kx_decoder_feed_frame(dec_, payload->data(), length) == 0;
       case 0x22: {
         kx_picture picture;
         if (kx_raw_nv12_wrap(payload->data(), length, [payload] {}, &log_, &picture) != 0) return false;
@@ -132,7 +134,7 @@ class Receiver {
   }
 
   kx_sec_session& session_;
-  kx_dec* dec_;
+  kx_decoder* dec_;
   kx_tile_delta* tiles_;
   kx_log_once log_{};
 };

@@ -67,7 +67,7 @@ class RawPeer {
 class HandshakePool : public ::testing::Test {
  protected:
   std::unique_ptr<RawPeer> peer(const char* address) {
-    return std::make_unique<RawPeer>(address, kx_net_local_port(r.ctx().link.listen_fd));
+    return std::make_unique<RawPeer>(address, kx_listener_local_port(r.ctx().link.listen_fd));
   }
   bool pump_until_all(const std::vector<RawPeer*>& peers, bool (RawPeer::*state)() const) {
     return r.pump_until([&] {

@@ -244,7 +244,7 @@ TEST_F(AudioRelay, EchoCancellerIsLoadedOnlyWhileTheRelayAsksForIt) {
 }
 
 TEST_F(AudioRelay, MicrophoneRequestIsRefusedWhileTheUserDisallowsIt) {
-  ASSERT_EQ(kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
+  ASSERT_EQ(kx_privacy_prefs_store(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
   r->send(sender.seal(0x3A, std::string("{\"active\":true}")));
   r->send(sender.seal(0x30, std::string("after")));
   const auto echo = r->next_app_frame(sender);
@@ -257,8 +257,8 @@ TEST_F(AudioRelay, WithdrawingCameraAndMicrophoneInTheMenuStopsBothRelays) {
   r->send(sender.seal(0x3A, std::string("{\"active\":true}")));
   r->send(sender.seal(0x3B, std::string("{\"active\":true,\"width\":640,\"fps\":15}")));
   ASSERT_TRUE(r->pump_until([] { return kx_mic_capture_is_running() && kx_camera_capture_is_running(); }));
-  kx_receiver_toggle_allow_camera_mic();
-  EXPECT_EQ(kx_receiver_allow_camera_mic(), 0);
+  kx_privacy_menu_toggle_allow_camera_mic();
+  EXPECT_EQ(kx_privacy_prefs_allow_camera_mic(), 0);
   kx_mic_capture_settle();
   kx_camera_capture_settle();
   EXPECT_FALSE(kx_mic_capture_is_active());

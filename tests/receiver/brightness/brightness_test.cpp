@@ -79,7 +79,7 @@ TEST_F(Brightness, LevelsAreClampedOntoEveryBacklight) {
                         {std::numeric_limits<double>::quiet_NaN(), 255, 120000}};
   for (const Case& c : cases) {
     rec.backlights.clear();
-    EXPECT_EQ(kx_disp_set_brightness(&ctx->brightness, c.level), 0);
+    EXPECT_EQ(kx_brightness_set(&ctx->brightness, c.level), 0);
     const decltype(rec.backlights) want{{"panel0", c.panel0}, {"panel1", c.panel1}};
     EXPECT_EQ(rec.backlights, want) << c.level;
   }
@@ -87,19 +87,19 @@ TEST_F(Brightness, LevelsAreClampedOntoEveryBacklight) {
 }
 
 TEST_F(Brightness, WithoutBacklightTheRampsCarryBrightnessComposedWithNightShift) {
-  ASSERT_EQ(kx_disp_set_brightness(&ctx->brightness, 0.5), 0);
+  ASSERT_EQ(kx_brightness_set(&ctx->brightness, 0.5), 0);
   ASSERT_EQ(rec.gains.back(), (std::array<double, 3>{0.5, 0.5, 0.5}));
   tweaks("{\"nightShift\":true}");
-  EXPECT_EQ(kx_night_shift_enabled(&ctx->brightness), 1);
+  EXPECT_EQ(kx_brightness_night_shift_enabled(&ctx->brightness), 1);
   EXPECT_DOUBLE_EQ(rec.gains.back()[2], 0.5 * KX_NIGHT_SHIFT_GAIN[2]);
   const std::size_t applied = rec.gains.size();
   tweaks("{\"trueTone\":true}");  // Night Shift left alone; True Tone unavailable
   EXPECT_EQ(rec.gains.size(), applied);
-  EXPECT_EQ(kx_night_shift_enabled(&ctx->brightness), 1);
-  EXPECT_EQ(kx_true_tone_enabled(&ctx->brightness), 0);
+  EXPECT_EQ(kx_brightness_night_shift_enabled(&ctx->brightness), 1);
+  EXPECT_EQ(kx_brightness_true_tone_enabled(&ctx->brightness), 0);
   tweaks("{\"nightShift\":\"yes\"}");  // not a Boolean: absent
   EXPECT_EQ(rec.gains.size(), applied);
-  ASSERT_EQ(kx_disp_set_brightness(&ctx->brightness, 1.0), 0);
+  ASSERT_EQ(kx_brightness_set(&ctx->brightness, 1.0), 0);
   EXPECT_DOUBLE_EQ(rec.gains.back()[1], KX_NIGHT_SHIFT_GAIN[1]);
 
   kx_display_tweaks_close(ctx.get());
@@ -109,12 +109,12 @@ TEST_F(Brightness, WithoutBacklightTheRampsCarryBrightnessComposedWithNightShift
 
 TEST_F(Brightness, WithoutRampsNeitherTweakIsSupported) {
   rec.outputs = 0;
-  EXPECT_EQ(kx_night_shift_supported(&ctx->brightness), 0);
-  EXPECT_EQ(kx_night_shift_enabled(&ctx->brightness), 0);
-  EXPECT_EQ(kx_night_shift_set(&ctx->brightness, true), -1);
-  EXPECT_EQ(kx_true_tone_supported(&ctx->brightness), 0);
-  EXPECT_EQ(kx_true_tone_set(&ctx->brightness, true), -1);
-  EXPECT_EQ(kx_disp_set_brightness(&ctx->brightness, 0.3), -1);
+  EXPECT_EQ(kx_brightness_night_shift_supported(&ctx->brightness), 0);
+  EXPECT_EQ(kx_brightness_night_shift_enabled(&ctx->brightness), 0);
+  EXPECT_EQ(kx_brightness_night_shift_set(&ctx->brightness, true), -1);
+  EXPECT_EQ(kx_brightness_true_tone_supported(&ctx->brightness), 0);
+  EXPECT_EQ(kx_brightness_true_tone_set(&ctx->brightness, true), -1);
+  EXPECT_EQ(kx_brightness_set(&ctx->brightness, 0.3), -1);
   kx_display_tweaks_close(ctx.get());
   EXPECT_EQ(rec.restores, 0);
 }

@@ -48,18 +48,18 @@ TEST(GammaRandr, RampsCarryBrightnessAndNightShiftAndComeBack) {
 
   auto ctx = std::make_unique<kx_brightness_context>();
   ctx->sysfs_root = "/nonexistent";
-  kx_brightness_use_randr_gamma(ctx.get());
-  ASSERT_EQ(kx_night_shift_supported(ctx.get()), 1);
-  ASSERT_EQ(kx_disp_set_brightness(ctx.get(), 0.5), 0);
+  kx_gamma_randr_use(ctx.get());
+  ASSERT_EQ(kx_brightness_night_shift_supported(ctx.get()), 1);
+  ASSERT_EQ(kx_brightness_set(ctx.get(), 0.5), 0);
   RampTop now = ramp_top(dpy);
   EXPECT_NEAR(now.red, 32768, 2);
   EXPECT_NEAR(now.blue, 32768, 2);
-  ASSERT_EQ(kx_night_shift_set(ctx.get(), true), 0);
+  ASSERT_EQ(kx_brightness_night_shift_set(ctx.get(), true), 0);
   now = ramp_top(dpy);
   EXPECT_NEAR(now.red, 32768, 2);
   EXPECT_NEAR(now.blue, 65535 * 0.5 * KX_NIGHT_SHIFT_GAIN[2], 2);
 
-  kx_disp_restore_gamma(ctx.get());
+  kx_brightness_restore_gamma(ctx.get());
   now = ramp_top(dpy);
   EXPECT_EQ(now.red, before.red);
   EXPECT_EQ(now.blue, before.blue);

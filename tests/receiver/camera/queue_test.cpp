@@ -7,7 +7,7 @@
 
 #include "receiver/camera/camera.h"
 #include "receiver/camera/camera_queue.h"
-#include "receiver/camera/camera_targets.h"
+#include "receiver/camera/camera_target.h"
 
 namespace {
 
@@ -22,10 +22,10 @@ TEST(CameraTargets, ClampsWidthAndRateAndPicksThePreset) {
       {1920, 29, 1920, 29, 1280, 720},  {1LL << 40, 1LL << 40, 1920, 30, 1280, 720},
   };
   for (const Case& c : cases) {
-    const int width = kx_cam_target_width(c.width);
+    const int width = kx_camera_target_width(c.width);
     EXPECT_EQ(width, c.target_width) << c.width;
-    EXPECT_EQ(kx_cam_target_fps(c.fps), c.target_fps) << c.fps;
-    const kx_cam_preset preset = kx_cam_target_preset(width);
+    EXPECT_EQ(kx_camera_target_fps(c.fps), c.target_fps) << c.fps;
+    const kx_camera_preset preset = kx_camera_target_preset(width);
     EXPECT_EQ(preset.width, c.preset_width) << c.width;
     EXPECT_EQ(preset.height, c.preset_height) << c.width;
   }
@@ -33,24 +33,26 @@ TEST(CameraTargets, ClampsWidthAndRateAndPicksThePreset) {
 
 class CameraQueue : public ::testing::Test {
  protected:
-  int push(std::uint8_t type, std::uint8_t tag, bool key) { return kx_cam_queue_push(queue.get(), type, &tag, 1, key); }
+  int push(std::uint8_t type, std::uint8_t tag, bool key) {
+    return kx_camera_queue_push(queue.get(), type, &tag, 1, key);
+  }
   // (type, tag) of every waiting packet, oldest first.
   std::vector<std::pair<int, int>> drain() {
     std::vector<std::pair<int, int>> out;
-    kx_cam_packet p;
-    while (kx_cam_queue_pop(queue.get(), &p)) out.emplace_back(p.type, p.bytes.at(0));
+    kx_camera_packet p;
+    while (kx_camera_queue_pop(queue.get(), &p)) out.emplace_back(p.type, p.bytes.at(0));
     return out;
   }
   void fill_with_frames() {
-    for (std::uint8_t i = 0; i < KX_CAM_QUEUE_SLOTS; ++i) ASSERT_EQ(push(0x27, i, false), 1);
+    for (std::uint8_t i = 0; i < KX_CAMERA_QUEUE_SLOTS; ++i) ASSERT_EQ(push(0x27, i, false), 1);
   }
-  std::unique_ptr<kx_cam_queue> queue = std::make_unique<kx_cam_queue>();
+  std::unique_ptr<kx_camera_queue> queue = std::make_unique<kx_camera_queue>();
 };
 
 TEST_F(CameraQueue, FullQueueDropsPlainFramesAndMakesRoomForKeyPackets) {
   fill_with_frames();
   EXPECT_EQ(push(0x27, 9, false), 0) << "dropped: the caller asks for a key frame";
-  EXPECT_EQ(drain().size(), KX_CAM_QUEUE_SLOTS);
+  EXPECT_EQ(drain().size(), KX_CAMERA_QUEUE_SLOTS);
 
   fill_with_frames();
   EXPECT_EQ(push(0x26, 7, true), 1);
@@ -62,7 +64,7 @@ TEST_F(CameraQueue, FullQueueDropsPlainFramesAndMakesRoomForKeyPackets) {
 }
 
 TEST_F(CameraQueue, KeyFrameFillingTheQueueKeepsItsParameterSets) {
-  for (std::uint8_t i = 0; i < KX_CAM_QUEUE_SLOTS - 1; ++i) push(0x27, i, false);
+  for (std::uint8_t i = 0; i < KX_CAMERA_QUEUE_SLOTS - 1; ++i) push(0x27, i, false);
   push(0x26, 7, true);  // the sixth packet
   push(0x27, 8, true);
   EXPECT_EQ(drain(), (std::vector<std::pair<int, int>>{{0x26, 7}, {0x27, 8}}));
@@ -70,7 +72,7 @@ TEST_F(CameraQueue, KeyFrameFillingTheQueueKeepsItsParameterSets) {
 
 TEST(CameraPackets, ParameterSetsLayout) {
   const std::vector<std::uint8_t> sps{0x67, 0x64, 0x00}, pps{0x68, 0xEE};
-  EXPECT_EQ(kx_cam_parameter_sets_packet(sps, pps),
+  EXPECT_EQ(kx_camera_parameter_sets_packet(sps, pps),
             (std::vector<std::uint8_t>{1, 2, 0, 0, 0, 3, 0x67, 0x64, 0x00, 0, 0, 0, 2, 0x68, 0xEE}));
 }
 

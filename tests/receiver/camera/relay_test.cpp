@@ -128,7 +128,7 @@ TEST_F(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {
 }
 
 TEST_F(CameraRelay, RequestIsRefusedWhileTheUserDisallowsIt) {
-  ASSERT_EQ(kx_receiver_store_pref(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
+  ASSERT_EQ(kx_privacy_prefs_store(KX_PREF_ALLOW_CAMERA_MIC, false), 0);
   r.send(sender.seal(0x3B, std::string("{\"active\":true}")));
   r.send(sender.seal(0x30, std::string("after")));
   for (auto f = r.next_app_frame(sender); f && f->type != 0x30;) f = r.next_app_frame(sender);

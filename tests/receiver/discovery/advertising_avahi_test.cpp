@@ -25,7 +25,7 @@ bool serve_until(kx_discovery_context* disc, Done done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    if (kx_discovery_drain(disc) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (kx_bonjour_drain(disc) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
 }
@@ -35,10 +35,10 @@ class AdvertisingAvahi : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("QV_SERVICES_RUNNING"))
       GTEST_SKIP() << "needs the avahi-daemon that scripts/services.sh starts (QV_SERVICES_RUNNING is unset)";
-    ASSERT_EQ(kx_discovery_open(&disc), 0);
+    ASSERT_EQ(kx_bonjour_open(&disc), 0);
     observer = std::move(std::get<std::unique_ptr<Registry>>(makeAvahiRegistry(queue.executor())));
   }
-  void TearDown() override { kx_discovery_close(&disc); }
+  void TearDown() override { kx_bonjour_close(&disc); }
 
   kx_discovery_context disc;
   test::TaskQueue queue;
@@ -51,7 +51,7 @@ TEST_F(AdvertisingAvahi, TheReceiverAppearsWithItsRecordAndUpdatesItInPlace) {
   in.name = name;
   in.preferred = in.lan = "10.20.30.40";
   in.panel = "1920 x 1080 px (Test)";
-  ASSERT_EQ(kx_bonjour_register(&disc, name.c_str(), kx_receiver_txt_entries(in)), 0);
+  ASSERT_EQ(kx_bonjour_register(&disc, name.c_str(), kx_txt_fields_receiver_entries(in)), 0);
 
   std::optional<Resolved> resolved;
   auto resolve = std::get<std::unique_ptr<Operation>>(
@@ -67,7 +67,7 @@ TEST_F(AdvertisingAvahi, TheReceiverAppearsWithItsRecordAndUpdatesItInPlace) {
   EXPECT_EQ(txt->count("connectReq"), 0u);
 
   in.connect_token = "1700000000-1";
-  ASSERT_EQ(kx_bonjour_update_txt(&disc, name.c_str(), kx_receiver_txt_entries(in)), 0);
+  ASSERT_EQ(kx_bonjour_update_txt(&disc, name.c_str(), kx_txt_fields_receiver_entries(in)), 0);
   std::optional<std::string> token;
   auto watch = std::get<std::unique_ptr<Operation>>(observer->watchTxt(
       {name, KX_RECEIVER_SERVICE_TYPE, "local"}, {[&](const TxtData& data) {
@@ -89,7 +89,7 @@ TEST_F(AdvertisingAvahi, APublishedSenderReachesTheRoster) {
       {[&](const std::string&) { published = true; }, [](const Error& e) { ADD_FAILURE() << e.message; }}));
   ASSERT_TRUE(queue.runUntil([&] { return published; }));
 
-  ASSERT_EQ(kx_sender_browser_init(&disc, nullptr), 0);
+  ASSERT_EQ(kx_bonjour_browse(&disc, nullptr), 0);
   auto listed = [&] {
     for (int i = 0; i < disc.roster.count; ++i) {
       if (id == disc.roster.entries[i].sender_id) return true;

@@ -47,7 +47,7 @@ class Advertising : public ::testing::Test {
     std::snprintf(a.preferred, sizeof a.preferred, "%s", lan);
     ctx().addresses = a;
     kx_advertising_addresses_changed(&ctx());
-    kx_discovery_drain(&ctx().discovery);
+    kx_bonjour_drain(&ctx().discovery);
   }
 
   std::optional<std::map<std::string, std::string>> own_txt() {
@@ -65,8 +65,8 @@ class Advertising : public ::testing::Test {
     a.txt = std::get<qv::dnssd::TxtData>(qv::dnssd::encodeTxt(entries));
     ASSERT_TRUE(std::holds_alternative<std::monostate>(net().announce(a)));
     // The browse reports it, then the resolve answers.
-    kx_discovery_drain(&ctx().discovery);
-    kx_discovery_drain(&ctx().discovery);
+    kx_bonjour_drain(&ctx().discovery);
+    kx_bonjour_drain(&ctx().discovery);
   }
 
   void type_pin(const char* pin) {
@@ -116,7 +116,7 @@ TEST_F(Advertising, RosterListsSendersThatTakeRequestsPairedFirst) {
   EXPECT_STREQ(roster.target, "aa00aa00aa00aa00");
 
   net().withdraw({"Alpha's Mac", "_quorvastine-sender._tcp", "local"});
-  kx_discovery_drain(&ctx().discovery);
+  kx_bonjour_drain(&ctx().discovery);
   ASSERT_EQ(roster.count, 1);
   EXPECT_STREQ(roster.target, trusted_id.c_str());
 }
@@ -214,7 +214,7 @@ TEST_F(Advertising, ASessionHelloAnswersTheRequest) {
   ASSERT_TRUE(r.handshake(sender, false));
   r.send(sender.seal(0x10, std::string(R"({"senderName":"Mac"})")));
   ASSERT_TRUE(r.pump_until([&] { return ctx().session.hello_received; }));
-  kx_discovery_drain(&ctx().discovery);
+  kx_bonjour_drain(&ctx().discovery);
   EXPECT_EQ(own_txt()->count("connectReq"), 0u);
 }
 

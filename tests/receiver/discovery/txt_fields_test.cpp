@@ -62,7 +62,7 @@ TEST(ReceiverTxt, AddressKeysFollowWhichAddressesExist) {
     want.insert(want.end(), c.address_keys.begin(), c.address_keys.end());
     for (const char* k : {"panel", "version", "supportsHEVCDecode", "supportsHEVCSoftwareDecode", "supportsRawNV12"})
       want.emplace_back(k);
-    EXPECT_EQ(keys(kx_receiver_txt_entries(in)), want) << c.tb << "/" << c.usb << "/" << c.lan;
+    EXPECT_EQ(keys(kx_txt_fields_receiver_entries(in)), want) << c.tb << "/" << c.usb << "/" << c.lan;
   }
 }
 
@@ -73,7 +73,7 @@ TEST(ReceiverTxt, ConnectKeysOnlyWhileARequestIsPending) {
   in.connect_pair = true;
   in.panel_width = 5120;
   in.panel_height = 2880;
-  auto idle = kx_receiver_txt_entries(in);
+  auto idle = kx_txt_fields_receiver_entries(in);
   EXPECT_EQ(value(idle, "connectReq"), "<absent>");
   EXPECT_EQ(value(idle, "connectTarget"), "<absent>");
   EXPECT_EQ(value(idle, "connectPair"), "<absent>");
@@ -82,13 +82,13 @@ TEST(ReceiverTxt, ConnectKeysOnlyWhileARequestIsPending) {
   EXPECT_EQ(value(idle, "supportsHEVCDecode"), "0");
 
   in.connect_token = "1700000000-1";
-  auto pending = kx_receiver_txt_entries(in);
+  auto pending = kx_txt_fields_receiver_entries(in);
   EXPECT_EQ(keys(pending), (std::vector<std::string>{"name", "receiverID", "ip", "panel",
                                                      "version", "supportsHEVCDecode", "supportsHEVCSoftwareDecode",
                                                      "supportsRawNV12", "connectReq", "connectTarget", "connectPair",
                                                      "panelWidth", "panelHeight"}));
   in.connect_target.clear();
-  EXPECT_EQ(value(kx_receiver_txt_entries(in), "connectTarget"), "<absent>");
+  EXPECT_EQ(value(kx_txt_fields_receiver_entries(in), "connectTarget"), "<absent>");
   EXPECT_TRUE(std::holds_alternative<qv::dnssd::TxtData>(qv::dnssd::encodeTxt(pending)));
 }
 
@@ -108,7 +108,7 @@ TEST(SenderPresence, HostileValuesAreCleanedAndCut) {
       {"abc\xe2\x82\xac", 5, "abc"},  // the euro sign would be split
       {"\xe6\x97\xa5\xe6\x9c\xac", 6, "\xe6\x97\xa5\xe6\x9c\xac"},
   };
-  for (const Case& c : cases) EXPECT_EQ(kx_txt_clean_value(c.raw, c.max), c.want) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(kx_txt_fields_clean_value(c.raw, c.max), c.want) << c.raw;
 }
 
 TEST(SenderPresence, ListedOnlyWithAnIdAndRequestsAllowed) {
@@ -125,10 +125,13 @@ TEST(SenderPresence, ListedOnlyWithAnIdAndRequestsAllowed) {
       {{{"senderID", "\x01\x02"}}, false},  // nothing left after cleaning
       {{{"name", "no id"}}, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(kx_sender_presence_accepts_requests(kx_sender_presence_read(c.txt)), c.listed);
+  for (const Case& c : cases)
+    EXPECT_EQ(kx_txt_fields_presence_accepts_requests(kx_txt_fields_read_presence(c.txt)), c.listed);
 
-  const auto p = kx_sender_presence_read({{"senderID", std::string(64, 'f')}, {"name", std::string(200, 'n')},
-                                          {"ip", std::string(100, '1')}, {"busy", "1\n"}});
+  const auto p = kx_txt_fields_read_presence({{"senderID", std::string(64, 'f')},
+                                              {"name", std::string(200, 'n')},
+                                              {"ip", std::string(100, '1')},
+                                              {"busy", "1\n"}});
   EXPECT_EQ(p.sender_id.size(), KX_PRESENCE_ID_MAX);
   EXPECT_EQ(p.name.size(), KX_PRESENCE_NAME_MAX);
   EXPECT_EQ(p.ip.size(), KX_PRESENCE_IP_MAX);

@@ -48,7 +48,7 @@ TEST(InputLog, PrivateFileRotatedAtFourMegabytes) {
   setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
   const std::string path = kx_input_log_path();
   ASSERT_EQ(path, (folder.path() / "Quorvastine Receiver/Logs/input-debug.log").string());
-  kx_receiver_input_log("[input] first %d", 1);
+  kx_input_log_write("[input] first %d", 1);
   struct stat st{};
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -56,7 +56,7 @@ TEST(InputLog, PrivateFileRotatedAtFourMegabytes) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   std::filesystem::resize_file(path, KX_INPUT_LOG_ROTATE_BYTES);
-  kx_receiver_input_log("[input] after %s", "rotation");
+  kx_input_log_write("[input] after %s", "rotation");
   EXPECT_EQ(std::filesystem::file_size(path + ".1"), KX_INPUT_LOG_ROTATE_BYTES);
   std::ifstream in(path);
   std::string line;

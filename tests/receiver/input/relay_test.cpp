@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "receiver/input/disp_keycodes.h"
+#include "receiver/input/mac_keycode.h"
 #include "receiver/input/input_event.h"
 #include "receiver/input/input_queue.h"
 #include "receiver/input/input_relay.h"
@@ -230,9 +230,9 @@ TEST(ScancodeTable, TellingRows) {
                       {224, 59},  {227, 55},  {231, 54},  {3, KX_NO_MAC_KEY},     {232, KX_NO_MAC_KEY},
                       {50, KX_NO_MAC_KEY},    {70, KX_NO_MAC_KEY},    {99, KX_NO_MAC_KEY},
                       {100, KX_NO_MAC_KEY},   {111, KX_NO_MAC_KEY},   {221, KX_NO_MAC_KEY}};
-  for (const Row& r : rows) EXPECT_EQ(kx_disp_mac_keycode_for_sdl_scancode(r.scancode), r.mac) << r.scancode;
+  for (const Row& r : rows) EXPECT_EQ(kx_mac_keycode_for_sdl_scancode(r.scancode), r.mac) << r.scancode;
   int mapped = 0;
-  for (int s = 4; s <= 231; ++s) mapped += kx_disp_mac_keycode_for_sdl_scancode(s) != KX_NO_MAC_KEY ? 1 : 0;
+  for (int s = 4; s <= 231; ++s) mapped += kx_mac_keycode_for_sdl_scancode(s) != KX_NO_MAC_KEY ? 1 : 0;
   EXPECT_EQ(mapped, 108);
 }
 

@@ -32,10 +32,10 @@ bool stop_when_counted(void* arg) {
 
 class Framing : public ::testing::Test {
  protected:
-  void SetUp() override { kx_parser_init(&parser, collect, &seen); }
-  void TearDown() override { kx_parser_free(&parser); }
+  void SetUp() override { kx_framing_init(&parser, collect, &seen); }
+  void TearDown() override { kx_framing_free(&parser); }
   int feed(const Bytes& bytes) {
-    return kx_parser_feed_until(&parser, bytes.data(), bytes.size(), stop_when_counted, &seen);
+    return kx_framing_feed_until(&parser, bytes.data(), bytes.size(), stop_when_counted, &seen);
   }
   Seen seen;
   kx_parser parser;
@@ -85,7 +85,7 @@ TEST_F(Framing, YieldKeepsTheRestForTheNextFeed) {
   EXPECT_EQ(feed(stream), 1);
   EXPECT_EQ(seen.frames.size(), 1u);
   seen.stop_after = 0;
-  EXPECT_EQ(kx_parser_feed_until(&parser, nullptr, 0, stop_when_counted, &seen), 0);
+  EXPECT_EQ(kx_framing_feed_until(&parser, nullptr, 0, stop_when_counted, &seen), 0);
   ASSERT_EQ(seen.frames.size(), 3u);
   EXPECT_EQ(seen.frames[2].type, 0x32);
 }
@@ -102,8 +102,8 @@ class FrameLimits : public Framing, public ::testing::WithParamInterface<LengthC
 
 TEST_P(FrameLimits, LengthIsCheckedAgainstTheLimit) {
   const LengthCase c = GetParam();
-  kx_parser_set_max_pkt_len(&parser, c.limit);
-  kx_parser_set_probe_allowance(&parser, c.probe_allowance);
+  kx_framing_set_max_pkt_len(&parser, c.limit);
+  kx_framing_set_probe_allowance(&parser, c.probe_allowance);
   const Bytes header = {static_cast<std::uint8_t>(c.frame_len >> 24), static_cast<std::uint8_t>(c.frame_len >> 16),
                         static_cast<std::uint8_t>(c.frame_len >> 8), static_cast<std::uint8_t>(c.frame_len), c.type};
   EXPECT_EQ(feed(header), c.accepted ? 0 : -1);

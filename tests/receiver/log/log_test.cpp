@@ -25,15 +25,14 @@ TEST_F(ReceiverLog, LinesKeepTheirTaggedFormOnStderrAndReachTheRing) {
     const char* message;
   };
   const Case cases[] = {
-      {[] { kx_log_info(KX_LOG_MAIN, "%llu fps", 60ULL); }, "[main] 60 fps\n", "main", qv::log::Level::info,
-       "60 fps"},
+      {[] { kx_log_info(KX_LOG_MAIN, "%llu fps", 60ULL); }, "[main] 60 fps\n", "main", qv::log::Level::info, "60 fps"},
       {[] { kx_log_notice(KX_LOG_OWN_DESKTOP, "hot keys %s", "off"); }, "[own-desktop] hot keys off\n", "own-desktop",
        qv::log::Level::notice, "hot keys off"},
       {[] { kx_log_error(KX_LOG_NET, "bad pkt_len=%u (limit=%u)", 0u, 4096u); }, "[net] bad pkt_len=0 (limit=4096)\n",
        "net", qv::log::Level::error, "bad pkt_len=0 (limit=4096)"},
       {[] { kx_log_notice(KX_LOG_CONNECTION, "%s value=%lld", "session_closed", 0LL); },
        "[connection] session_closed value=0\n", "connection", qv::log::Level::notice, "session_closed value=0"},
-      {[] { kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed"); }, "kx_net_listen failed\n",
+      {[] { kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed"); }, "kx_listener_open failed\n",
        "main", qv::log::Level::error, "kx_net_listen failed"},
       {[] { kx_log_bare(qv::log::Level::info, KX_LOG_INPUT, "[input][sender->receiver] received"); },
        "[input][sender->receiver] received\n", "input", qv::log::Level::info, "[input][sender->receiver] received"},

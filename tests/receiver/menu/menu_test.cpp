@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "receiver/menu/menu_text.h"
+#include "receiver/menu/menu.h"
 #include "receiver/menu/power.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/menu/privacy_prefs.h"
@@ -69,9 +69,9 @@ class Power : public ::testing::Test {
     backend.release_system = [](void* a, std::uint32_t) { --static_cast<PowerRecorder*>(a)->system_holds; };
     backend.declare_activity = [](void* a) { ++static_cast<PowerRecorder*>(a)->activities; };
     backend.arg = &rec;
-    kx_receiver_set_power_backend(backend);
+    kx_power_set_backend(backend);
   }
-  void TearDown() override { kx_receiver_release_power_assertions(); }
+  void TearDown() override { kx_power_release_assertions(); }
 
   bool held() const { return rec.display_holds == 1 && rec.system_holds == 1; }
   bool released() const { return rec.display_holds == 0 && rec.system_holds == 0; }
@@ -81,32 +81,32 @@ class Power : public ::testing::Test {
 };
 
 TEST_F(Power, KeepAwakeHoldsWithoutSessionUntilUnchecked) {
-  EXPECT_EQ(kx_receiver_allow_camera_mic(), 1) << "fresh system: both choices on";
-  EXPECT_EQ(kx_receiver_keep_awake_while_idle(), 1);
-  kx_receiver_set_session_awake(false);
+  EXPECT_EQ(kx_privacy_prefs_allow_camera_mic(), 1) << "fresh system: both choices on";
+  EXPECT_EQ(kx_privacy_prefs_keep_awake_while_idle(), 1);
+  kx_power_set_session_awake(false);
   EXPECT_TRUE(held());
-  kx_receiver_sync_power_assertions();
+  kx_power_sync_assertions();
   EXPECT_TRUE(held()) << "no second hold";
 
-  kx_receiver_toggle_keep_awake();
-  EXPECT_EQ(kx_receiver_keep_awake_while_idle(), 0);
+  kx_privacy_menu_toggle_keep_awake();
+  EXPECT_EQ(kx_privacy_prefs_keep_awake_while_idle(), 0);
   EXPECT_TRUE(released()) << "released at once";
 
-  kx_receiver_set_session_awake(true);
+  kx_power_set_session_awake(true);
   EXPECT_TRUE(held());
   EXPECT_EQ(rec.activities, 1);
-  kx_receiver_set_session_awake(false);
+  kx_power_set_session_awake(false);
   EXPECT_TRUE(released());
 }
 
 TEST_F(Power, FailedHoldIsRetriedAtTheNextSyncAndQuitReleases) {
   rec.fail = true;
-  kx_receiver_set_session_awake(true);
-  EXPECT_FALSE(kx_receiver_display_assertion_held());
+  kx_power_set_session_awake(true);
+  EXPECT_FALSE(kx_power_display_assertion_held());
   rec.fail = false;
-  kx_receiver_sync_power_assertions();
+  kx_power_sync_assertions();
   EXPECT_TRUE(held());
-  kx_receiver_quit_from_menu();
+  kx_privacy_menu_quit();
   EXPECT_TRUE(released());
 }
 

@@ -1,4 +1,4 @@
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -46,10 +46,10 @@ nv12 bars(bool full) {
   return f;
 }
 
-std::vector<std::uint32_t> read_back(kx_disp* d, int* w, int* h) {
-  kx_disp_output_size(d, w, h);
+std::vector<std::uint32_t> read_back(kx_window* d, int* w, int* h) {
+  kx_window_output_size(d, w, h);
   std::vector<std::uint32_t> px(static_cast<std::size_t>(*w) * *h);
-  EXPECT_EQ(SDL_RenderReadPixels(kx_disp_renderer(d), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), *w * 4), 0)
+  EXPECT_EQ(SDL_RenderReadPixels(kx_window_renderer(d), nullptr, SDL_PIXELFORMAT_ARGB8888, px.data(), *w * 4), 0)
       << SDL_GetError();
   return px;
 }
@@ -78,22 +78,22 @@ class Presenter : public ::testing::TestWithParam<const char*> {
     display_ = std::make_unique<qv::test::ScopedDisplayVariable>(xvfb_->display());
     setenv("KX_RECEIVER_RENDER_DRIVER", GetParam(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    d_ = kx_disp_create(0);
+    d_ = kx_window_create(0);
     ASSERT_NE(d_, nullptr);
   }
   void TearDown() override {
-    kx_disp_destroy(d_);
+    kx_window_destroy(d_);
     unsetenv("KX_RECEIVER_RENDER_DRIVER");
   }
   std::unique_ptr<qv::test::XvfbServer> xvfb_;
   std::unique_ptr<qv::test::ScopedDisplayVariable> display_;
-  kx_disp* d_ = nullptr;
+  kx_window* d_ = nullptr;
 };
 
 TEST_P(Presenter, Nv12BarsShowTheirColoursInBothRanges) {
   for (const bool full : {false, true}) {
     const nv12 f = bars(full);
-    ASSERT_EQ(kx_disp_render_nv12_ex(d_, f.y.data(), kW, f.cbcr.data(), kW, kW, kH, full ? 1 : 0, 0), 0);
+    ASSERT_EQ(kx_window_render_nv12_ex(d_, f.y.data(), kW, f.cbcr.data(), kW, kW, kH, full ? 1 : 0, 0), 0);
     int w = 0, h = 0;
     const std::vector<std::uint32_t> px = read_back(d_, &w, &h);
     for (int i = 0; i < 4; ++i) {
@@ -103,19 +103,19 @@ TEST_P(Presenter, Nv12BarsShowTheirColoursInBothRanges) {
       EXPECT_NEAR(p & 0xff, kBars[i].b, 18) << "bar " << i << (full ? " full" : " video");
     }
   }
-  EXPECT_EQ(kx_disp_video_shown(d_), 1);
+  EXPECT_EQ(kx_window_video_shown(d_), 1);
 }
 
 TEST_P(Presenter, BgraFrameIsShownExactly) {
   int w = 0, h = 0;
-  kx_disp_output_size(d_, &w, &h);
+  kx_window_output_size(d_, &w, &h);
   auto frame = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::BGRA, w, h);
   const qv::pixel::Plane& p = frame->plane(0);
   for (int y = 0; y < h; ++y) {
     auto* row = reinterpret_cast<std::uint32_t*>(p.data + y * p.stride);
     for (int x = 0; x < w; ++x) row[x] = static_cast<std::uint32_t>((x * 7 + y * 13) & 0xffffff);
   }
-  ASSERT_EQ(kx_disp_render_frame(d_, frame, 0), 0);
+  ASSERT_EQ(kx_window_render_frame(d_, frame, 0), 0);
   const std::vector<std::uint32_t> px = read_back(d_, &w, &h);
   int wrong = 0;
   for (int y = 0; y < h; ++y) {
@@ -127,23 +127,23 @@ TEST_P(Presenter, BgraFrameIsShownExactly) {
 TEST_P(Presenter, CursorImagesAreBoundedInBytesPointsAndPixels) {
   const std::vector<std::uint8_t> fine = png_of(48, 48);
   const std::vector<std::uint8_t> wide = png_of(KX_CURSOR_PNG_MAX_SIDE + 1, 8);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), fine.size(), 24, 24, 2, 2), 0);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), fine.size(), 256, 256, 2, 2), 0);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), fine.size(), 256.01f, 24, 2, 2), -1);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), fine.size(), 0.5f, 24, 2, 2), -1);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, wide.data(), wide.size(), 24, 24, 2, 2), KX_CURSOR_PNG_TOO_LARGE);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), fine.size() / 2, 24, 24, 2, 2), KX_CURSOR_PNG_CORRUPT);
-  EXPECT_EQ(kx_disp_set_cursor_image(d_, 1, fine.data(), KX_CURSOR_PNG_MAX_BYTES + 1, 24, 24, 2, 2),
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), fine.size(), 24, 24, 2, 2), 0);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), fine.size(), 256, 256, 2, 2), 0);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), fine.size(), 256.01f, 24, 2, 2), -1);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), fine.size(), 0.5f, 24, 2, 2), -1);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, wide.data(), wide.size(), 24, 24, 2, 2), KX_CURSOR_PNG_TOO_LARGE);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), fine.size() / 2, 24, 24, 2, 2), KX_CURSOR_PNG_CORRUPT);
+  EXPECT_EQ(kx_window_set_cursor_image(d_, 1, fine.data(), KX_CURSOR_PNG_MAX_BYTES + 1, 24, 24, 2, 2),
             KX_CURSOR_PNG_BAD_LENGTH);
 }
 
 TEST_P(Presenter, BuiltInCursorIsDrawnAtTheScaledPosition) {
   int w = 0, h = 0;
-  kx_disp_output_size(d_, &w, &h);
+  kx_window_output_size(d_, &w, &h);
   auto frame = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::BGRA, 16, 16);
   for (int y = 0; y < 16; ++y) std::memset(frame->plane(0).data + y * frame->plane(0).stride, 0x40, 64);
-  kx_disp_set_cursor(d_, 50, 50, 100, 100, 1, 0, 0);
-  ASSERT_EQ(kx_disp_render_frame(d_, frame, 0), 0);
+  kx_window_set_cursor(d_, 50, 50, 100, 100, 1, 0, 0);
+  ASSERT_EQ(kx_window_render_frame(d_, frame, 0), 0);
   const std::vector<std::uint32_t> px = read_back(d_, &w, &h);
   // The arrow's white edge runs down from the hot spot at the output's centre.
   EXPECT_EQ(px[static_cast<std::size_t>(h / 2 + 10) * w + w / 2] & 0xffffff, 0xffffffu);

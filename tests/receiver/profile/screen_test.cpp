@@ -21,7 +21,7 @@ TEST(ScreenProbe, HeadlessDriverGivesTheFixedFiveKPanel) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
   kx_profile_screen s;
-  ASSERT_EQ(kx_profile_probe_screen(0, &s), 0);
+  ASSERT_EQ(kx_profile_screen_probe(0, &s), 0);
   SDL_Quit();
   unsetenv("SDL_VIDEODRIVER");
   EXPECT_STREQ(s.name, "Receiver Display");
@@ -36,7 +36,7 @@ TEST(ScreenProbe, HeadlessDriverGivesTheFixedFiveKPanel) {
 
 TEST(ScreenProbe, NothingWithoutVideo) {
   kx_profile_screen s;
-  EXPECT_EQ(kx_profile_probe_screen(0, &s), -1);
+  EXPECT_EQ(kx_profile_screen_probe(0, &s), -1);
 }
 
 // An Xvfb of its own with a 5120 x 2880 screen; DISPLAY points at it while the fixture lives.
@@ -69,7 +69,7 @@ class RandrProbe : public ::testing::Test {
 
 TEST_F(RandrProbe, ReadsPanelModeAndDesktopScale) {
   kx_profile_screen s;
-  ASSERT_EQ(kx_profile_probe_randr(0, 0, &s), 0);
+  ASSERT_EQ(kx_profile_randr_probe(0, 0, &s), 0);
   EXPECT_STREQ(s.name, "Receiver Display");  // Xvfb has no EDID
   EXPECT_EQ(s.panel_width, 5120u);
   EXPECT_EQ(s.panel_height, 2880u);
@@ -78,13 +78,13 @@ TEST_F(RandrProbe, ReadsPanelModeAndDesktopScale) {
   EXPECT_FALSE(s.built_in);
 
   set_dpi(192);
-  ASSERT_EQ(kx_profile_probe_randr(0, 0, &s), 0);
+  ASSERT_EQ(kx_profile_randr_probe(0, 0, &s), 0);
   EXPECT_EQ(s.logical_width, 2560u);
   EXPECT_EQ(s.logical_height, 1440u);
   EXPECT_EQ(s.backing_width, 5120u);
   EXPECT_EQ(s.backing_height, 2880u);
 
-  EXPECT_EQ(kx_profile_probe_randr(1, 1, &s), -1);  // no CRTC starts there
+  EXPECT_EQ(kx_profile_randr_probe(1, 1, &s), -1);  // no CRTC starts there
 }
 
 }  // namespace

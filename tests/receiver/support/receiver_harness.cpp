@@ -43,7 +43,7 @@ ReceiverHarness::ReceiverHarness() : ctx_(std::make_unique<kx_receiver_context>(
   options.port = 0;
   ctx_->clock = {clock, this};
   // Service discovery on an in-process network, so that no test depends on a daemon.
-  ctx_->discovery.registry = std::make_unique<qv::dnssd::MemoryRegistry>(kx_discovery_executor(&ctx_->discovery));
+  ctx_->discovery.registry = std::make_unique<qv::dnssd::MemoryRegistry>(kx_bonjour_executor(&ctx_->discovery));
   kx_startup_open(ctx_.get(), options);
   if (ctx_->link.listen_fd < 0) throw std::runtime_error("receiver did not start");
 }
@@ -77,7 +77,7 @@ Bytes ReceiverHarness::connect() {
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = htons(static_cast<std::uint16_t>(kx_net_local_port(ctx_->link.listen_fd)));
+  addr.sin_port = htons(static_cast<std::uint16_t>(kx_listener_local_port(ctx_->link.listen_fd)));
   if (::connect(peer_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
   fcntl(peer_, F_SETFL, fcntl(peer_, F_GETFL) | O_NONBLOCK);
   auto hello = next_frame();

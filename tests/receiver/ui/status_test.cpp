@@ -243,7 +243,7 @@ TEST(StatusLayout, PointInPinInputMapsWindowPointsThroughTheScale) {
       {980, 620, 0, 0, 500, 100, 0},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(kx_status_point_in_pin_input(c.window_w, c.window_h, c.output_w, c.output_h, c.x, c.y), c.inside)
+    EXPECT_EQ(kx_status_layout_point_in_pin_input(c.window_w, c.window_h, c.output_w, c.output_h, c.x, c.y), c.inside)
         << c.x << "," << c.y;
   }
 }

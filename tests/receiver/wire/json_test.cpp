@@ -14,7 +14,7 @@ namespace {
 
 std::string escaped(std::string_view text) {
   std::string out;
-  kx_json_escape(out, text);
+  kx_json_write_escaped(out, text);
   return out;
 }
 
@@ -32,10 +32,10 @@ TEST(ReceiverJsonWrite, EscapesSoThatAnyTextIsValidJson) {
     return s;
   }();
   kx_json_writer w;
-  kx_json_add_string(&w, "text", every_byte);
-  kx_json_add_int(&w, "n", -5);
-  kx_json_add_bool(&w, "ok", true);
-  const std::string& json = kx_json_finish(&w);
+  kx_json_write_string(&w, "text", every_byte);
+  kx_json_write_int(&w, "n", -5);
+  kx_json_write_bool(&w, "ok", true);
+  const std::string& json = kx_json_write_finish(&w);
   const auto parsed = nlohmann::json::parse(json);
   EXPECT_EQ(parsed["n"], -5);
   EXPECT_EQ(parsed["ok"], true);
@@ -46,7 +46,7 @@ TEST(ReceiverJsonWrite, EscapesSoThatAnyTextIsValidJson) {
 TEST(ReceiverJsonRead, ReadsTypedFieldsAndTreatsOtherTypesAsAbsent) {
   const std::string text = R"({"s":"x\"y\\z\nw","i":-7,"u":42,"r":0.25,"b":true,"wrong":"1"})";
   nlohmann::json obj;
-  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  ASSERT_TRUE(kx_json_read_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
   std::string s;
   EXPECT_TRUE(kx_json_read_string(obj, "s", 100, s));
   EXPECT_EQ(s, "x\"y\\z\nw");
@@ -71,9 +71,9 @@ TEST(ReceiverJsonRead, ReadsTypedFieldsAndTreatsOtherTypesAsAbsent) {
 TEST(ReceiverJsonRead, FallbackReadsTakeTheFallbackForAbsentMistypedOrUnparsedFields) {
   const std::string text = R"({"s":"abc","i":7,"r":0.5,"b":true,"wrong":[1]})";
   nlohmann::json obj;
-  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  ASSERT_TRUE(kx_json_read_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
   nlohmann::json unparsed;
-  ASSERT_FALSE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>("[1]"), 3, unparsed));
+  ASSERT_FALSE(kx_json_read_object(reinterpret_cast<const std::uint8_t*>("[1]"), 3, unparsed));
   for (const nlohmann::json* o : {&obj, &unparsed}) {
     const bool parsed = o == &obj;
     EXPECT_EQ(kx_json_read_string_or(*o, "s", 2, "f"), parsed ? "ab" : "f");
@@ -91,14 +91,14 @@ TEST(ReceiverJsonRead, RefusesWhatIsNotOneObject) {
   const char* cases[] = {"", "[]", "\"x\"", "{\"a\":1", "{\"a\":1} x", "{\"a\":\"\xff\"}"};
   for (const char* text : cases) {
     nlohmann::json obj;
-    EXPECT_FALSE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), obj)) << text;
+    EXPECT_FALSE(kx_json_read_object(reinterpret_cast<const std::uint8_t*>(text), std::strlen(text), obj)) << text;
   }
 }
 
 TEST(ReceiverJsonRead, LongStringsAreCutOnACharacterBoundary) {
   const std::string text = "{\"t\":\"" + std::string(4094, 'a') + "\xC3\xA9\xC3\xA9\"}";
   nlohmann::json obj;
-  ASSERT_TRUE(kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
+  ASSERT_TRUE(kx_json_read_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), obj));
   std::string t;
   ASSERT_TRUE(kx_json_read_string(obj, "t", 4095, t));
   EXPECT_EQ(t, std::string(4094, 'a'));
@@ -110,7 +110,7 @@ TEST(ReceiverJsonRead, LongStringsAreCutOnACharacterBoundary) {
 TEST(ReceiverJsonRead, RecordsOverTheSizeOrDepthLimitAreRefused) {
   const auto parses = [](const std::string& text) {
     nlohmann::json out;
-    return kx_json_parse_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+    return kx_json_read_object(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
   };
   const auto padded = [](std::size_t total) {
     const std::string frame = "{\"a\":\"\"}";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
 #include "test_streams.h"
 
 namespace {
@@ -25,12 +25,12 @@ struct Collected {
 void collect(void* user, kx_picture* picture) { static_cast<Collected*>(user)->pictures.push_back(*picture); }
 
 struct Decoder {
-  kx_dec* dec = kx_dec_create();
+  kx_decoder* dec = kx_decoder_create();
   Collected out;
-  Decoder() { kx_dec_set_pixbuf_cb(dec, collect, &out); }
-  ~Decoder() { kx_dec_destroy(dec); }
-  int params(const std::vector<std::uint8_t>& m) { return kx_dec_set_param_sets(dec, m.data(), m.size()); }
-  int feed(const std::vector<std::uint8_t>& au) { return kx_dec_feed_frame(dec, au.data(), au.size()); }
+  Decoder() { kx_decoder_set_pixbuf_cb(dec, collect, &out); }
+  ~Decoder() { kx_decoder_destroy(dec); }
+  int params(const std::vector<std::uint8_t>& m) { return kx_decoder_set_param_sets(dec, m.data(), m.size()); }
+  int feed(const std::vector<std::uint8_t>& au) { return kx_decoder_feed_frame(dec, au.data(), au.size()); }
 };
 
 std::vector<YuvPicture> sourcePictures(int count = kFrames) {
@@ -45,12 +45,14 @@ void expectClose(const kx_picture& got, const YuvPicture& source) {
   ASSERT_EQ(got.buffer->width(), source.width);
   ASSERT_EQ(got.buffer->height(), source.height);
   const auto& y = got.buffer->plane(0);
-  EXPECT_GE(qv::test::psnr(y.data, y.stride, source.y.data(), std::size_t(source.width), source.width, source.height), 35.0);
+  EXPECT_GE(qv::test::psnr(y.data, y.stride, source.y.data(), std::size_t(source.width), source.width, source.height),
+            35.0);
   // Cb sits at the even bytes of the interleaved plane.
   const auto& uv = got.buffer->plane(1);
   std::vector<std::uint8_t> cb(source.u.size());
   for (int row = 0; row < source.height / 2; ++row) {
-    for (int x = 0; x < source.width / 2; ++x) cb[std::size_t(row) * (source.width / 2) + x] = uv.data[row * uv.stride + 2 * x];
+    for (int x = 0; x < source.width / 2; ++x)
+      cb[std::size_t(row) * (source.width / 2) + x] = uv.data[row * uv.stride + 2 * x];
   }
   EXPECT_GE(qv::test::psnr(cb.data(), std::size_t(source.width / 2), source.u.data(), std::size_t(source.width / 2),
                            source.width / 2, source.height / 2),
@@ -68,7 +70,7 @@ TEST_P(DecodeStream, DecodesToTheSourcePicture) {
   for (const auto& au : stream.accessUnits) EXPECT_EQ(d.feed(au), 0);
   ASSERT_EQ(d.out.pictures.size(), source.size());
   for (std::size_t i = 0; i < source.size(); ++i) expectClose(d.out.pictures[i], source[i]);
-  EXPECT_EQ(kx_dec_errors(d.dec), 0u);
+  EXPECT_EQ(kx_decoder_errors(d.dec), 0u);
 }
 
 // Reopening would lose the reference pictures, and the P-frames after the repeat would not decode.
@@ -153,7 +155,7 @@ TEST(DecodeAccessUnits, RefusedWithoutDecoderOrWithBadLengths) {
   EXPECT_TRUE(d.out.pictures.empty());
 
   ASSERT_EQ(d.feed(stream.accessUnits[0]), 0);
-  kx_dec_reset(d.dec);
+  kx_decoder_reset(d.dec);
   EXPECT_EQ(d.feed(stream.accessUnits[1]), -1) << "after a reset the decoder needs parameter sets again";
   EXPECT_EQ(d.out.pictures.size(), 1u);
 }

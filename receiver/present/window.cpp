@@ -1,4 +1,4 @@
-#include "receiver/present/disp.h"
+#include "receiver/present/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,12 +24,12 @@ constexpr float kMaxCursorPoints = 256.0f;
 
 }  // namespace
 
-struct kx_disp {
+struct kx_window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<KXVideoRenderer> video;
   SDL_Texture* screen_texture = nullptr;
-  kx_disp_screen_kind screen_kind = kx_disp_screen_kind::status;
+  kx_window_screen_kind screen_kind = kx_window_screen_kind::status;
   int screen_width = 0;
   int screen_height = 0;
   std::uint64_t screen_revision = 0;
@@ -50,7 +50,7 @@ namespace {
 
 // In a window a picture that fits the display is shown at its own size, one picture pixel to one pixel.
 // Streams are never smaller than the default window; a smaller picture keeps it.
-void windowed_size(const kx_disp* d, int* width, int* height) {
+void windowed_size(const kx_window* d, int* width, int* height) {
   *width = kWindowedWidth;
   *height = kWindowedHeight;
   if (!d->video_shown || d->video_width < kWindowedWidth || d->video_height < kWindowedHeight) return;
@@ -62,7 +62,7 @@ void windowed_size(const kx_disp* d, int* width, int* height) {
   *height = d->video_height;
 }
 
-void refresh_window_mode(kx_disp* d) {
+void refresh_window_mode(kx_window* d) {
   const bool fullscreen = (d->video_shown || d->connecting_shown) && d->fullscreen_allowed;
   if (fullscreen) {
     SDL_SetWindowFullscreen(d->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -85,33 +85,33 @@ void refresh_window_mode(kx_disp* d) {
   }
 }
 
-void set_states(kx_disp* d, bool video, bool connecting) {
+void set_states(kx_window* d, bool video, bool connecting) {
   if (d->video_shown == video && d->connecting_shown == connecting) return;
   d->video_shown = video;
   d->connecting_shown = connecting;
   refresh_window_mode(d);
 }
 
-void note_video_size(kx_disp* d, int width, int height) {
+void note_video_size(kx_window* d, int width, int height) {
   if (d->video_width == width && d->video_height == height) return;
   d->video_width = width;
   d->video_height = height;
   refresh_window_mode(d);
 }
 
-void set_flag(kx_disp* d, bool* flag, int value) {
+void set_flag(kx_window* d, bool* flag, int value) {
   if (*flag == (value != 0)) return;
   *flag = value != 0;
   refresh_window_mode(d);
 }
 
-int finish_frame(kx_disp* d, int uploaded) {
+int finish_frame(kx_window* d, int uploaded) {
   if (uploaded != 0) return -1;
   d->last_frame_ms = SDL_GetTicks();
   return d->video->draw(d->cursor);
 }
 
-int upload_screen(kx_disp* d, const kx_disp_screen& s) {
+int upload_screen(kx_window* d, const kx_window_screen& s) {
   const bool same = d->screen_texture != nullptr && d->screen_kind == s.kind && d->screen_width == s.width &&
                     d->screen_height == s.height && d->screen_revision == s.revision;
   if (same) return 0;
@@ -136,7 +136,7 @@ int upload_screen(kx_disp* d, const kx_disp_screen& s) {
   return 0;
 }
 
-void print_sizes(kx_disp* d) {
+void print_sizes(kx_window* d) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(d->renderer, &info);
   int ww = 0, wh = 0, ow = 0, oh = 0;
@@ -148,7 +148,7 @@ void print_sizes(kx_disp* d) {
 
 }  // namespace
 
-kx_disp* kx_disp_create(int fullscreen_allowed) {
+kx_window* kx_window_create(int fullscreen_allowed) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "best");
   // SIGINT and SIGTERM stay with the receiver's own handler.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -156,7 +156,7 @@ kx_disp* kx_disp_create(int fullscreen_allowed) {
     kx_log_error(KX_LOG_DISP, "SDL_Init: %s", SDL_GetError());
     return nullptr;
   }
-  auto d = std::make_unique<kx_disp>();
+  auto d = std::make_unique<kx_window>();
   d->window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kWindowedWidth,
                                kWindowedHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (d->window == nullptr) {
@@ -175,13 +175,13 @@ kx_disp* kx_disp_create(int fullscreen_allowed) {
   SDL_RenderSetLogicalSize(d->renderer, 0, 0);
   print_sizes(d.get());
   d->fullscreen_allowed = fullscreen_allowed != 0;
-  d->video = kx_video_renderer_create_sdl(d->renderer);
+  d->video = kx_sdl_video_renderer_create(d->renderer);
   refresh_window_mode(d.get());
   SDL_ShowWindow(d->window);
   return d.release();
 }
 
-void kx_disp_destroy(kx_disp* d) {
+void kx_window_destroy(kx_window* d) {
   if (d == nullptr) return;
   d->video.reset();
   SDL_ShowCursor(SDL_ENABLE);
@@ -193,28 +193,28 @@ void kx_disp_destroy(kx_disp* d) {
   delete d;
 }
 
-SDL_Window* kx_disp_window(const kx_disp* d) { return d->window; }
-SDL_Renderer* kx_disp_renderer(const kx_disp* d) { return d->renderer; }
+SDL_Window* kx_window_sdl(const kx_window* d) { return d->window; }
+SDL_Renderer* kx_window_renderer(const kx_window* d) { return d->renderer; }
 
-int kx_disp_event_fd(const kx_disp* d) {
+int kx_window_event_fd(const kx_window* d) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(d->window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return -1;
   return ConnectionNumber(info.info.x11.display);
 }
 
-int kx_disp_window_size(const kx_disp* d, int* width, int* height) {
+int kx_window_size(const kx_window* d, int* width, int* height) {
   SDL_GetWindowSize(d->window, width, height);
   return *width > 0 && *height > 0 ? 0 : -1;
 }
 
-int kx_disp_output_size(const kx_disp* d, int* width, int* height) {
+int kx_window_output_size(const kx_window* d, int* width, int* height) {
   if (SDL_GetRendererOutputSize(d->renderer, width, height) != 0) return -1;
   return *width > 0 && *height > 0 ? 0 : -1;
 }
 
-int kx_disp_get_info(const kx_disp* d, kx_disp_info* info) {
-  *info = kx_disp_info{};
+int kx_window_get_info(const kx_window* d, kx_window_info* info) {
+  *info = kx_window_info{};
   if (d == nullptr || d->window == nullptr || d->renderer == nullptr) return -1;
   const int display = SDL_GetWindowDisplayIndex(d->window);
   SDL_DisplayMode mode{};
@@ -237,18 +237,18 @@ int kx_disp_get_info(const kx_disp* d, kx_disp_info* info) {
   return 0;
 }
 
-void kx_disp_set_connection_state(kx_disp* d, int connected) {
+void kx_window_set_connection_state(kx_window* d, int connected) {
   if (connected == 0) d->video->forgetCursorImage();
   set_states(d, connected != 0 && d->video_shown, false);
 }
 
-void kx_disp_set_input_capture_active(kx_disp* d, int active) { set_flag(d, &d->input_capture_active, active); }
-void kx_disp_set_input_intercept_active(kx_disp* d, int active) { set_flag(d, &d->input_intercept_active, active); }
-void kx_disp_set_own_desktop(kx_disp* d, int shown) { set_flag(d, &d->own_desktop_shown, shown); }
-int kx_disp_video_shown(const kx_disp* d) { return d->video_shown ? 1 : 0; }
-int kx_disp_connecting_shown(const kx_disp* d) { return d->connecting_shown ? 1 : 0; }
+void kx_window_set_input_capture_active(kx_window* d, int active) { set_flag(d, &d->input_capture_active, active); }
+void kx_window_set_input_intercept_active(kx_window* d, int active) { set_flag(d, &d->input_intercept_active, active); }
+void kx_window_set_own_desktop(kx_window* d, int shown) { set_flag(d, &d->own_desktop_shown, shown); }
+int kx_window_video_shown(const kx_window* d) { return d->video_shown ? 1 : 0; }
+int kx_window_connecting_shown(const kx_window* d) { return d->connecting_shown ? 1 : 0; }
 
-int kx_disp_render_frame(kx_disp* d, const qv::pixel::PixelBufferRef& frame, int full_range) {
+int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range) {
   if (d == nullptr || frame == nullptr) return -1;
   set_states(d, true, false);
   note_video_size(d, frame->width(), frame->height());
@@ -258,14 +258,14 @@ int kx_disp_render_frame(kx_disp* d, const qv::pixel::PixelBufferRef& frame, int
   }
   const qv::pixel::Plane& y = frame->plane(0);
   const qv::pixel::Plane& c = frame->plane(1);
-  const kx_nv12_planes planes{y.data, static_cast<int>(y.stride), c.data, static_cast<int>(c.stride),
-                              frame->width(), frame->height()};
+  const kx_nv12_planes planes{
+      y.data, static_cast<int>(y.stride), c.data, static_cast<int>(c.stride), frame->width(), frame->height()};
   return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
 }
 
 // SDL has no wide-gamut output; such frames are shown as sRGB.
-int kx_disp_render_nv12_ex(kx_disp* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr, int cbcr_stride,
-                           int width, int height, int full_range, int /*wide_gamut*/) {
+int kx_window_render_nv12_ex(kx_window* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr,
+                             int cbcr_stride, int width, int height, int full_range, int /*wide_gamut*/) {
   if (d == nullptr || y == nullptr || cbcr == nullptr || width <= 0 || height <= 0) return -1;
   set_states(d, true, false);
   note_video_size(d, width, height);
@@ -273,27 +273,27 @@ int kx_disp_render_nv12_ex(kx_disp* d, const std::uint8_t* y, int y_stride, cons
   return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
 }
 
-int kx_disp_render_current(kx_disp* d) { return d->video->hasPicture() ? d->video->draw(d->cursor) : -1; }
+int kx_window_render_current(kx_window* d) { return d->video->hasPicture() ? d->video->draw(d->cursor) : -1; }
 
-void kx_disp_set_cursor(kx_disp* d, int x, int y, int source_width, int source_height, int visible, int type,
-                        int large) {
-  d->cursor = kx_cursor_state{x, y, source_width < 2 ? 1 : source_width, source_height < 2 ? 1 : source_height,
-                              visible, type, large};
+void kx_window_set_cursor(kx_window* d, int x, int y, int source_width, int source_height, int visible, int type,
+                          int large) {
+  d->cursor = kx_cursor_state{
+      x, y, source_width < 2 ? 1 : source_width, source_height < 2 ? 1 : source_height, visible, type, large};
   if (d->own_desktop_shown) return;
   const bool paused = SDL_GetTicks() - d->last_frame_ms > kCursorRedrawAfterMs;
   if (paused && d->video_shown && d->video->hasPicture()) d->video->draw(d->cursor);
 }
 
-int kx_disp_set_cursor_image(kx_disp* d, std::uint32_t /*cursor_id*/, const std::uint8_t* png, std::size_t length,
-                             float point_width, float point_height, float hotspot_x, float hotspot_y) {
+int kx_window_set_cursor_image(kx_window* d, std::uint32_t /*cursor_id*/, const std::uint8_t* png, std::size_t length,
+                               float point_width, float point_height, float hotspot_x, float hotspot_y) {
   const auto in_bounds = [](float v) { return v > kMinCursorPoints && v <= kMaxCursorPoints; };
   if (!in_bounds(point_width) || !in_bounds(point_height)) return -1;
   return d->video->setCursorImage(png, length, kx_cursor_image_info{point_width, point_height, hotspot_x, hotspot_y});
 }
 
-int kx_disp_present_screen(kx_disp* d, const kx_disp_screen& screen) {
+int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   if (d == nullptr || screen.pixels == nullptr || screen.width <= 0 || screen.height <= 0) return -1;
-  const bool splash = screen.kind == kx_disp_screen_kind::splash;
+  const bool splash = screen.kind == kx_window_screen_kind::splash;
   set_states(d, false, splash);
   if (upload_screen(d, screen) != 0) return -1;
   if (screen.title != nullptr) SDL_SetWindowTitle(d->window, screen.title);
@@ -301,7 +301,7 @@ int kx_disp_present_screen(kx_disp* d, const kx_disp_screen& screen) {
   SDL_RenderCopy(d->renderer, d->screen_texture, nullptr, nullptr);
   if (splash) {
     int w = 0, h = 0;
-    if (kx_disp_output_size(d, &w, &h) == 0) kx_spinner_draw(d->renderer, w, h, SDL_GetTicks64());
+    if (kx_window_output_size(d, &w, &h) == 0) kx_spinner_draw(d->renderer, w, h, SDL_GetTicks64());
   }
   SDL_RenderPresent(d->renderer);
   return 0;

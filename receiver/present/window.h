@@ -10,24 +10,24 @@
 
 struct SDL_Renderer;
 struct SDL_Window;
-struct kx_disp;
+struct kx_window;
 
-inline constexpr std::size_t KX_DISP_NAME_SIZE = 128;
+inline constexpr std::size_t KX_WINDOW_NAME_SIZE = 128;
 
-struct kx_disp_info {
+struct kx_window_info {
   std::uint32_t display_mode_width, display_mode_height;
   std::uint32_t panel_width, panel_height;
   std::uint32_t window_width, window_height;
   std::uint32_t drawable_width, drawable_height;
-  char display_name[KX_DISP_NAME_SIZE];
+  char display_name[KX_WINDOW_NAME_SIZE];
 };
 
-enum class kx_disp_screen_kind { status, splash };
+enum class kx_window_screen_kind { status, splash };
 
 // A full-output bitmap, 8-bit BGRA premultiplied (Cairo's ARGB32), and the revision of its content:
 // the texture is replaced only when the revision, the size or the kind changes.
-struct kx_disp_screen {
-  kx_disp_screen_kind kind = kx_disp_screen_kind::status;
+struct kx_window_screen {
+  kx_window_screen_kind kind = kx_window_screen_kind::status;
   const std::uint8_t* pixels = nullptr;
   int stride = 0;
   int width = 0;
@@ -37,43 +37,43 @@ struct kx_disp_screen {
 };
 
 // Starts SDL video, opens the window and its renderer and shows it. Null, with the reason printed.
-kx_disp* kx_disp_create(int fullscreen_allowed);
+kx_window* kx_window_create(int fullscreen_allowed);
 // Null is ignored.
-void kx_disp_destroy(kx_disp* d);
+void kx_window_destroy(kx_window* d);
 
-SDL_Window* kx_disp_window(const kx_disp* d);
-SDL_Renderer* kx_disp_renderer(const kx_disp* d);
+SDL_Window* kx_window_sdl(const kx_window* d);
+SDL_Renderer* kx_window_renderer(const kx_window* d);
 // The descriptor that turns readable when the window system has events for the window; -1 when the
 // window has none to offer (not X11).
-int kx_disp_event_fd(const kx_disp* d);
+int kx_window_event_fd(const kx_window* d);
 // The window in points and the renderer's output in pixels. 0, or -1 when a size is unknown.
-int kx_disp_window_size(const kx_disp* d, int* width, int* height);
-int kx_disp_output_size(const kx_disp* d, int* width, int* height);
-int kx_disp_get_info(const kx_disp* d, kx_disp_info* info);
+int kx_window_size(const kx_window* d, int* width, int* height);
+int kx_window_output_size(const kx_window* d, int* width, int* height);
+int kx_window_get_info(const kx_window* d, kx_window_info* info);
 
 // Disconnected forgets the custom cursor image and leaves the video state.
-void kx_disp_set_connection_state(kx_disp* d, int connected);
-void kx_disp_set_input_capture_active(kx_disp* d, int active);
-void kx_disp_set_input_intercept_active(kx_disp* d, int active);
-void kx_disp_set_own_desktop(kx_disp* d, int shown);
-int kx_disp_video_shown(const kx_disp* d);
-int kx_disp_connecting_shown(const kx_disp* d);
+void kx_window_set_connection_state(kx_window* d, int connected);
+void kx_window_set_input_capture_active(kx_window* d, int active);
+void kx_window_set_input_intercept_active(kx_window* d, int active);
+void kx_window_set_own_desktop(kx_window* d, int shown);
+int kx_window_video_shown(const kx_window* d);
+int kx_window_connecting_shown(const kx_window* d);
 
 // Enter the video state and draw a decoded frame (NV12 or BGRA) or raw NV12 planes at once. 0 or -1.
-int kx_disp_render_frame(kx_disp* d, const qv::pixel::PixelBufferRef& frame, int full_range);
-int kx_disp_render_nv12_ex(kx_disp* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr, int cbcr_stride,
-                           int width, int height, int full_range, int wide_gamut);
+int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range);
+int kx_window_render_nv12_ex(kx_window* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr,
+                             int cbcr_stride, int width, int height, int full_range, int wide_gamut);
 // Draws the last picture and the cursor again and presents. 0, or -1 without a picture.
-int kx_disp_render_current(kx_disp* d);
+int kx_window_render_current(kx_window* d);
 
 // The sender's cursor state; redraws the picture when no frame came for more than 40 ms.
-void kx_disp_set_cursor(kx_disp* d, int x, int y, int source_width, int source_height, int visible, int type,
-                        int large);
+void kx_window_set_cursor(kx_window* d, int x, int y, int source_width, int source_height, int visible, int type,
+                          int large);
 // The sender's cursor image (PNG of 1 to 262144 bytes, point sizes above 0.5 and at most 256).
 // 0, -1 for sizes outside those bounds, or the PNG decoder's negative reason.
-int kx_disp_set_cursor_image(kx_disp* d, std::uint32_t cursor_id, const std::uint8_t* png, std::size_t length,
-                             float point_width, float point_height, float hotspot_x, float hotspot_y);
+int kx_window_set_cursor_image(kx_window* d, std::uint32_t cursor_id, const std::uint8_t* png, std::size_t length,
+                               float point_width, float point_height, float hotspot_x, float hotspot_y);
 
 // Leaves the video state, shows the bitmap (status: both states clear; splash: connecting, with the
 // spinner drawn over it) and presents. 0 or -1.
-int kx_disp_present_screen(kx_disp* d, const kx_disp_screen& screen);
+int kx_window_present_screen(kx_window* d, const kx_window_screen& screen);

@@ -6,4 +6,4 @@
 inline constexpr std::uint16_t KX_NO_MAC_KEY = 0xFFFF;
 
 // The Mac key code of the scancode's key, or KX_NO_MAC_KEY.
-std::uint16_t kx_disp_mac_keycode_for_sdl_scancode(int scancode);
+std::uint16_t kx_mac_keycode_for_sdl_scancode(int scancode);

@@ -8,22 +8,22 @@
 
 #include "receiver/decode/picture.h"
 
-struct kx_dec;
+struct kx_decoder;
 
 // Receives each decoded picture (NV12), on the thread that feeds the decoder.
-using kx_dec_picture_cb = void (*)(void* user, kx_picture* picture);
+using kx_decoder_picture_cb = void (*)(void* user, kx_picture* picture);
 
-kx_dec* kx_dec_create();
-void kx_dec_destroy(kx_dec* dec);
-void kx_dec_set_pixbuf_cb(kx_dec* dec, kx_dec_picture_cb cb, void* user);
+kx_decoder* kx_decoder_create();
+void kx_decoder_destroy(kx_decoder* dec);
+void kx_decoder_set_pixbuf_cb(kx_decoder* dec, kx_decoder_picture_cb cb, void* user);
 // Opens the decoder for new parameter sets; the same message as the last accepted one changes nothing.
 // A message that does not parse leaves the open decoder as it is. 0 or -1.
-int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len);
+int kx_decoder_set_param_sets(kx_decoder* dec, const std::uint8_t* msg, std::size_t len);
 // Decodes one access unit; its pictures reach the callback before this returns. 0 or -1 (dropped).
-int kx_dec_feed_frame(kx_dec* dec, const std::uint8_t* data, std::size_t len);
+int kx_decoder_feed_frame(kx_decoder* dec, const std::uint8_t* data, std::size_t len);
 // Closes the decoder (session end): the next access unit needs parameter sets first.
-void kx_dec_reset(kx_dec* dec);
+void kx_decoder_reset(kx_decoder* dec);
 // Access units that failed to decode since the last parameter sets.
-std::uint64_t kx_dec_errors(const kx_dec* dec);
-int kx_dec_supports_hevc_hwdecode(const kx_dec* dec);
-int kx_dec_supports_hevc_softwaredecode();
+std::uint64_t kx_decoder_errors(const kx_decoder* dec);
+int kx_decoder_supports_hevc_hwdecode(const kx_decoder* dec);
+int kx_decoder_supports_hevc_softwaredecode();

@@ -1,4 +1,4 @@
-#include "receiver/input/disp_keycodes.h"
+#include "receiver/input/mac_keycode.h"
 
 #include <array>
 
@@ -48,7 +48,7 @@ constexpr auto kTable = build();
 
 }  // namespace
 
-std::uint16_t kx_disp_mac_keycode_for_sdl_scancode(int scancode) {
+std::uint16_t kx_mac_keycode_for_sdl_scancode(int scancode) {
   if (scancode < kFirst || scancode > kLast) return KX_NO_MAC_KEY;
   return kTable[static_cast<std::size_t>(scancode - kFirst)];
 }

@@ -1,4 +1,4 @@
-#include "receiver/decode/dec.h"
+#include "receiver/decode/decoder.h"
 
 #include <cstring>
 #include <new>
@@ -17,14 +17,14 @@ extern "C" {
 #include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
 
-struct kx_dec {
+struct kx_decoder {
   AVBufferRef* hw_device = nullptr;  // chosen once at creation; nullptr means software
   AVCodecContext* ctx = nullptr;     // none until the first valid parameter sets
   AVPacket* packet = nullptr;
   AVFrame* frame = nullptr;
   kx_nv12_out* out = nullptr;
   std::vector<std::uint8_t> accepted;  // the last accepted parameter-set message
-  kx_dec_picture_cb cb = nullptr;
+  kx_decoder_picture_cb cb = nullptr;
   void* user = nullptr;
   std::uint64_t errors = 0;
   kx_log_once logged;
@@ -53,7 +53,7 @@ const char* error_text(int error, char* text, std::size_t size) {
   return text;
 }
 
-void log_param_sets(kx_dec* dec, int reason, const std::uint8_t* msg) {
+void log_param_sets(kx_decoder* dec, int reason, const std::uint8_t* msg) {
   switch (reason) {
     case KX_PARAM_SETS_BAD_CODEC:
       if (kx_log_once_first(&dec->logged, LOG_CODEC_MARKER))
@@ -84,7 +84,7 @@ AVPixelFormat pick_format(AVCodecContext*, const AVPixelFormat* formats) {
 }
 
 // A new decoder context for the sets, or nullptr with the libavcodec error in `*error`.
-AVCodecContext* open_context(kx_dec* dec, const kx_param_sets* sets, int* error) {
+AVCodecContext* open_context(kx_decoder* dec, const kx_param_sets* sets, int* error) {
   const AVCodec* codec = avcodec_find_decoder(sets->codec == KX_CODEC_HEVC ? AV_CODEC_ID_HEVC : AV_CODEC_ID_H264);
   AVCodecContext* ctx = codec != nullptr ? avcodec_alloc_context3(codec) : nullptr;
   if (ctx == nullptr) {
@@ -137,7 +137,7 @@ void fill_annexb(std::uint8_t* to, const std::uint8_t* data, std::size_t len) {
   }
 }
 
-void count_error(kx_dec* dec, int kind, const char* what, int error) {
+void count_error(kx_decoder* dec, int kind, const char* what, int error) {
   ++dec->errors;
   if (!kx_log_once_first(&dec->logged, kind)) return;
   char text[AV_ERROR_MAX_STRING_SIZE];
@@ -145,7 +145,7 @@ void count_error(kx_dec* dec, int kind, const char* what, int error) {
 }
 
 // Moves the decoder's frame into a software frame of our own (downloading a VAAPI surface).
-AVFrame* take_software_frame(kx_dec* dec) {
+AVFrame* take_software_frame(kx_decoder* dec) {
   AVFrame* soft = av_frame_alloc();
   if (soft == nullptr) return nullptr;
   if (dec->frame->format != AV_PIX_FMT_VAAPI) {
@@ -161,7 +161,7 @@ AVFrame* take_software_frame(kx_dec* dec) {
   return nullptr;
 }
 
-int deliver_frames(kx_dec* dec) {
+int deliver_frames(kx_decoder* dec) {
   for (;;) {
     const int error = avcodec_receive_frame(dec->ctx, dec->frame);
     if (error == AVERROR(EAGAIN) || error == AVERROR_EOF) return 0;
@@ -182,14 +182,14 @@ int deliver_frames(kx_dec* dec) {
 
 }  // namespace
 
-kx_dec* kx_dec_create() {
-  auto* dec = new (std::nothrow) kx_dec();
+kx_decoder* kx_decoder_create() {
+  auto* dec = new (std::nothrow) kx_decoder();
   if (dec == nullptr) return nullptr;
   dec->packet = av_packet_alloc();
   dec->frame = av_frame_alloc();
   dec->out = kx_nv12_out_create();
   if (dec->packet == nullptr || dec->frame == nullptr || dec->out == nullptr) {
-    kx_dec_destroy(dec);
+    kx_decoder_destroy(dec);
     return nullptr;
   }
   dec->hw_device = kx_vaapi_open();
@@ -198,7 +198,7 @@ kx_dec* kx_dec_create() {
   return dec;
 }
 
-void kx_dec_destroy(kx_dec* dec) {
+void kx_decoder_destroy(kx_decoder* dec) {
   if (dec == nullptr) return;
   avcodec_free_context(&dec->ctx);
   av_packet_free(&dec->packet);
@@ -208,12 +208,12 @@ void kx_dec_destroy(kx_dec* dec) {
   delete dec;
 }
 
-void kx_dec_set_pixbuf_cb(kx_dec* dec, kx_dec_picture_cb cb, void* user) {
+void kx_decoder_set_pixbuf_cb(kx_decoder* dec, kx_decoder_picture_cb cb, void* user) {
   dec->cb = cb;
   dec->user = user;
 }
 
-int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len) {
+int kx_decoder_set_param_sets(kx_decoder* dec, const std::uint8_t* msg, std::size_t len) {
   kx_param_sets sets;
   const int reason = kx_param_sets_parse(msg, len, &sets);
   if (reason != 0) {
@@ -237,7 +237,7 @@ int kx_dec_set_param_sets(kx_dec* dec, const std::uint8_t* msg, std::size_t len)
   return 0;
 }
 
-int kx_dec_feed_frame(kx_dec* dec, const std::uint8_t* data, std::size_t len) {
+int kx_decoder_feed_frame(kx_decoder* dec, const std::uint8_t* data, std::size_t len) {
   if (dec->ctx == nullptr) {
     if (kx_log_once_first(&dec->logged, LOG_NO_DECODER))
       kx_log_error(KX_LOG_DEC, "access unit before any param sets dropped");
@@ -262,15 +262,15 @@ int kx_dec_feed_frame(kx_dec* dec, const std::uint8_t* data, std::size_t len) {
   return deliver_frames(dec);
 }
 
-void kx_dec_reset(kx_dec* dec) {
+void kx_decoder_reset(kx_decoder* dec) {
   avcodec_free_context(&dec->ctx);
   dec->accepted.clear();
   dec->errors = 0;
   kx_log_once_clear(&dec->logged);
 }
 
-std::uint64_t kx_dec_errors(const kx_dec* dec) { return dec->errors; }
+std::uint64_t kx_decoder_errors(const kx_decoder* dec) { return dec->errors; }
 
-int kx_dec_supports_hevc_hwdecode(const kx_dec* dec) { return kx_vaapi_decodes_hevc(dec->hw_device); }
+int kx_decoder_supports_hevc_hwdecode(const kx_decoder* dec) { return kx_vaapi_decodes_hevc(dec->hw_device); }
 
-int kx_dec_supports_hevc_softwaredecode() { return avcodec_find_decoder(AV_CODEC_ID_HEVC) != nullptr ? 1 : 0; }
+int kx_decoder_supports_hevc_softwaredecode() { return avcodec_find_decoder(AV_CODEC_ID_HEVC) != nullptr ? 1 : 0; }

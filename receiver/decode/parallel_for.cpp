@@ -1,4 +1,4 @@
-#include "receiver/decode/par.h"
+#include "receiver/decode/parallel_for.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-struct kx_par {
+struct kx_parallel_for {
   std::mutex mutex;
   std::condition_variable start;
   std::condition_variable done;
@@ -24,11 +24,11 @@ struct kx_par {
 
 namespace {
 
-void work(kx_par* par, void (*fn)(void*, int), void* ctx, int count) {
+void work(kx_parallel_for* par, void (*fn)(void*, int), void* ctx, int count) {
   for (int i = par->next.fetch_add(1); i < count; i = par->next.fetch_add(1)) fn(ctx, i);
 }
 
-void helper(kx_par* par) {
+void helper(kx_parallel_for* par) {
   std::uint64_t seen = 0;
   std::unique_lock lock(par->mutex);
   for (;;) {
@@ -48,19 +48,19 @@ void helper(kx_par* par) {
 
 }  // namespace
 
-kx_par* kx_par_create(int helpers) {
-  auto* par = new (std::nothrow) kx_par();
+kx_parallel_for* kx_parallel_for_create(int helpers) {
+  auto* par = new (std::nothrow) kx_parallel_for();
   if (par == nullptr) return nullptr;
   try {
     for (int i = 0; i < helpers; ++i) par->threads.emplace_back(helper, par);
   } catch (const std::system_error&) {
-    kx_par_destroy(par);
+    kx_parallel_for_destroy(par);
     return nullptr;
   }
   return par;
 }
 
-void kx_par_destroy(kx_par* par) {
+void kx_parallel_for_destroy(kx_parallel_for* par) {
   if (par == nullptr) return;
   {
     std::lock_guard lock(par->mutex);
@@ -71,7 +71,7 @@ void kx_par_destroy(kx_par* par) {
   delete par;
 }
 
-void kx_par_run(kx_par* par, int count, void (*fn)(void* ctx, int index), void* ctx) {
+void kx_parallel_for_run(kx_parallel_for* par, int count, void (*fn)(void* ctx, int index), void* ctx) {
   {
     // A helper that woke late for the previous loop may still be inside it; the index must not be reset
     // under it.

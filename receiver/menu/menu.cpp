@@ -1,4 +1,4 @@
-#include "receiver/menu/menu_text.h"
+#include "receiver/menu/menu.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -27,7 +27,7 @@ session& shared_session() {
     out.xvfb = qv::test::XvfbServer::start({5120, 2880, 24, {}}, &error);
     if (out.xvfb == nullptr) return out;
     out.display = std::make_unique<qv::test::ScopedDisplayVariable>(out.xvfb->display());
-    out.disp = kx_window_create(0);
+    out.window = kx_window_create(0);
     return out;
   }();
   return s;
@@ -37,15 +37,15 @@ void NV12UploadPresent(benchmark::State& state) {
   const int w = static_cast<int>(state.range(0));
   const int h = static_cast<int>(state.range(1));
   session& s = shared_session();
-  if (s.disp == nullptr) {
+  if (s.window == nullptr) {
     state.SkipWithError("no presenter");
     return;
   }
-  SDL_SetWindowSize(kx_window_sdl(s.disp), w, h);
+  SDL_SetWindowSize(kx_window_sdl(s.window), w, h);
   std::vector<std::uint8_t> y(static_cast<std::size_t>(w) * h, 120);
   std::vector<std::uint8_t> uv(static_cast<std::size_t>(w) * h / 2, 128);
   for (auto _ : state) {
-    if (kx_window_render_nv12_ex(s.disp, y.data(), w, uv.data(), w, w, h, 0, 0) != 0)
+    if (kx_window_render_nv12_ex(s.window, y.data(), w, uv.data(), w, w, h, 0, 0) != 0)
       state.SkipWithError("render failed");
   }
 }

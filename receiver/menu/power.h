@@ -15,15 +15,23 @@ struct kx_power_backend {
   void* arg = nullptr;
 };
 
-// Replaces the backend (tests); the system's is used otherwise.
-void kx_receiver_set_power_backend(const kx_power_backend& backend);
+// The power room of the receiver context: the backend chosen at start-up and the assertions it holds.
+struct kx_power_context {
+  kx_power_backend backend;
+  bool session_connected = false;
+  std::uint32_t display_id = 0;
+  std::uint32_t system_id = 0;
+};
+
+// Releases what the old backend holds and uses the new one from now on.
+void kx_receiver_set_power_backend(kx_power_context* power, const kx_power_backend& backend);
 // Stores whether a session is connected (declaring user activity when it is) and syncs the assertions.
-void kx_receiver_set_session_awake(bool connected);
+void kx_receiver_set_session_awake(kx_power_context* power, bool connected);
 // Holds both assertions while a session is connected or keep-awake is on, else releases them. A hold that
 // fails is tried again at the next sync.
-void kx_receiver_sync_power_assertions();
+void kx_receiver_sync_power_assertions(kx_power_context* power);
 // Clears the connected flag and releases both (quit, shut-down).
-void kx_receiver_release_power_assertions();
+void kx_receiver_release_power_assertions(kx_power_context* power);
 // Whether each assertion is held (display, system).
-bool kx_receiver_display_assertion_held();
-bool kx_receiver_system_assertion_held();
+bool kx_receiver_display_assertion_held(const kx_power_context* power);
+bool kx_receiver_system_assertion_held(const kx_power_context* power);

@@ -10,6 +10,7 @@
 #include "platform/camera/camera_synthetic.h"
 #include "platform/camera/camera_v4l2.h"
 #include "platform/defaults/defaults.h"
+#include "platform/privacy/input_access.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/settings.h"
 #include "receiver/audio/mic.h"
@@ -60,7 +61,7 @@ kx_camera_opener camera_backend() {
 void open_backends(kx_receiver_context* ctx) {
   ctx->audio.mic = kx_mic_capture_create();
   ctx->camera.capture = kx_camera_capture_create(camera_backend());
-  kx_receiver_set_power_backend(&ctx->menu.power, kx_power_system_backend());
+  kx_power_use_system_backend(&ctx->menu.power);
 }
 
 constexpr std::size_t kInstanceHostMax = 96;
@@ -130,7 +131,8 @@ kx_options kx_startup_parse_options(int argc, char** argv) {
 
 void kx_startup_print_permission_status() {
   int accessibility = 0, input_monitoring = 0;
-  kx_input_bridge_grants(&accessibility, &input_monitoring);
+  qv::privacy::InputAccessProbe probe;
+  kx_input_bridge_grants(&probe, &accessibility, &input_monitoring);
   std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", accessibility,
               input_monitoring);
   std::fflush(stdout);

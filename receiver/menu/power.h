@@ -3,6 +3,7 @@
 // with the keep-awake choice. Main thread only.
 
 #include <cstdint>
+#include <memory>
 
 // Where the assertions go: the system's (screen-saver inhibit with X blanking suspended, logind's
 // idle:sleep block) unless a test gives its own. Each hold returns an ID, 0 when it failed.
@@ -15,9 +16,16 @@ struct kx_power_backend {
   void* arg = nullptr;
 };
 
+// What the system's backend holds for the display assertion (power_system.cpp).
+struct kx_power_system;
+struct kx_power_system_deleter {
+  void operator()(kx_power_system* system) const;
+};
+
 // The power room of the receiver context: the backend chosen at start-up and the assertions it holds.
 struct kx_power_context {
   kx_power_backend backend;
+  std::unique_ptr<kx_power_system, kx_power_system_deleter> system;  // the backend's arg when the system's
   bool session_connected = false;
   std::uint32_t display_id = 0;
   std::uint32_t system_id = 0;

@@ -131,12 +131,13 @@ void kx_connection_finish_pass(kx_receiver_context* ctx, std::uint64_t now) {
 }
 
 bool kx_connection_read_pass(kx_receiver_context* ctx) {
-  static std::vector<std::uint8_t> chunk(KX_READ_CHUNK_BYTES);
   if (ctx->link.client_fd < 0) return false;
   if (ctx->link.closing) {
     kx_session_end(ctx);
     return false;
   }
+  std::vector<std::uint8_t>& chunk = ctx->link.read_chunk;
+  chunk.resize(KX_READ_CHUNK_BYTES);
   drain_arg arg{ctx, kx_context_now(ctx) + KX_READ_BUDGET_MS};
   const std::size_t buffered = ctx->link.parser.len;
   int fed = kx_parser_feed_until(&ctx->link.parser, nullptr, 0, drain_should_yield, &arg);

@@ -214,10 +214,8 @@ void kx_input_bridge_session_ended(kx_receiver_context* ctx) {
   kx_input_bridge_refresh(ctx);
 }
 
-void kx_input_bridge_grants(int* accessibility, int* input_monitoring) {
-  // Polled every 250 ms: one connection serves every poll.
-  static qv::privacy::InputAccessProbe probe;
-  const qv::privacy::InputAccess access = probe.check();
+void kx_input_bridge_grants(qv::privacy::InputAccessProbe* probe, int* accessibility, int* input_monitoring) {
+  const qv::privacy::InputAccess access = probe->check();
   *accessibility = access.accessibility() ? 1 : 0;
   *input_monitoring = access.inputMonitoring() ? 1 : 0;
 }
@@ -229,7 +227,7 @@ void kx_input_bridge_poll_permissions(kx_receiver_context* ctx, std::uint64_t no
   if (!due) return;
   in.last_permission_poll_ms = now_ms;
   int accessibility = 0, monitoring = 0;
-  kx_input_bridge_grants(&accessibility, &monitoring);
+  kx_input_bridge_grants(&in.access_probe, &accessibility, &monitoring);
   if (accessibility == in.accessibility && monitoring == in.input_monitoring) return;
   in.accessibility = accessibility;
   in.input_monitoring = monitoring;

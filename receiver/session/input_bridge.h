@@ -10,6 +10,10 @@
 struct kx_receiver_context;
 union SDL_Event;
 
+namespace qv::privacy {
+class InputAccessProbe;
+}
+
 inline constexpr std::uint64_t KX_PERMISSION_POLL_MS = 250;
 
 // Chooses the capture path: off (not "receiverMaster", no sender, or the own desktop shown), the global
@@ -31,7 +35,7 @@ void kx_input_bridge_mode_changed(kx_receiver_context* ctx);
 void kx_input_bridge_session_ended(kx_receiver_context* ctx);
 // Every 250 ms: the two grants; a change refreshes the path, the profile and the permissions line.
 void kx_input_bridge_poll_permissions(kx_receiver_context* ctx, std::uint64_t now_ms);
-// The grants as `--permission-status` prints them.
-void kx_input_bridge_grants(int* accessibility, int* input_monitoring);
+// The grants through `probe` (polls keep one probe), as `--permission-status` prints them too.
+void kx_input_bridge_grants(qv::privacy::InputAccessProbe* probe, int* accessibility, int* input_monitoring);
 // Key-ups for the modifiers the sender saw held (Caps Lock stays), as on entering the own desktop.
 void kx_input_bridge_release_modifiers(kx_receiver_context* ctx);

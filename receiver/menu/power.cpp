@@ -1,24 +1,11 @@
 #include "receiver/menu/power.h"
 
 #include "receiver/log/log.h"
-#include "receiver/menu/power_system.h"
 #include "receiver/menu/privacy_prefs.h"
 
 namespace {
 
-struct power_state {
-  bool session_connected = false;
-  std::uint32_t display_id = 0;
-  std::uint32_t system_id = 0;
-  kx_power_backend backend = kx_power_system_backend();
-};
-
-power_state& state() {
-  static power_state s;
-  return s;
-}
-
-void release_both(power_state& s) {
+void release_both(kx_power_context& s) {
   if (s.display_id != 0) {
     s.backend.release_display(s.backend.arg, s.display_id);
     s.display_id = 0;
@@ -32,21 +19,21 @@ void release_both(power_state& s) {
 
 }  // namespace
 
-void kx_power_set_backend(const kx_power_backend& backend) {
-  power_state& s = state();
+void kx_power_set_backend(kx_power_context* power, const kx_power_backend& backend) {
+  kx_power_context& s = *power;
   release_both(s);
   s.backend = backend;
 }
 
-void kx_power_set_session_awake(bool connected) {
-  power_state& s = state();
+void kx_power_set_session_awake(kx_power_context* power, bool connected) {
+  kx_power_context& s = *power;
   s.session_connected = connected;
   if (connected) s.backend.declare_activity(s.backend.arg);
-  kx_power_sync_assertions();
+  kx_power_sync_assertions(power);
 }
 
-void kx_power_sync_assertions() {
-  power_state& s = state();
+void kx_power_sync_assertions(kx_power_context* power) {
+  kx_power_context& s = *power;
   if (!s.session_connected && !kx_privacy_prefs_keep_awake_while_idle()) {
     release_both(s);
     return;
@@ -58,11 +45,11 @@ void kx_power_sync_assertions() {
   if (s.system_id == 0) s.system_id = s.backend.hold_system(s.backend.arg);
 }
 
-void kx_power_release_assertions() {
-  power_state& s = state();
+void kx_power_release_assertions(kx_power_context* power) {
+  kx_power_context& s = *power;
   s.session_connected = false;
   release_both(s);
 }
 
-bool kx_power_display_assertion_held() { return state().display_id != 0; }
-bool kx_power_system_assertion_held() { return state().system_id != 0; }
+bool kx_power_display_assertion_held(const kx_power_context* power) { return power->display_id != 0; }
+bool kx_power_system_assertion_held(const kx_power_context* power) { return power->system_id != 0; }

@@ -69,44 +69,50 @@ class Power : public ::testing::Test {
     backend.release_system = [](void* a, std::uint32_t) { --static_cast<PowerRecorder*>(a)->system_holds; };
     backend.declare_activity = [](void* a) { ++static_cast<PowerRecorder*>(a)->activities; };
     backend.arg = &rec;
-    kx_power_set_backend(backend);
+    kx_power_set_backend(&power, backend);
+    menu = kx_privacy_menu_create(&power, {});
   }
-  void TearDown() override { kx_power_release_assertions(); }
+  void TearDown() override {
+    kx_privacy_menu_destroy(menu);
+    kx_power_release_assertions(&power);
+  }
 
   bool held() const { return rec.display_holds == 1 && rec.system_holds == 1; }
   bool released() const { return rec.display_holds == 0 && rec.system_holds == 0; }
 
   qvtest::TempFolder folder;
   PowerRecorder rec;
+  kx_power_context power;
+  kx_privacy_menu* menu = nullptr;
 };
 
 TEST_F(Power, KeepAwakeHoldsWithoutSessionUntilUnchecked) {
   EXPECT_EQ(kx_privacy_prefs_allow_camera_mic(), 1) << "fresh system: both choices on";
   EXPECT_EQ(kx_privacy_prefs_keep_awake_while_idle(), 1);
-  kx_power_set_session_awake(false);
+  kx_power_set_session_awake(&power, false);
   EXPECT_TRUE(held());
-  kx_power_sync_assertions();
+  kx_power_sync_assertions(&power);
   EXPECT_TRUE(held()) << "no second hold";
 
-  kx_privacy_menu_toggle_keep_awake();
+  kx_privacy_menu_toggle_keep_awake(menu);
   EXPECT_EQ(kx_privacy_prefs_keep_awake_while_idle(), 0);
   EXPECT_TRUE(released()) << "released at once";
 
-  kx_power_set_session_awake(true);
+  kx_power_set_session_awake(&power, true);
   EXPECT_TRUE(held());
   EXPECT_EQ(rec.activities, 1);
-  kx_power_set_session_awake(false);
+  kx_power_set_session_awake(&power, false);
   EXPECT_TRUE(released());
 }
 
 TEST_F(Power, FailedHoldIsRetriedAtTheNextSyncAndQuitReleases) {
   rec.fail = true;
-  kx_power_set_session_awake(true);
-  EXPECT_FALSE(kx_power_display_assertion_held());
+  kx_power_set_session_awake(&power, true);
+  EXPECT_FALSE(kx_power_display_assertion_held(&power));
   rec.fail = false;
-  kx_power_sync_assertions();
+  kx_power_sync_assertions(&power);
   EXPECT_TRUE(held());
-  kx_privacy_menu_quit();
+  kx_privacy_menu_quit(menu);
   EXPECT_TRUE(released());
 }
 

@@ -24,7 +24,7 @@
 #include "receiver/link/listener.h"
 #include "receiver/link/packet_types.h"
 #include "receiver/link/tx_queue.h"
-#include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_handshake.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   kx_parser_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
   kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
-  if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
+  if (kx_sec_handshake_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
     return;
   }

@@ -147,7 +147,9 @@ TEST_F(SessionLinkTest, WhenEchoesStopTheSessionClosesTenToTwelveSecondsAfterThe
   EXPECT_EQ(session.statusState().kind(), Status::Case::connectionClosed);
   EXPECT_EQ(session.statusState().first(), "Receiver stopped responding");
   EXPECT_TRUE(session.isReconnectPending());
-  EXPECT_EQ(types(receiver_.received()).back(), kTeardown);
+  // The teardown is written as the session closes; the receiver's thread reads it a moment later.
+  EXPECT_TRUE(
+      waitUntil([&] { return !receiver_.received().empty() && receiver_.received().back().type == kTeardown; }));
 }
 
 TEST_F(SessionLinkTest, WithoutAnyEchoTheLivenessRuleStaysOff) {

@@ -1,16 +1,20 @@
 #pragma once
-// A receiver written for the tests from the receiver's side of the secure channel, on libsodium, so that
-// the sender is checked against an independent implementation: hello, both challenge modes, the pairing
-// confirmation, rejects, a trust list, a PIN and envelopes in both directions. Hooks let a test change
-// what it sends.
+// The receiver's own secure library (identity and trust files, handshake, envelopes) as the sender's peer
+// in tests, frame in and frame out. Hooks change what it sends, for the faults the real receiver never
+// makes.
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
+
+#include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_store.h"
+#include "tests/support/temp_folder.h"
 
 namespace secure_test {
 
@@ -27,55 +31,57 @@ struct Frame {
 // Cuts whole frames off the front of `stream`.
 std::vector<Frame> takeFrames(Bytes& stream);
 
-class ScriptedReceiver {
+class ReceiverPeer {
  public:
   enum class State { idle, helloSent, awaitingConfirm, established };
 
-  ScriptedReceiver();
+  // A fresh identity in a folder of its own; the PIN on its screen is "123456".
+  ReceiverPeer();
+  ~ReceiverPeer();
+  // A copy is the same receiver as it stands now (its channel included), sharing the identity folder.
+  ReceiverPeer(const ReceiverPeer&) = default;
+  ReceiverPeer& operator=(const ReceiverPeer&) = default;
 
   // Opens a connection: a fresh nonce and the hello frame (0x01).
   Bytes hello();
   // Answers one frame from the sender: the challenge, a reject, or nothing. Envelopes are opened into
-  // `received`.
+  // `received`; one that does not open throws, as the receiver drops the link then.
   std::vector<Bytes> handle(const Frame& frame);
+  // Back to idle without a hello, as when a connection ends; the PIN, its attempts and a lockout stay.
+  void reset();
 
   // An envelope frame (0x05) with the next send sequence number.
   Bytes seal(std::uint8_t innerType, const Bytes& payload);
   // Opens an envelope payload; none when it fails (sequence or tag).
   std::optional<Frame> open(const Bytes& payload);
 
-  State state = State::idle;
-  std::string pin = "123456";
-  bool lockedOut = false;
-  std::set<Key32> trustedSenders;
+  State state() const;
+  // The PIN the receiver's screen shows (six digits).
+  void setPin(const std::string& pin);
+  // Starts a PIN lockout, as after too many wrong answers.
+  void lockOut();
+  void trustSender(const Key32& senderStatic);
+  bool trusts(const Key32& senderStatic) const;
+
   Key32 staticPublic{};
   std::vector<Frame> received;
   std::vector<std::string> rejectsSent;
-  std::uint64_t sendSeq = 0;
-  std::uint64_t receiveSeq = 0;
-  Key32 senderStaticSeen{};
 
   std::function<void(Bytes& payload)> mutateHello;
   std::function<void(Bytes& payload)> mutateChallenge;
 
  private:
   std::vector<Bytes> handleReply(const Bytes& reply);
-  std::vector<Bytes> handlePairedReply(const Bytes& reply);
-  std::vector<Bytes> handlePinReply(const Bytes& reply);
   std::vector<Bytes> handleConfirm(const Bytes& confirm);
   std::vector<Bytes> reject(const std::string& reason);
-  Bytes challenge(Bytes payload);
 
-  Key32 staticSecret_{};
-  Key32 nonce_{};  // first 16 bytes used
-  Key32 senderStatic_{}, senderEphemeral_{}, receiverEphemeral_{}, ya_{}, yb_{};
-  Key32 receiveKey_{}, sendKey_{}, macKey_{};
-  Key32 expectedConfirm_{};
+  std::shared_ptr<qvtest::TempFolder> folder_ = std::make_shared<qvtest::TempFolder>("qv-receiver-peer");
+  kx_sec_store store_{};
+  kx_sec_session session_{};
+  std::string pin_ = "123456";
 };
 
-// Secure-channel helpers on libsodium, written from the protocol description.
-Key32 hmac(const Bytes& key, const Bytes& message);
-Bytes hkdf(const Bytes& salt, const Bytes& ikm, const std::string& info, std::size_t length);
+// Byte helpers for building frames in tests.
 Bytes cat(std::initializer_list<Bytes> parts);
 Bytes bytes(const Key32& key);
 Bytes ascii(const std::string& text);

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/privacy/media_access.h"
 #include "receiver/app/desktop_view.h"
 #include "receiver/app/input_bridge.h"
 #include "receiver/camera/camera.h"
 #include "receiver/desktop/view_message.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
+#include "tests/support/fake_media_access.h"
 
 namespace {
 

@@ -19,12 +19,14 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
   link_.receiverIP = environment_.defaults->string(kReceiverIPDefaultsKey).value_or("");
   displayServices_ = environment_.makeDisplay(*this);
   installDisplayReconfigurationHandler();
-  inputRelay_ = environment_.makeInputRelay(*this);
-  audioRelay_ = environment_.makeAudioRelay(*this);
-  cameraRelay_ = environment_.makeCameraRelay(*this);
+  KXSessionFacetHost& host = *this;
+  relays_ = std::make_unique<KXRelaysFacet>(
+      host,
+      KXRelaysFacet::Relays{environment_.makeInputRelay(*this), environment_.makeAudioRelay(*this),
+                            environment_.makeCameraRelay(*this), environment_.audioOutputs,
+                            environment_.defaultAudioOutput, environment_.virtualAudioDevice},
+      audioEnabled);
   captureServices_ = environment_.makeCapture(*this);
-  localAudioMute_ =
-      std::make_unique<KZLocalAudioMuteController>(environment_.audioOutputs, environment_.defaultAudioOutput);
   link_.secureSession = std::make_shared<KZSecureSession>(*environment_.identityStore);
   link_.receiveLoop = std::make_unique<KZSecureReceiveLoop>(*link_.secureSession, *receiveDelegate_);
   link_.connectionQueue = std::make_shared<qv::dispatch::SerialQueue>(kConnectionQueueLabel);
@@ -38,7 +40,6 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
   capture_.largeCursor = largeCursor;
   capture_.preventDisplaySleep = preventDisplaySleep;
   capture_.autoRestartOnWake = autoRestartOnWake;
-  relays_.audioEnabled = audioEnabled;
   capture_.verboseDisplayLogging = verboseDisplayLogging;
   // The summary of the initial settings: extended desktop, standard 1440p, automatic codec.
   capture_.streamResolutionText = streamSummary("2560 × 1440", "H.264");
@@ -87,15 +88,14 @@ void KXDisplaySenderSession::setReceiverIP(const std::string& ip) {
 void KXDisplaySenderSession::resetReceiverHints() {
   link_.receiverSupportsHEVCDecodeHint.reset();
   link_.receiverSupportsHEVCSoftwareDecodeHint.reset();
-  relays_.receiverInputMonitoringTrustedHint.reset();
-  relays_.receiverAccessibilityTrustedHint.reset();
+  relays_->forgetReceiverHints();
   if (link_.stoppedFromSharingMenu) {
     publish(link_.stoppedFromSharingMenu, false, &KXDisplaySenderSession::stoppedFromSharingMenuChanged);
   }
 }
 
 void KXDisplaySenderSession::setAudioEnabled(bool enabled) {
-  publish(relays_.audioEnabled, enabled, &KXDisplaySenderSession::audioEnabledChanged);
+  relays_->setAudioEnabled(enabled);
 }
 
 void KXDisplaySenderSession::setBrightness(double level) {
@@ -104,9 +104,7 @@ void KXDisplaySenderSession::setBrightness(double level) {
 }
 
 void KXDisplaySenderSession::setVolume(double level) {
-  publish(relays_.volume, level, &KXDisplaySenderSession::volumeChanged);
-  sendVolumeUpdate();
-  if (!relays_.adoptingVirtualAudioVolume) writeVirtualAudioVolume();
+  relays_->setVolume(level);
 }
 
 void KXDisplaySenderSession::setNightShiftEnabled(bool enabled) {
@@ -146,8 +144,7 @@ void KXDisplaySenderSession::setVerboseDisplayLogging(bool verbose) {
 }
 
 void KXDisplaySenderSession::setInputControlRole(KXInputControlRole role) {
-  publish(relays_.inputControlRole, role, &KXDisplaySenderSession::inputControlRoleChanged);
-  inputRelay_->inputControlRoleChanged();
+  relays_->setInputControlRole(role);
 }
 
 void KXDisplaySenderSession::setPairingPIN(const std::string& pin) {
@@ -155,8 +152,7 @@ void KXDisplaySenderSession::setPairingPIN(const std::string& pin) {
 }
 
 void KXDisplaySenderSession::setMuteLocalAudioWhileStreaming(bool mute) {
-  publish(relays_.muteLocalAudioWhileStreaming, mute, &KXDisplaySenderSession::muteLocalAudioWhileStreamingChanged);
-  audioRelay_->muteLocalAudioWhileStreamingChanged();
+  relays_->setMuteLocalAudioWhileStreaming(mute);
 }
 
 std::optional<std::string> KXDisplaySenderSession::shortHostName() const {
@@ -198,6 +194,29 @@ void KXDisplaySenderSession::announce(NotifySignal signal) {
   }
   emit(this->*signal)();
   emit changed();
+}
+
+void KXDisplaySenderSession::announce(KXSessionProperty property) {
+  switch (property) {
+    case KXSessionProperty::audioEnabled:
+      return announce(&KXDisplaySenderSession::audioEnabledChanged);
+    case KXSessionProperty::volume:
+      return announce(&KXDisplaySenderSession::volumeChanged);
+    case KXSessionProperty::receiverSupportsMicRelay:
+      return announce(&KXDisplaySenderSession::receiverSupportsMicRelayChanged);
+    case KXSessionProperty::receiverSupportsCameraRelay:
+      return announce(&KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
+    case KXSessionProperty::isMicRelayActive:
+      return announce(&KXDisplaySenderSession::isMicRelayActiveChanged);
+    case KXSessionProperty::inputControlRole:
+      return announce(&KXDisplaySenderSession::inputControlRoleChanged);
+    case KXSessionProperty::muteLocalAudioWhileStreaming:
+      return announce(&KXDisplaySenderSession::muteLocalAudioWhileStreamingChanged);
+    case KXSessionProperty::inputGestureMode:
+      return announce(&KXDisplaySenderSession::inputGestureModeChanged);
+    case KXSessionProperty::inputBindings:
+      return announce(&KXDisplaySenderSession::inputBindingsChanged);
+  }
 }
 
 KXDisplaySenderSession::NotificationHold::NotificationHold(KXDisplaySenderSession& session) : session_(session) {

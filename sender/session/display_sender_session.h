@@ -2,7 +2,8 @@
 // A sender session: the link to one receiver and everything streamed over it. One QObject whose state is
 // grouped by facet (session_facets.h); its member functions live in sender/session, one file per concern
 // (status, connect, receive, dispatch, heartbeat, stop, reconnect, control updates, cable measurement, wake
-// and sleep, stream snapshot, capture, display, input control mode, camera control).
+// and sleep, stream snapshot, capture, display). The relays are a facet object of their own
+// (sender/relays), which reaches the session through KXSessionFacetHost.
 //
 // Everything runs on the main thread. Every write of a published property emits its NOTIFY signal and
 // changed() after the value is stored, then runs the property's change effect.
@@ -27,9 +28,10 @@
 #include "sender/session/session_facets.h"
 #include "sender/session/session_live_metrics.h"
 #include "sender/pipeline/codec_decision.h"
-#include "sender/relays/local_audio_mute_controller.h"
+#include "sender/facethost/session_facet_host.h"
+#include "sender/relays/relays_facet.h"
 
-class KXDisplaySenderSession : public QObject {
+class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   Q_OBJECT
 
   Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
@@ -136,7 +138,7 @@ class KXDisplaySenderSession : public QObject {
   const KXSessionLiveMetrics& liveMetrics() const { return *liveMetrics_; }
 
   // Published properties.
-  bool isConnected() const { return link_.isConnected; }
+  bool isConnected() const override { return link_.isConnected; }
   bool isStreaming() const { return capture_.isStreaming; }
   const std::string& statusText() const { return link_.statusText; }
   bool stoppedFromSharingMenu() const { return link_.stoppedFromSharingMenu; }
@@ -145,20 +147,20 @@ class KXDisplaySenderSession : public QObject {
   const std::string& selectedReceiverID() const { return link_.selectedReceiverID; }
   bool isCableTesting() const { return link_.isCableTesting; }
   std::optional<double> cableTestResult() const { return link_.cableTestResult; }
-  const std::string& receiverIP() const { return link_.receiverIP; }
-  bool audioEnabled() const { return relays_.audioEnabled; }
+  const std::string& receiverIP() const override { return link_.receiverIP; }
+  bool audioEnabled() const { return relays_->audioEnabled(); }
   double brightness() const { return display_.brightness; }
-  double volume() const { return relays_.volume; }
+  double volume() const { return relays_->volume(); }
   bool nightShiftEnabled() const { return display_.nightShiftEnabled; }
   bool trueToneEnabled() const { return display_.trueToneEnabled; }
   bool receiverSupportsNightShift() const { return display_.receiverSupportsNightShift; }
   bool receiverSupportsTrueTone() const { return display_.receiverSupportsTrueTone; }
-  bool receiverSupportsMicRelay() const { return relays_.receiverSupportsMicRelay; }
-  bool receiverSupportsCameraRelay() const { return relays_.receiverSupportsCameraRelay; }
+  bool receiverSupportsMicRelay() const { return relays_->receiverSupportsMicRelay(); }
+  bool receiverSupportsCameraRelay() const { return relays_->receiverSupportsCameraRelay(); }
   bool receiverSupportsOwnDesktop() const { return link_.receiverSupportsOwnDesktop; }
   bool imacShowsOwnDesktop() const { return link_.imacShowsOwnDesktop; }
   const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_.imacOwnDesktopPromptReason; }
-  bool isMicRelayActive() const { return relays_.isMicRelayActive; }
+  bool isMicRelayActive() const { return relays_->isMicRelayActive(); }
   const std::string& receiverPanelText() const { return link_.receiverPanelText; }
   const std::optional<KXReceiverPanelScaling>& receiverPanelScaling() const { return link_.receiverPanelScaling; }
   const std::optional<KXStreamDimensions>& receiverPanelPixels() const { return link_.receiverPanelPixels; }
@@ -176,19 +178,19 @@ class KXDisplaySenderSession : public QObject {
   KXDisplayCodecPreference codecPreference() const { return capture_.codecPreference; }
   KXDisplayCaptureSource captureSource() const { return capture_.captureSource; }
   const std::string& streamResolutionText() const { return capture_.streamResolutionText; }
-  KXInputControlRole inputControlRole() const { return relays_.inputControlRole; }
+  KXInputControlRole inputControlRole() const { return relays_->inputControlRole(); }
   const std::string& pairingPIN() const { return link_.pairingPIN; }
   bool pairingRequired() const { return link_.pairingRequired; }
   bool crispTextMode() const { return capture_.crispTextMode; }
   KZThunderboltStreamMode thunderboltStreamMode() const { return capture_.thunderboltStreamMode; }
   bool hardwareCursorOverlay() const { return capture_.hardwareCursorOverlay; }
-  bool muteLocalAudioWhileStreaming() const { return relays_.muteLocalAudioWhileStreaming; }
+  bool muteLocalAudioWhileStreaming() const { return relays_->muteLocalAudioWhileStreaming(); }
   bool encoderStruggling() const { return capture_.encoderStruggling; }
   const std::vector<std::string>& vpnInterfacesAtLastFailure() const { return link_.vpnInterfacesAtLastFailure; }
   bool isReconnectPending() const { return link_.isReconnectPending; }
   bool isDialing() const { return link_.isDialing; }
-  KXInputGestureMode inputGestureMode() const { return relays_.inputGestureMode; }
-  const std::vector<KXInputBinding>& inputBindings() const { return relays_.inputBindings; }
+  KXInputGestureMode inputGestureMode() const { return relays_->inputGestureMode(); }
+  const std::vector<KXInputBinding>& inputBindings() const { return relays_->inputBindings(); }
   KZDisplayRelativePlacement extendedDisplayPlacement() const { return display_.extendedDisplayPlacement; }
   const std::optional<KZDisplayOffset>& extendedDisplayOffset() const { return display_.extendedDisplayOffset; }
 
@@ -218,12 +220,8 @@ class KXDisplaySenderSession : public QObject {
   void setHardwareCursorOverlay(bool overlay);
   void setMuteLocalAudioWhileStreaming(bool mute);
   // Saved settings without a change effect of their own yet.
-  void setInputGestureMode(KXInputGestureMode mode) {
-    publish(relays_.inputGestureMode, mode, &KXDisplaySenderSession::inputGestureModeChanged);
-  }
-  void setInputBindings(std::vector<KXInputBinding> bindings) {
-    publish(relays_.inputBindings, std::move(bindings), &KXDisplaySenderSession::inputBindingsChanged);
-  }
+  void setInputGestureMode(KXInputGestureMode mode) { relays_->setInputGestureMode(mode); }
+  void setInputBindings(std::vector<KXInputBinding> bindings) { relays_->setInputBindings(std::move(bindings)); }
   void setExtendedDisplayPlacement(KZDisplayRelativePlacement placement) {
     publish(display_.extendedDisplayPlacement, placement, &KXDisplaySenderSession::extendedDisplayPlacementChanged);
   }
@@ -233,13 +231,13 @@ class KXDisplaySenderSession : public QObject {
   void setDisplaySettingsAreDefaults(bool defaults) { capture_.displaySettingsAreDefaults = defaults; }
 
   // Fields the service and the other facets set or read.
-  bool audioAddonAvailable() const { return relays_.audioAddonAvailable; }
-  void setAudioAddonAvailable(bool available) { relays_.audioAddonAvailable = available; }
+  bool audioAddonAvailable() const { return relays_->audioAddonAvailable(); }
+  void setAudioAddonAvailable(bool available) { relays_->setAudioAddonAvailable(available); }
   void setOnRemoteSwitchRequest(std::function<void(int)> callback) {
-    relays_.onRemoteSwitchRequest = std::move(callback);
+    relays_->setOnRemoteSwitchRequest(std::move(callback));
   }
   void setOnRemoteDeactivateInputRequest(std::function<void()> callback) {
-    relays_.onRemoteDeactivateInputRequest = std::move(callback);
+    relays_->setOnRemoteDeactivateInputRequest(std::move(callback));
   }
   bool displaySettingsAreDefaults() const { return capture_.displaySettingsAreDefaults; }
   const KXDisplaySenderStatusState& statusState() const { return link_.statusState; }
@@ -255,13 +253,15 @@ class KXDisplaySenderSession : public QObject {
   }
   // Whether a connection object exists: dialing, connected or closing.
   bool holdsConnection() const { return link_.connection != nullptr; }
-  std::optional<bool> receiverInputMonitoringTrustedHint() const { return relays_.receiverInputMonitoringTrustedHint; }
-  std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_.receiverAccessibilityTrustedHint; }
+  std::optional<bool> receiverInputMonitoringTrustedHint() const {
+    return relays_->receiverInputMonitoringTrustedHint();
+  }
+  std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_->receiverAccessibilityTrustedHint(); }
   bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }
   int guiReconnectFailedAttempts() const { return link_.guiReconnectFailedAttempts; }
   const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }
   bool lastTeardownEndedEstablishedSession() const { return link_.lastTeardownEndedEstablishedSession; }
-  std::uint64_t receivedInputEventCount() const { return relays_.receivedInputEventCount; }
+  std::uint64_t receivedInputEventCount() const { return relays_->receivedInputEventCount(); }
   // Whether the capture runs on a physical display in place of the virtual one; the capture facet keeps it.
   const KXVirtualDisplayFallbackState& virtualDisplayFallbackState() const {
     return display_.virtualDisplayFallbackState;
@@ -298,14 +298,12 @@ class KXDisplaySenderSession : public QObject {
 
   // Control updates (packets 0x35, 0x37, 0x38).
   void sendBrightnessUpdate();
-  void sendVolumeUpdate();
+  void sendVolumeUpdate() { relays_->sendVolumeUpdate(); }
   void sendDisplayTweaks();
-  // The virtual audio device reports its volume: taken over when it differs from `volume` by more than
-  // 0.015, without writing it back to the device.
-  void adoptVirtualAudioVolume(double reported);
+  void adoptVirtualAudioVolume(double reported) { relays_->adoptVirtualAudioVolume(reported); }
   // Input control mode 0x34 and camera control 0x3B.
-  void sendInputControlModeUpdate();
-  void setCameraRelayActive(bool active, bool previewEnabled);
+  void sendInputControlModeUpdate() { relays_->sendInputControlModeUpdate(); }
+  void setCameraRelayActive(bool active, bool previewEnabled) { relays_->setCameraRelayActive(active, previewEnabled); }
 
   // Stops.
   void stop(std::optional<KXDisplaySenderStatusState> resetStatusTo, bool persistArrangement,
@@ -418,11 +416,11 @@ class KXDisplaySenderSession : public QObject {
   KXCaptureDisplay captureDisplay() const;
   static bool shouldUseHeadlessVirtualDisplay(std::uint32_t virtualDisplayID, std::uint32_t mainDisplayID,
                                               const std::vector<std::uint32_t>& onlineDisplayIDs);
-  KXSessionInputRelay& inputRelay() { return *inputRelay_; }
-  KXSessionAudioRelay& audioRelay() { return *audioRelay_; }
-  KXSessionCameraRelay& cameraRelay() { return *cameraRelay_; }
+  KXSessionInputRelay& inputRelay() { return relays_->inputRelay(); }
+  KXSessionAudioRelay& audioRelay() { return relays_->audioRelay(); }
+  KXSessionCameraRelay& cameraRelay() { return relays_->cameraRelay(); }
   KXSessionCaptureServices& captureServices() { return *captureServices_; }
-  KZLocalAudioMuteController& localAudioMute() { return *localAudioMute_; }
+  KZLocalAudioMuteController& localAudioMute() { return relays_->localAudioMute(); }
 
  signals:
   // Every write of a published property, after its own signal.
@@ -498,6 +496,9 @@ class KXDisplaySenderSession : public QObject {
   }
   // Emits `signal` and changed(), or keeps `signal` for the end of the operation while one holds them.
   void announce(NotifySignal signal);
+  // The host of the facets: a facet's property write, its sealed sends.
+  void announce(KXSessionProperty property) override;
+  void sendSealed(KXBytes packet) override { send(std::move(packet)); }
 
   // While one lives, NOTIFY signals wait and go out when the outermost ends, so that a slot that acts
   // on the session (a connect() from isConnectedChanged) runs after the operation, not in its middle.
@@ -544,8 +545,6 @@ class KXDisplaySenderSession : public QObject {
   void disarmAutomaticReconnect();
 
   // Dispatch (session_dispatch.cpp).
-  void handleInputEvent(std::span<const std::uint8_t> payload);
-  void postSpaceSwitch(bool next);
   void handleReceiverView(std::span<const std::uint8_t> payload);
   void putOnClipboard(std::span<const std::uint8_t> payload);
   void applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks);
@@ -645,9 +644,6 @@ class KXDisplaySenderSession : public QObject {
   void sendTeardownAndClose(const std::string& reason, std::shared_ptr<KXSessionConnection> connection,
                             StopCompletion completion);
 
-  // Control updates (session_controls.cpp).
-  void writeVirtualAudioVolume();
-
   // Cable test (session_cable_measurement.cpp).
   void startCableTestTask();
   QCoro::Task<> runCableTest();
@@ -674,15 +670,11 @@ class KXDisplaySenderSession : public QObject {
   KXSessionLinkFacet link_;
   KXSessionCaptureFacet capture_;
   KXSessionDisplayFacet display_;
-  KXSessionRelayFacet relays_;
   KXSessionLiveMetrics* liveMetrics_;  // child object
   std::unique_ptr<ReceiveDelegate> receiveDelegate_;
   std::unique_ptr<KXSessionDisplayServices> displayServices_;
-  std::unique_ptr<KXSessionInputRelay> inputRelay_;
-  std::unique_ptr<KXSessionAudioRelay> audioRelay_;
-  std::unique_ptr<KXSessionCameraRelay> cameraRelay_;
+  std::unique_ptr<KXRelaysFacet> relays_;
   std::unique_ptr<KXSessionCaptureServices> captureServices_;
-  std::unique_ptr<KZLocalAudioMuteController> localAudioMute_;
   int notificationHolds_ = 0;
   std::vector<NotifySignal> heldNotifications_;  // each signal once, in first-write order
 };

@@ -312,9 +312,7 @@ void KXDisplaySenderSession::teardownCapturePipelineOnly() {
   cancelCaptureTimers();
   if (capture_.frameSource) capture_.frameSource->stop();
   capture_.frameSource.reset();
-  audioRelay_->stopBridge();
-  publish(relays_.isMicRelayActive, false, &KXDisplaySenderSession::isMicRelayActiveChanged);
-  localAudioMute_->undoLocalMute();
+  relays_->stopAudio();
   displayServices_->endCaptureActivity();
   releaseStreamingActivity();
   if (capture_.pipeline) {

@@ -1,6 +1,5 @@
 #include <QClipboard>
 #include <QGuiApplication>
-#include <array>
 #include <cstdio>
 
 #include "sender/session/clipboard_text.h"
@@ -10,17 +9,7 @@
 
 namespace {
 
-constexpr std::uint64_t kInputLogFirstLines = 20;
-constexpr std::uint64_t kInputLogEvery = 100;
-
-// macOS virtual key codes; the wire and the injection layer speak them.
-constexpr std::uint16_t kKeyControl = 59;
-constexpr std::uint16_t kKeyLeftArrow = 123;
-constexpr std::uint16_t kKeyRightArrow = 124;
-
 const qv::log::Logger& log() { return kzSecureConnectionLog(); }
-
-std::string decimalOrZero(const std::optional<std::int64_t>& value) { return std::to_string(value.value_or(0)); }
 
 // The packets whose payload is a JSON control record the session reads.
 bool carriesControlRecord(KXMonitorPacketType type) {
@@ -57,13 +46,13 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
       handleDisplayProfile(bytes);
       break;
     case KXMonitorPacketType::micPCM:
-      audioRelay_->pushMicPCM(bytes);
+      relays_->handleMicPCM(bytes);
       break;
     case KXMonitorPacketType::cameraParameterSets:
-      cameraRelay_->handleParamSets(bytes);
+      relays_->handleCameraParamSets(bytes);
       break;
     case KXMonitorPacketType::cameraFrame:
-      cameraRelay_->handleFrame(bytes);
+      relays_->handleCameraFrame(bytes);
       break;
     case KXMonitorPacketType::heartbeat:
       link_.receiverSupportsHeartbeatEcho = true;
@@ -76,7 +65,7 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
       stop(std::nullopt, true, kReasonInternalStop);
       return true;
     case KXMonitorPacketType::inputEvent:
-      handleInputEvent(bytes);
+      relays_->handleInputEvent(bytes);
       break;
     case KXMonitorPacketType::clipboard:
       putOnClipboard(bytes);
@@ -93,46 +82,6 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
   return false;
 }
 
-void KXDisplaySenderSession::handleInputEvent(std::span<const std::uint8_t> payload) {
-  if (relays_.inputControlRole != KXInputControlRole::receiverMaster) return;
-  const std::optional<KXMonitorInputEvent> event = decodeMonitorRecord<KXMonitorInputEvent>(payload);
-  if (!event) return;
-  const std::uint64_t count = ++relays_.receivedInputEventCount;
-  if (count <= kInputLogFirstLines || count % kInputLogEvery == 0) {
-    // Never the key code: what the user types must not end up in a log.
-    inputRelay_->enqueueInputDebugLine("sender received #" + std::to_string(count) + " kind=" +
-                                       kzPeerLogText(event->kind) + " dx=" + decimalOrZero(event->dx) +
-                                       " dy=" + decimalOrZero(event->dy) + " sx=" + decimalOrZero(event->scrollX) +
-                                       " sy=" + decimalOrZero(event->scrollY));
-  }
-  const std::string& kind = event->kind;
-  if (kind == "switchPrevTarget" || kind == "switchNextTarget") {
-    inputRelay_->releaseInjectedModifiersIfNeeded();
-    if (relays_.onRemoteSwitchRequest) relays_.onRemoteSwitchRequest(kind == "switchPrevTarget" ? -1 : 1);
-  } else if (kind == "switchPrevSpace" || kind == "switchNextSpace") {
-    inputRelay_->releaseInjectedModifiersIfNeeded();
-    inputRelay_->logLocalInputInjectionStateIfNeeded("spaceSwitch");
-    postSpaceSwitch(kind == "switchNextSpace");
-  } else if (kind == "deactivateInputControl") {
-    inputRelay_->releaseInjectedModifiersIfNeeded();
-    if (relays_.onRemoteDeactivateInputRequest) relays_.onRemoteDeactivateInputRequest();
-  } else {
-    inputRelay_->applyIncomingInputEvent(*event, payload);
-  }
-}
-
-// Control + Left or Right Arrow: the desktop's previous or next workspace.
-void KXDisplaySenderSession::postSpaceSwitch(bool next) {
-  const std::uint16_t arrow = next ? kKeyRightArrow : kKeyLeftArrow;
-  const std::array<KXLocalKeyEvent, 4> events = {{
-      {kKeyControl, true, true},
-      {arrow, true, true},
-      {arrow, false, true},
-      {kKeyControl, false, false},
-  }};
-  inputRelay_->postLocalKeyEvents(events);
-}
-
 void KXDisplaySenderSession::handleReceiverView(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorReceiverView> view = decodeMonitorRecord<KXMonitorReceiverView>(payload);
   if (!view) return;
@@ -141,7 +90,7 @@ void KXDisplaySenderSession::handleReceiverView(std::span<const std::uint8_t> pa
           &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
   if (own == link_.imacShowsOwnDesktop) return;
   log().info("receiver view: " + kzPeerLogText(view->view) + " reason=" + kzPeerLogText(view->reason.value_or("-")));
-  if (own) inputRelay_->releaseInjectedModifiersIfNeeded();
+  if (own) relays_->releaseInjectedModifiers();
   publish(link_.imacShowsOwnDesktop, own, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
 }
 

@@ -1,5 +1,3 @@
-#include <QPointer>
-
 #include "sender/session/display_sender_session.h"
 #include "sender/texts/display_sender_l10n.h"
 
@@ -25,27 +23,17 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
 
   link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
   if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
-  if (profile->inputMonitoringTrusted) relays_.receiverInputMonitoringTrustedHint = profile->inputMonitoringTrusted;
-  if (profile->accessibilityTrusted) relays_.receiverAccessibilityTrustedHint = profile->accessibilityTrusted;
 
   publish(display_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
           &KXDisplaySenderSession::receiverSupportsNightShiftChanged);
   publish(display_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
           &KXDisplaySenderSession::receiverSupportsTrueToneChanged);
-  publish(relays_.receiverSupportsMicRelay, profile->supportsMicRelay.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
-  publish(relays_.receiverSupportsCameraRelay, profile->supportsCameraRelay.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
+  relays_->adoptReceiverProfile(*profile);
   publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
           &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
 
-  if (relays_.receiverSupportsCameraRelay) {
-    cameraRelay_->startDemandMonitoring([self = QPointer(this)](bool wanted) {
-      if (self && self->isConnected()) self->setCameraRelayActive(wanted, false);
-    });
-  }
   publish(link_.receiverPanelText, KXDisplaySenderL10n::receiverSummary(*profile, link_.language),
           &KXDisplaySenderSession::receiverPanelTextChanged);
 

@@ -5,7 +5,6 @@
 #include <QMetaObject>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -29,11 +28,8 @@
 #include "sender/pipeline/capture_preset.h"
 #include "sender/model/capture_types.h"
 #include "sender/display/display_relative_placement.h"
-#include "sender/relays/input_binding.h"
 #include "sender/pipeline/encoder_pressure.h"
 #include "sender/link/wire/control_messages.h"
-#include "sender/relays/input_control_role.h"
-#include "sender/relays/input_gesture_mode.h"
 #include "sender/model/link_drop_kind.h"
 #include "sender/model/transport_kind.h"
 #include "sender/texts/display_sender_language.h"
@@ -203,31 +199,4 @@ struct KXSessionDisplayFacet {
   // Published; saved with the session.
   KZDisplayRelativePlacement extendedDisplayPlacement = KZDisplayRelativePlacement::right;
   std::optional<KZDisplayOffset> extendedDisplayOffset;
-};
-
-// Input, audio and camera relays, with the receiver's volume and what it offers of them.
-struct KXSessionRelayFacet {
-  // Published.
-  bool audioEnabled = false;
-  double volume = 0.5;
-  bool receiverSupportsMicRelay = false;
-  bool receiverSupportsCameraRelay = false;
-  bool isMicRelayActive = false;
-  KXInputControlRole inputControlRole = KXInputControlRole::off;
-  bool muteLocalAudioWhileStreaming = true;
-
-  // Set by the service from its add-on store.
-  bool audioAddonAvailable = true;
-  bool adoptingVirtualAudioVolume = false;
-  std::uint64_t receivedInputEventCount = 0;
-  // What the receiver reported of its input permissions (none: unknown).
-  std::optional<bool> receiverInputMonitoringTrustedHint;
-  std::optional<bool> receiverAccessibilityTrustedHint;
-  // Installed by the service: move input control to the previous (-1) or next (+1) receiver, or end it.
-  std::function<void(int direction)> onRemoteSwitchRequest;
-  std::function<void()> onRemoteDeactivateInputRequest;
-
-  // Published; saved with the session.
-  KXInputGestureMode inputGestureMode = KXInputGestureMode::native;
-  std::vector<KXInputBinding> inputBindings;
 };

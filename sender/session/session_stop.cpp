@@ -74,23 +74,11 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   link_.heartbeatTimer.reset();
   stopCapture();
 
-  audioRelay_->stopBridge();
-  cameraRelay_->stopDemandMonitoring(true);
-  cameraRelay_->stop();
-  if (!environment_.host->anyConnected()) {
-    audioRelay_->restoreBuiltInAudioIfStuckOnVirtualDevice();
-    audioRelay_->setVirtualDeviceConnected(false);
-  }
-  publish(relays_.isMicRelayActive, false, &KXDisplaySenderSession::isMicRelayActiveChanged);
-  publish(relays_.receiverSupportsMicRelay, false, &KXDisplaySenderSession::receiverSupportsMicRelayChanged);
-  publish(relays_.receiverSupportsCameraRelay, false, &KXDisplaySenderSession::receiverSupportsCameraRelayChanged);
+  relays_->stop(!environment_.host->anyConnected());
   publish(link_.receiverSupportsOwnDesktop, false, &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-  localAudioMute_->undoLocalMute();
   displayServices_->endCaptureActivity();
-  inputRelay_->releaseInjectedModifiersIfNeeded();
-  inputRelay_->resetInjectionState();
 
   if (link_.sleepDelay) link_.sleepDelay->release();
   if (link_.cableTestGate) link_.cableTestGate->close();

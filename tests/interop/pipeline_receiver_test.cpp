@@ -27,7 +27,7 @@
 #include "secure_pair.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
-#include "sender/pipeline/session_capture_sink.h"
+#include "sender/session/session_capture_sink.h"
 #include "sender/pipeline/video_pipeline.h"
 #include "test_streams.h"
 #include "tests/support/temp_folder.h"

@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <utility>
+
+#include "tests/support/peer_wait.h"
 
 extern char** environ;
 
@@ -62,8 +63,7 @@ DriverProcess::DriverProcess(const std::filesystem::path& dataHome, const std::v
 DriverProcess::~DriverProcess() {
   if (pid_ > 0) {
     ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
+    qv::test::reapWithin(pid_);
   }
   if (output_ >= 0) ::close(output_);
 }

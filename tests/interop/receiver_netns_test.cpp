@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -17,6 +16,7 @@
 
 #include "platform/dnssd/dnssd.h"
 #include "tests/platform/dnssd/task_queue.h"
+#include "tests/support/peer_wait.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -50,8 +50,7 @@ class ReceiverInNamespace : public ::testing::Test {
   void TearDown() override {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
-      int status = 0;
-      waitpid(pid_, &status, 0);
+      qv::test::reapWithin(pid_);
     }
   }
 

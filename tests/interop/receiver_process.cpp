@@ -14,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "tests/support/peer_wait.h"
 #include "tests/support/text_file.h"
 
 namespace interop {
@@ -89,10 +90,9 @@ void ReceiverProcess::kill() {
 
 int ReceiverProcess::wait() {
   if (pid_ <= 0) return -1;
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  const auto status = qv::test::reapWithin(pid_);
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 std::string ReceiverProcess::stdout_text() const { return qvtest::read_file(home_ / "stdout.txt"); }

@@ -26,7 +26,8 @@ class ReceiverProcess {
   int stop();
   // Kills it with SIGKILL (no goodbye to any peer) and waits.
   void kill();
-  // Waits for the program to exit by itself; the exit status, or -1.
+  // Waits for the program to exit by itself; the exit status, or -1. A program still running after ten
+  // seconds is killed and fails the test.
   int wait();
 
   std::string stdout_text() const;

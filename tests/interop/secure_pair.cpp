@@ -1,13 +1,13 @@
 #include "secure_pair.h"
 
+#include <gtest/gtest.h>
+
 namespace interop {
 
 Bytes CapturingTransport::next() {
-  std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return !frames_.empty(); });
-  Bytes frame = std::move(frames_.front());
-  frames_.pop_front();
-  return frame;
+  std::optional<Bytes> frame = next_within(std::chrono::seconds(5));
+  if (!frame) ADD_FAILURE() << "the sender wrote no frame within 5 s";
+  return frame.value_or(Bytes());
 }
 
 std::optional<Bytes> CapturingTransport::next_within(std::chrono::milliseconds limit) {

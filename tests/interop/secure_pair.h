@@ -26,7 +26,7 @@ class CapturingTransport : public KZSecureTransport {
   void send(KXBytes frame, Completion done) override { record(std::move(frame), std::move(done)); }
   void sendFinal(KXBytes frame, Completion done) override { record(std::move(frame), std::move(done)); }
 
-  // The next frame written; waits for it.
+  // The next frame written; waits for it five seconds at most, then fails the test and returns no bytes.
   Bytes next();
   // The next frame written, or none when none comes within `limit`.
   std::optional<Bytes> next_within(std::chrono::milliseconds limit);

@@ -44,6 +44,7 @@ class SecureSessions : public ::testing::Test {
                                      std::span(reinterpret_cast<const std::uint8_t*>(from_sender.data()), from_sender.size())),
                                  transport, [](std::optional<KZSecureSendError> error) { EXPECT_FALSE(error); });
     const Bytes sealed = transport->next();
+    ASSERT_GT(sealed.size(), 5u);
     ASSERT_EQ(sealed[4], 0x05);
     std::uint8_t inner_type = 0;
     std::uint8_t out[256];

@@ -2,11 +2,12 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+
+#include "tests/support/peer_wait.h"
 
 namespace qv::test {
 
@@ -33,9 +34,7 @@ std::string readFirstLine(int fd, int timeoutMs) {
 void stopChild(pid_t pid) {
   if (pid <= 0) return;
   kill(pid, SIGTERM);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  reapWithin(pid);
 }
 
 }  // namespace qv::test

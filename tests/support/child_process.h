@@ -13,7 +13,8 @@ namespace qv::test {
 // `timeoutMs` passes.
 std::string readFirstLine(int fd, int timeoutMs);
 
-// Sends SIGTERM to `pid` (nothing for pid <= 0) and reaps it.
+// Sends SIGTERM to `pid` (nothing for pid <= 0) and reaps it (killed, and the test failed, when it ignores
+// the signal).
 void stopChild(pid_t pid);
 
 }  // namespace qv::test

@@ -12,9 +12,11 @@
 
 namespace pactl {
 
+// Runs `command` and returns what it printed; a command still running after ten seconds (a stuck server) is
+// killed, so the test fails on its answer instead of hanging.
 inline std::string run(const std::string& command) {
   std::string output;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+  FILE* pipe = ::popen(("timeout -k 2 10 " + command + " 2>&1").c_str(), "r");
   if (!pipe) return output;
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;

@@ -26,7 +26,7 @@ bool X11Backend::start(std::string* error) {
 }
 
 bool X11Backend::xrandr(const std::string& arguments) {
-  const std::string command = "DISPLAY=" + xvfb_->display() + " xrandr " + arguments + " >/dev/null 2>&1";
+  const std::string command = "DISPLAY=" + xvfb_->display() + " timeout 10 xrandr " + arguments + " >/dev/null 2>&1";
   return std::system(command.c_str()) == 0;
 }
 

@@ -3,11 +3,12 @@
 
 #include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "tests/support/peer_wait.h"
 
 extern char** environ;
 
@@ -40,18 +41,19 @@ class Child {
 
   bool running() const { return pid_ > 0; }
 
-  // The next line the program writes; blocks until it comes or the program ends.
+  // The next line the program writes; waits until it comes or the program ends (the test fails when the
+  // program stays silent for five seconds).
   std::string readLine() {
     std::string line;
     char c;
-    while (output_ >= 0 && ::read(output_, &c, 1) == 1 && c != '\n') line += c;
+    while (output_ >= 0 && qv::test::readWithin(output_, &c, 1) == 1 && c != '\n') line += c;
     return line;
   }
 
   void stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    qv::test::reapWithin(pid_);
     pid_ = -1;
   }
 

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/peer_wait.h"
+
 namespace qv::net {
 namespace {
 
@@ -90,7 +92,7 @@ Bytes readExactly(int fd, std::size_t size) {
   Bytes bytes(size);
   std::size_t got = 0;
   while (got < size) {
-    const ssize_t n = ::recv(fd, bytes.data() + got, size - got, 0);
+    const ssize_t n = test::readWithin(fd, bytes.data() + got, size - got);
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -151,6 +153,13 @@ class Recorder {
   dispatch::SerialQueue& queue_;
   std::mutex mutex_;
   std::condition_variable changed_;
+};
+
+// Declared between a recorder and the connection that reports to it: the state the connection's destructor
+// queues (cancelled) runs before the recorder goes out of scope, never on what the stack holds next.
+struct QueueDrain {
+  dispatch::SerialQueue& queue;
+  ~QueueDrain() { queue.sync([] {}); }
 };
 
 int intOption(int fd, int level, int name) {
@@ -299,6 +308,7 @@ TEST_F(ConnectionTest, MissingPathWaitsUntilCancelled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.host);
     Recorder local(queue);
+    QueueDrain drain{queue};
     Connection connection(Endpoint{c.host, listener.port()}, c.local, queue);
     connection.setStateHandler(local.stateHandler());
     connection.start();
@@ -372,6 +382,7 @@ TEST_F(ConnectionTest, CancelOverUnreadDataStillDeliversTheLastMessageThenTheEnd
   for (const bool isFinal : {false, true}) {
     SCOPED_TRACE(isFinal ? "final send" : "plain send");
     Recorder local(queue);
+    QueueDrain drain{queue};
     Connection connection(Endpoint{"127.0.0.1", listener.port()}, "127.0.0.1", queue);
     connection.setStateHandler(local.stateHandler());
     connection.start();
@@ -402,7 +413,7 @@ TEST_F(ConnectionTest, CancelOverUnreadDataStillDeliversTheLastMessageThenTheEnd
     EXPECT_EQ(readExactly(peer, last.size()), last);
     char after = 0;
     errno = 0;
-    EXPECT_EQ(::recv(peer, &after, 1, 0), 0) << std::strerror(errno);
+    EXPECT_EQ(test::readWithin(peer, &after, 1), 0) << std::strerror(errno);
     listener.closePeer();
   }
 }
@@ -411,6 +422,7 @@ TEST_F(ConnectionTest, FinalSendClosesTheSendingSideOnly) {
   for (const std::size_t size : {std::size_t(0), std::size_t(300'000)}) {
     SCOPED_TRACE(size);
     Recorder local(queue);
+    QueueDrain drain{queue};
     Connection connection(Endpoint{"127.0.0.1", listener.port()}, "127.0.0.1", queue);
     connection.setStateHandler(local.stateHandler());
     connection.start();
@@ -426,7 +438,7 @@ TEST_F(ConnectionTest, FinalSendClosesTheSendingSideOnly) {
     expected.insert(expected.end(), last.begin(), last.end());
     EXPECT_EQ(readExactly(peer, expected.size()), expected);
     char after = 0;
-    EXPECT_EQ(::recv(peer, &after, 1, 0), 0);
+    EXPECT_EQ(test::readWithin(peer, &after, 1), 0);
     ASSERT_TRUE(local.waitUntil([&] { return local.sends.size() == 3; }));
     // The send after the final one is refused without ending the connection.
     EXPECT_EQ(local.sends[0], std::make_pair(0, std::optional<Error>()));

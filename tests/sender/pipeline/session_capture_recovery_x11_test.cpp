@@ -81,7 +81,7 @@ TEST_F(SessionCaptureRecoveryX11Test, ARemovedMonitorIsRecreatedAndTheStreamGoes
   ASSERT_TRUE(first && first->isVirtual);
   // The session's monitor is the one that is not the main display.
   const std::string removal = "DISPLAY=" + backend_.display() +
-                              " sh -c 'xrandr --delmonitor $(xrandr --listmonitors | grep -o \"QV-[^ ]*\" | head -1)'";
+                              " timeout 10 sh -c 'xrandr --delmonitor $(xrandr --listmonitors | grep -o \"QV-[^ ]*\" | head -1)'";
   ASSERT_EQ(std::system(removal.c_str()), 0);
   ASSERT_TRUE(waitUntil([&] { return session.isRecoveringCaptureInterruption(); }, 20000ms));
   EXPECT_TRUE(logged("capture: recoverable stream interruption (captured display " + std::to_string(firstID) +

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "tests/sender/link/support/secure_test_link.h"
+#include "tests/support/peer_wait.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ struct ReceiverEnd {
     bool greeted = false;
     for (;;) {
       std::uint8_t buffer[65536];
-      const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      const ssize_t n = qv::test::readWithin(fd, buffer, sizeof buffer);
       if (n <= 0) {
         sawEof = n == 0;
         break;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sender/service/types/connection_diagnostics.h"
+#include "tests/support/peer_wait.h"
 
 namespace {
 
@@ -44,10 +45,11 @@ class Listener {
 
 // Reads frames until the peer closes; returns each frame's (type, payload size) after checking the filler.
 std::vector<std::pair<int, std::size_t>> readFrames(int listener) {
-  const int fd = ::accept(listener, nullptr, nullptr);
+  const int fd = qv::test::acceptWithin(listener);
   std::vector<std::uint8_t> bytes;
   std::uint8_t chunk[65536];
-  for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+  if (fd < 0) return {};
+  for (ssize_t n; (n = qv::test::readWithin(fd, chunk, sizeof chunk)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
   ::close(fd);
   std::vector<std::pair<int, std::size_t>> frames;
   for (std::size_t at = 0; at + 5 <= bytes.size();) {

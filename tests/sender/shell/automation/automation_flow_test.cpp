@@ -14,6 +14,7 @@
 #include "sender/shell/automation/sender_automation.h"
 #include "tests/sender/link/support/loopback_receiver.h"
 #include "tests/sender/service/discovery_fixture.h"
+#include "tests/support/peer_wait.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class ProbeSink {
       const int connection = ::accept(fd_, nullptr, nullptr);
       if (connection < 0) return;
       char chunk[65536];
-      while (::read(connection, chunk, sizeof chunk) > 0) {
+      while (qv::test::readWithin(connection, chunk, sizeof chunk) > 0) {
       }
       ::close(connection);
     });

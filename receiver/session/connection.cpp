@@ -19,6 +19,8 @@
 #include "receiver/session/dispatch.h"
 #include "receiver/session/input_bridge.h"
 #include "receiver/session/session.h"
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 
 namespace {
 
@@ -114,7 +116,7 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   kx_parser_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
   kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
-  if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
+  if (kx_sec_handshake_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
     return;
   }
@@ -216,7 +218,7 @@ int kx_connection_send_sealed(kx_receiver_context* ctx, std::uint8_t type, const
   }
   if (!grow(ctx->sec.encrypt_buf, KX_ENCRYPT_BUF_INITIAL, len + KX_SEC_ENVELOPE_OVERHEAD)) return -1;
   std::size_t frame_len = 0;
-  if (kx_sec_encrypt_frame(&ctx->sec.session, type, payload, len, ctx->sec.encrypt_buf.data(),
+  if (kx_sec_envelope_seal(&ctx->sec.session, type, payload, len, ctx->sec.encrypt_buf.data(),
                            ctx->sec.encrypt_buf.size(), &frame_len) != 0)
     return -1;
   if (kx_tx_queue_send(&ctx->link.tx, ctx->link.client_fd, ctx->sec.encrypt_buf.data(), frame_len,
@@ -233,8 +235,8 @@ int kx_connection_open_envelope(kx_receiver_context* ctx, const std::uint8_t* pa
     ctx->link.closing = true;
     return -1;
   }
-  if (kx_sec_decrypt_payload(&ctx->sec.session, payload, len, type, ctx->sec.decrypt_buf.data(),
-                             ctx->sec.decrypt_buf.size(), inner_len) != 0) {
+  if (kx_sec_envelope_open(&ctx->sec.session, payload, len, type, ctx->sec.decrypt_buf.data(),
+                           ctx->sec.decrypt_buf.size(), inner_len) != 0) {
     std::fprintf(stderr, "[sec] AEAD decrypt failed (tamper or replay); closing\n");
     ctx->link.closing = true;
     return -1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "receiver/context/context.h"
+#include "receiver/link/packet_types.h"
 #include "receiver/present/cursor_png.h"
 #include "receiver/present/disp.h"
 #include "receiver/wire/big_endian.h"
@@ -33,7 +34,7 @@ void refuse_image(kx_receiver_context* ctx, const char* why) {
 void kx_cursor_packets_state(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   if (ctx->present.disp == nullptr) return;
   nlohmann::json obj;
-  kx_json_parse_object(payload, len, obj);
+  if (!kx_json_parse_record(KX_PKT_CURSOR_STATE, payload, len, obj)) return;
   kx_disp_set_cursor(ctx->present.disp, read_int(obj, "x"), read_int(obj, "y"), read_int(obj, "width"),
                      read_int(obj, "height"), read_bool(obj, "visible"), read_int(obj, "type"),
                      read_bool(obj, "large"));

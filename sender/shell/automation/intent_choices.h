@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 enum class KZPictureIntentChoice { retina4k, retina4_5k, native5k, native5k60, uhd4k, smooth1440 };
 enum class KZDisplayModeIntentChoice { extended, mirrored };

@@ -11,7 +11,7 @@
 #include "platform/log/log.h"
 #include "platform/privacy/privacy_x11.h"
 #include "sender/link/secure/secure_data_folder.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/interface_change_watcher.h"
 #include "sender/service/pairing_pin.h"
 #include "sender/service/types/local_links.h"

@@ -11,7 +11,7 @@
 
 #include "platform/audio/output_control_pulse.h"
 #include "platform/hal/absent_virtual_device_client.h"
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/shell/automation/sender_automation.h"
 #include "sender/shell/wiring/environment_hints.h"
 #include "sender/shell/wiring/process_display_server.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/texts/kz_ui_text.h"
 #include "sender/views/statusmenu/picture_choice.h"
 

@@ -2,7 +2,7 @@
 // Everything the sender service reaches outside itself: time, the defaults, the system's preferred
 // languages, the pairing PIN source, the add-on store, the brightness-key controller, the environment of
 // the sessions it makes, the automation's reconnect and the application's end. The program assembles the
-// process's own (sender/shell); tests their own.
+// process's own (sender/shell/wiring); tests their own.
 
 #include <QObject>
 #include <functional>

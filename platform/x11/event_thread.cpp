@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <future>
 
 namespace qv::x11 {
 
@@ -14,7 +15,13 @@ EventThread::~EventThread() { stop(); }
 void EventThread::start(std::vector<xcb_connection_t*> connections, std::function<void()> body) {
   connections_ = std::move(connections);
   stopRequested_.store(false);
-  thread_ = std::thread(std::move(body));
+  // The body may stop its own thread at once: it waits until thread_ names it, else that stop is lost.
+  std::promise<void> assigned;
+  thread_ = std::thread([body = std::move(body), ready = assigned.get_future()]() {
+    ready.wait();
+    body();
+  });
+  assigned.set_value();
 }
 
 void EventThread::stop() {

@@ -37,8 +37,8 @@ void kx_framing_set_max_pkt_len(kx_parser* parser, std::uint32_t limit);
 void kx_framing_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit);
 
 // 0: every complete frame handed over; 1: the yield test stopped the feed; -1: bad length or no memory.
-int kx_framing_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
-                          void* yield_arg);
+[[nodiscard]] int kx_framing_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len,
+                                       kx_yield_test yield, void* yield_arg);
 
 // Writes the 5-byte header of a frame.
 void kx_framing_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type);

@@ -159,7 +159,7 @@ void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown) {
 }
 
 void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms) {
-  const std::uint64_t remaining_ms = kx_sec_lockout_remaining_ms(&ctx->sec.session, now_ms);
+  const std::uint64_t remaining_ms = kx_sec_session_lockout_remaining_ms(&ctx->sec.session, now_ms);
   if (remaining_ms == 0) {
     ctx->texts.pairing_paused[0] = '\0';
     return;

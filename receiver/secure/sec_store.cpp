@@ -46,9 +46,9 @@ int load_identity(kx_sec_store* store) {
   const int read = read_identity_text(path, text, sizeof text, &got);
   const bool valid =
       read == 0 && got >= kHexKeyChars && kx_sec_hex_decode(text, kHexKeyChars, store->private_key, 32) == 0;
-  sodium_memzero(text, sizeof text);
+  kx_sec_wipe(text, sizeof text);
   if (valid) return 0;
-  sodium_memzero(store->private_key, sizeof store->private_key);
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
   if (read < 0) return -1;
 
   randombytes_buf(store->private_key, sizeof store->private_key);
@@ -56,9 +56,9 @@ int load_identity(kx_sec_store* store) {
   kx_sec_hex_encode(store->private_key, 32, line);
   line[kHexKeyChars] = '\n';
   const int written = write_file_atomic_0600(path.c_str(), line, kHexKeyChars + 1);
-  sodium_memzero(line, sizeof line);
+  kx_sec_wipe(line, sizeof line);
   if (written != 0) {
-    sodium_memzero(store->private_key, sizeof store->private_key);
+    kx_sec_wipe(store->private_key, sizeof store->private_key);
     return -1;
   }
   return 0;
@@ -129,7 +129,7 @@ int kx_sec_store_open(kx_sec_store* store, const char* folder) {
 
 void kx_sec_store_close(kx_sec_store* store) {
   if (store == nullptr) return;
-  sodium_memzero(store->private_key, sizeof store->private_key);
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
   *store = kx_sec_store{};
 }
 

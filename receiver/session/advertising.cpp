@@ -15,6 +15,7 @@
 #include "receiver/screen/screen.h"
 #include "receiver/screen/screen_texts.h"
 #include "receiver/secure/sec_session.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/texts/i18n.h"
 #include "receiver/ui/status.h"
 
@@ -88,7 +89,8 @@ void end_pin_override(kx_receiver_context* ctx) {
 
 void restore_own_pin(kx_receiver_context* ctx) {
   if (!disc(ctx).pin_override) return;
-  kx_sec_session_set_pairing_pin(&ctx->sec.session, disc(ctx).own_pin);
+  if (kx_sec_session_set_pairing_pin(&ctx->sec.session, disc(ctx).own_pin) != 0)
+    kx_log_error(KX_LOG_BONJOUR, "the receiver's own PIN could not be put back");
   end_pin_override(ctx);
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "receiver/session/dispatch.h"
 #include "receiver/session/input_bridge.h"
 #include "receiver/session/session.h"
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 
 namespace {
 
@@ -79,7 +82,7 @@ void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
   std::uint64_t idle_ms = 0;
   const int watchdog = kx_idle_watchdog_check(now, &ctx->link.last_rx_ms, KX_IDLE_LIMIT_MS, &idle_ms);
   if (watchdog == KX_WATCHDOG_CLOCK_BACKWARDS) {
-    kx_log_notice(KX_LOG_MAIN, "monotonic clock moved backwards; rebasing sender idle watchdog");
+    kx_log_error(KX_LOG_MAIN, "monotonic clock moved backwards; rebasing sender idle watchdog");
     if (ctx->link.accept_ms > now) ctx->link.accept_ms = now;
   } else if (watchdog == KX_WATCHDOG_EXPIRED) {
     handle_idle_timeout(ctx, idle_ms);
@@ -114,7 +117,7 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   kx_framing_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
   kx_input_bridge_refresh(ctx);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
-  if (kx_sec_build_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
+  if (kx_sec_handshake_hello(&ctx->sec.session, &ctx->sec.store, ctx->identity.receiver_id, hello) != 0) {
     ctx->link.closing = true;
     return;
   }
@@ -211,12 +214,12 @@ void kx_connection_close(kx_receiver_context* ctx) {
 int kx_connection_send_sealed(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   if (ctx->link.client_fd < 0) return -1;
   if (ctx->sec.session.state != KX_SEC_ESTABLISHED) {
-    kx_log_error(KX_LOG_SEC, "dropping app packet type=0x%02x: the channel is not established", type);
+    kx_log_notice(KX_LOG_SEC, "dropping app packet type=0x%02x: the channel is not established", type);
     return -1;
   }
   if (!grow(ctx->sec.encrypt_buf, KX_ENCRYPT_BUF_INITIAL, len + KX_SEC_ENVELOPE_OVERHEAD)) return -1;
   std::size_t frame_len = 0;
-  if (kx_sec_encrypt_frame(&ctx->sec.session, type, payload, len, ctx->sec.encrypt_buf.data(),
+  if (kx_sec_envelope_seal(&ctx->sec.session, type, payload, len, ctx->sec.encrypt_buf.data(),
                            ctx->sec.encrypt_buf.size(), &frame_len) != 0)
     return -1;
   if (kx_tx_queue_send(&ctx->link.tx, ctx->link.client_fd, ctx->sec.encrypt_buf.data(), frame_len,
@@ -233,8 +236,8 @@ int kx_connection_open_envelope(kx_receiver_context* ctx, const std::uint8_t* pa
     ctx->link.closing = true;
     return -1;
   }
-  if (kx_sec_decrypt_payload(&ctx->sec.session, payload, len, type, ctx->sec.decrypt_buf.data(),
-                             ctx->sec.decrypt_buf.size(), inner_len) != 0) {
+  if (kx_sec_envelope_open(&ctx->sec.session, payload, len, type, ctx->sec.decrypt_buf.data(),
+                           ctx->sec.decrypt_buf.size(), inner_len) != 0) {
     kx_log_error(KX_LOG_SEC, "AEAD decrypt failed (tamper or replay); closing");
     ctx->link.closing = true;
     return -1;

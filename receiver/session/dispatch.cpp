@@ -10,6 +10,8 @@
 #include "receiver/link/packet_types.h"
 #include "receiver/log/log.h"
 #include "receiver/screen/screen_texts.h"
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/session/advertising.h"
 #include "receiver/session/clipboard.h"
@@ -67,8 +69,8 @@ void session_established(kx_receiver_context* ctx) {
 void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   bool trust_saved = false;
   const char* reason = nullptr;
-  const int rc = kx_sec_handle_confirm(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx),
-                                       &trust_saved, &reason);
+  const int rc = kx_sec_handshake_confirm(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx),
+                                          &trust_saved, &reason);
   if (rc == KX_SEC_PAIRED_DONE) {
     session_established(ctx);
     if (trust_saved) {
@@ -90,8 +92,8 @@ void handle_reply(kx_receiver_context* ctx, const std::uint8_t* payload, std::si
   std::uint8_t challenge[KX_SEC_CHALLENGE_PIN_BYTES];
   std::size_t challenge_len = 0;
   const char* reason = nullptr;
-  const int rc = kx_sec_handle_auth(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx), challenge,
-                                    sizeof challenge, &challenge_len, &reason);
+  const int rc = kx_sec_handshake_reply(&ctx->sec.session, &ctx->sec.store, payload, len, kx_context_now(ctx),
+                                        challenge, sizeof challenge, &challenge_len, &reason);
   if (rc == KX_SEC_PAIRED_DONE) {
     session_established(ctx);
     kx_log_notice(KX_LOG_SEC, "paired peer authenticated (1-RTT Noise-KK)");
@@ -151,7 +153,7 @@ bool is_json_record(std::uint8_t type) {
 
 void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_read_object(payload, len, obj);
+  if (!kx_json_parse_record(KX_PKT_SESSION_HELLO, payload, len, obj)) return;
   const std::string name = kx_json_read_string_or(obj, "senderName", kSenderNameMax, "");
   kx_screen_texts_set_sender_name(ctx, name.c_str());
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
@@ -183,7 +185,7 @@ void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, s
 
 void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  kx_json_read_object(payload, len, obj);
+  if (!kx_json_parse_record(KX_PKT_UI_LANGUAGE, payload, len, obj)) return;
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
   if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
   if (ctx->link.client_fd < 0 || !ctx->session.picture_shown) kx_screen_texts_refresh_idle_texts(ctx);
@@ -192,7 +194,7 @@ void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, s
 void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   kx_connection_log_event("sender_teardown", 0);
   nlohmann::json obj;
-  const bool parsed = kx_json_read_object(payload, len, obj);
+  const bool parsed = kx_json_parse_record(KX_PKT_TEARDOWN, payload, len, obj);
   std::string reason;
   const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
   ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
@@ -204,8 +206,8 @@ void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std:
 
 void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  std::string mode = KX_INPUT_MODE_OFF;
-  if (kx_json_read_object(payload, len, obj)) kx_json_read_string(obj, "mode", kShortFieldMax, mode);
+  if (!kx_json_parse_record(KX_PKT_INPUT_CONTROL_MODE, payload, len, obj)) return;
+  const std::string mode = kx_json_read_string_or(obj, "mode", kShortFieldMax, KX_INPUT_MODE_OFF);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
   kx_input_bridge_mode_changed(ctx);
 }
@@ -213,7 +215,8 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string text;
-  if (!kx_json_read_object(payload, len, obj) || !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
+  if (!kx_json_parse_record(KX_PKT_CLIPBOARD, payload, len, obj) ||
+      !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
     return;
   text.resize(kx_clipboard_cap(text).size());
   kx_clipboard_write(text.c_str());
@@ -221,9 +224,9 @@ void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::si
 
 void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
+  if (!kx_json_parse_record(KX_PKT_SENDER_NOTICE, payload, len, obj)) return;
   std::string kind;
-  const bool has_kind =
-      kx_json_read_object(payload, len, obj) && kx_json_read_string(obj, "kind", kShortFieldMax, kind);
+  const bool has_kind = kx_json_read_string(obj, "kind", kShortFieldMax, kind);
   if (kind == "sleeping") {
     ctx->session.last_sleep_notice_ms = kx_context_now(ctx);
     kx_connection_log_event("sender_sleeping", 0);

@@ -191,7 +191,9 @@ bool kx_input_bridge_intercepting(const kx_receiver_context* ctx) { return ctx->
 void kx_input_bridge_inject(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string kind;
-  if (!kx_json_read_object(payload, len, obj) || !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind)) return;
+  if (!kx_json_parse_record(KX_PKT_INPUT_EVENT, payload, len, obj) ||
+      !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind))
+    return;
   const std::uint64_t n = ++ctx->input.received;
   if (kx_input_log_sampled(n))
     kx_input_log_write("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);

@@ -9,10 +9,10 @@ inline constexpr const char* KX_PATHS_OLD_RECEIVER_FOLDER = "Mirelkant Receiver"
 inline constexpr const char* KX_PATHS_TRUST_STORE_FOLDER = "Quorvastine";
 
 // The application-support folder; 0, or -1 when no home folder can be found.
-int kx_paths_data_home(std::string& out);
+[[nodiscard]] int kx_paths_data_home(std::string& out);
 // "<application support>/<name>"; 0 or -1.
-int kx_paths_support_subfolder(const char* name, std::string& out);
+[[nodiscard]] int kx_paths_support_subfolder(const char* name, std::string& out);
 
 // Creates every missing component with mode 0700. The folder itself must end up a directory owned by this
 // user; one owned by another user is refused. 0 or -1 (with a line on standard error).
-int kx_paths_make_private_folder(const std::string& path);
+[[nodiscard]] int kx_paths_make_private_folder(const std::string& path);

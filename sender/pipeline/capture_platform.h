@@ -1,7 +1,7 @@
 #pragma once
 // The platform services a session's capture reaches: the frame and cursor sources, the power and privacy
 // layers, the encoders and the process environment (the displays come from the session's display facet).
-// The program gives the X11 ones (sender/shell); tests give synthetic sources and fakes.
+// The program gives the X11 ones (sender/shell/wiring); tests give synthetic sources and fakes.
 
 #include <functional>
 #include <memory>

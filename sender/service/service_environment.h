@@ -2,7 +2,7 @@
 // Everything the sender service reaches outside itself: time, the defaults, the system's preferred
 // languages, the pairing PIN source, the add-on store, the brightness-key controller, the environment of
 // the sessions it makes, the automation's reconnect and the application's end. The program assembles the
-// process's own (sender/shell); tests their own.
+// process's own (sender/shell/wiring); tests their own.
 
 #include <QObject>
 #include <functional>
@@ -17,7 +17,7 @@
 #include "platform/power/activity.h"
 #include "platform/privacy/privacy_access.h"
 #include "platform/settingspane/settings_pane.h"
-#include "sender/link/session/session_environment.h"
+#include "sender/session/session_environment.h"
 #include "sender/relays/brightness_key_control.h"
 #include "sender/relays/input_relay_controller.h"
 #include "sender/service/addon_store.h"

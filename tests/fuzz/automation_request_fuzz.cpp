@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "sender/shell/automation_request.h"
+#include "sender/shell/automation/automation_request.h"
 
 namespace {
 

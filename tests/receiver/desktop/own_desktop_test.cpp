@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/privacy/media_access.h"
 #include "receiver/camera/camera.h"
 #include "receiver/desktop/view_message.h"
 #include "receiver/session/desktop_view.h"
 #include "receiver/session/input_bridge.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
+#include "tests/support/fake_media_access.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "receiver/discovery/bonjour.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/session/advertising.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/texts/i18n.h"
 #include "receiver/ui/status.h"
 #include "receiver_harness.h"
@@ -199,7 +200,7 @@ TEST_F(Advertising, ALockoutKeepsTheNewPin) {
   const std::string own_pin = ctx().sec.session.pin;
   type_pin(own_pin == "482913" ? "482914" : "482913");
   press_connect();
-  kx_sec_trigger_pin_lockout(&ctx().sec.session, r.now());  // as after too many wrong answers
+  kx_sec_session_lock_out(&ctx().sec.session, r.now());  // as after too many wrong answers
   const std::string drawn = ctx().sec.session.pin;
   kx_advertising_handshake_failed(&ctx(), KX_SEC_RATE_LIMITED);
   EXPECT_EQ(std::string(ctx().sec.session.pin), drawn);

@@ -6,11 +6,14 @@
 #include <unistd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "receiver/screen/screen_texts.h"
 #include "receiver/session/connection.h"
@@ -18,6 +21,7 @@
 #include "receiver/texts/i18n.h"
 #include "receiver/wire/json_read.h"
 #include "receiver_harness.h"
+#include "tests/support/output_control_memory.h"
 
 namespace {
 
@@ -147,6 +151,59 @@ TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStay
   EXPECT_EQ(lines, 1u) << log;
 }
 
+// Records what reaches the panel: the gamma ramps' gain per apply.
+std::vector<double> applied_gains;
+
+TEST_F(ReceiverSession, MalformedLevelRecordChangesNothingAndLogsOneLine) {
+  ScriptSender sender;
+  trust(sender);
+  ASSERT_TRUE(established_with_profile(sender));
+  kx_brightness_context& panel = r.ctx().brightness;
+  panel.sysfs_root = r.folder().path().string();  // no backlights: the level goes to the ramps
+  panel.backlight = {};
+  panel.gamma = {[](void*) { return 1; },
+                 [](void*, const double* gain) {
+                   applied_gains.push_back(gain[0]);
+                   return 0;
+                 },
+                 [](void*) {}, nullptr};
+  applied_gains.clear();
+  const char* sink = std::getenv("PULSE_SINK");
+  auto output = std::make_unique<qv::audio::MemoryOutputControl>();
+  output->addOutput(sink != nullptr ? sink : "speakers", false, 0.5f);
+  qv::audio::MemoryOutputControl& speakers = *output;
+  r.ctx().audio.output = std::move(output);
+
+  const std::string shapes[] = {"level=0.2", "[0.2]", "0.2", "\"0.2\"", "null", "", "{\"level\":0.2",
+                                "{\"level\":0.2}}", "{\x1b[2J\n[sec] forged"};
+  for (const std::uint8_t type : {std::uint8_t{0x35}, std::uint8_t{0x37}}) {
+    for (const std::string& shape : shapes) {
+      char type_text[8];
+      std::snprintf(type_text, sizeof type_text, "0x%02x", type);
+      ::testing::internal::CaptureStderr();
+      r.send(sender.seal(type, shape));
+      r.send(sender.seal(0x30, std::string("{}")));
+      const auto echo = r.next_app_frame(sender);
+      const std::string log = ::testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(echo && echo->type == 0x30) << type_text << " " << shape;
+      EXPECT_TRUE(applied_gains.empty()) << type_text << " " << shape;
+      EXPECT_FALSE(panel.gamma_changed) << type_text << " " << shape;
+      EXPECT_FLOAT_EQ(speakers.volume(""), 0.5f) << type_text << " " << shape;
+      EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+      EXPECT_NE(log.find(type_text), std::string::npos) << log;
+      EXPECT_EQ(log.find('\x1b'), std::string::npos) << log;
+      EXPECT_EQ(log.find("\n[sec] forged"), std::string::npos) << log;
+    }
+  }
+
+  r.send(sender.seal(0x35, std::string("{\"level\":0.25}")));
+  r.send(sender.seal(0x37, std::string("{\"level\":0.25}")));
+  r.send(sender.seal(0x30, std::string("{}")));
+  ASSERT_TRUE(r.next_app_frame(sender));
+  EXPECT_EQ(applied_gains, std::vector<double>{0.25}) << "a well-formed record still applies";
+  EXPECT_FLOAT_EQ(speakers.volume(""), 0.25f);
+}
+
 TEST_F(ReceiverSession, PeerTextReachesTheLogEscaped) {
   ScriptSender sender;
   trust(sender);
@@ -183,7 +240,7 @@ TEST_F(ReceiverSession, PairingThatCannotBeSavedIsShownOnTheStatusScreen) {
 TEST_F(ReceiverSession, PinLockoutShowsThatPairingIsPausedAndForHowLong) {
   kx_sec_session& sec = r.ctx().sec.session;
   sec.lockout_level = KX_SEC_MAX_LOCKOUT_LEVEL - 1;
-  kx_sec_trigger_pin_lockout(&sec, r.now());
+  kx_sec_session_lock_out(&sec, r.now());
   r.pass();
   const std::string paused = r.ctx().texts.pairing_paused;
   EXPECT_NE(paused.find("15:00"), std::string::npos) << paused;

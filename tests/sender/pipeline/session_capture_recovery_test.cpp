@@ -10,8 +10,8 @@
 #include "platform/display/memory_display_server.h"
 #include "platform/log/log.h"
 #include "sender/display/server_display_services.h"
-#include "sender/pipeline/session_capture_services_live.h"
-#include "sender/shell/x11_capture_platform.h"
+#include "sender/session/session_capture_services_live.h"
+#include "sender/shell/wiring/x11_capture_platform.h"
 #include "tests/sender/link/support/session_fixture.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <QSignalSpy>
 #include <algorithm>
 
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/display/server_display_services.h"
-#include "sender/shell/x11_capture_platform.h"
+#include "sender/shell/wiring/x11_capture_platform.h"
 #include "platform/capture/capture_synthetic.h"
 #include "platform/capture/cursor_x11.h"
 #include "platform/codec/nv12_conversion.h"

@@ -12,8 +12,8 @@
 
 #include "../qv-session-driver/driver_options.h"
 #include "discovery_lines.h"
-#include "sender/shell/standard_service_environment.h"
-#include "sender/shell/standard_session_environment.h"
+#include "sender/shell/wiring/standard_service_environment.h"
+#include "sender/shell/wiring/standard_session_environment.h"
 
 namespace {
 

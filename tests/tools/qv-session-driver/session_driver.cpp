@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
-#include "sender/shell/standard_session_environment.h"
+#include "sender/shell/wiring/standard_session_environment.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 
 #include "tests/support/output_control_memory.h"
 #include "platform/dispatch/clock.h"
-#include "platform/hal/virtual_device_client_memory.h"
+#include "tests/support/virtual_device_client_memory.h"
 #include "platform/session/session_observer.h"
-#include "sender/link/session/display_sender_session.h"
-#include "sender/shell/environment_hints.h"
-#include "sender/shell/sender_automation.h"
+#include "sender/session/display_sender_session.h"
+#include "sender/shell/automation/sender_automation.h"
+#include "sender/views/statusmenu/status_menu_text.h"
 #include "tests/support/session_capture_services_memory.h"
 #include "tests/support/session_display_services_memory.h"
 #include "tests/support/session_relays_memory.h"
@@ -75,7 +75,7 @@ class SessionFixture : public ::testing::Test {
     };
     environment.activeVPNInterfaces = [this] { return vpn_; };
     environment.routeInterface = [this](const std::string&) { return route_; };
-    environment.vpnHint = &KZEnvironmentHints::vpnHint;
+    environment.vpnHint = &KZStatusMenuText::vpnHint;
     environment.automationConnecting = &KXSenderAutomation::hasContinuousConnectTask;
     environment.suspendAutomaticReconnect = [](std::string_view reason) {
       KXSenderAutomation::suspendAutomaticReconnect(std::nullopt, reason);

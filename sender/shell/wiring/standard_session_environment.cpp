@@ -1,0 +1,85 @@
+#include "sender/shell/wiring/standard_session_environment.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QString>
+#include <QSysInfo>
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <random>
+
+#include "platform/audio/output_control_pulse.h"
+#include "platform/hal/absent_virtual_device_client.h"
+#include "sender/session/session_capture_services_live.h"
+#include "sender/shell/automation/sender_automation.h"
+#include "sender/shell/wiring/environment_hints.h"
+#include "sender/shell/wiring/process_display_server.h"
+#include "sender/shell/wiring/unbuilt_session_facets.h"
+#include "sender/shell/wiring/x11_capture_platform.h"
+#include "sender/views/statusmenu/status_menu_text.h"
+
+namespace {
+
+double uniformJitter() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  std::uniform_real_distribution<double> distribution(-1.0, std::nextafter(1.0, 2.0));
+  return distribution(generator);
+}
+
+KXMemorySessionHost& processHost() {
+  static KXMemorySessionHost host;
+  return host;
+}
+
+// Connects on first use; a failed connection is tried again at the next use.
+qv::audio::OutputControl& processAudioOutputs() {
+  static std::mutex mutex;
+  static std::unique_ptr<qv::audio::PulseOutputControl> outputs;
+  std::lock_guard lock(mutex);
+  if (!outputs) outputs = std::make_unique<qv::audio::PulseOutputControl>("Quorvastine");
+  return *outputs;
+}
+
+qv::hal::VirtualDeviceClient& processVirtualAudioDevice() {
+  static qv::hal::AbsentVirtualDeviceClient device;
+  return device;
+}
+
+// One observer for all sessions, made on the main thread and owned by the application.
+qv::session::SessionObserver* processSessionObserver() {
+  static QPointer<qv::session::SessionObserver> observer;
+  if (!observer && QCoreApplication::instance())
+    observer = new qv::session::SessionObserver(QCoreApplication::instance());
+  return observer.data();
+}
+
+}  // namespace
+
+KXSessionEnvironment kxStandardSessionEnvironment() {
+  KXSessionEnvironment environment;
+  environment.scheduler = &qv::dispatch::MainThreadScheduler::instance();
+  environment.jitter = uniformJitter;
+  environment.defaults = &qv::defaults::Domain::standard();
+  environment.identityStore = &KZSecureIdentityStore::shared();
+  environment.host = &processHost();
+  environment.hostName = [] { return QSysInfo::machineHostName().toStdString(); };
+  environment.interfaces = &KXConnectionDiagnostics::currentIPv4Interfaces;
+  environment.activeVPNInterfaces = &KZEnvironmentHints::activeVPNInterfaces;
+  environment.routeInterface = &KZEnvironmentHints::routeInterface;
+  environment.vpnHint = &KZStatusMenuText::vpnHint;
+  environment.automationConnecting = &KXSenderAutomation::hasContinuousConnectTask;
+  environment.suspendAutomaticReconnect = [](std::string_view reason) {
+    KXSenderAutomation::suspendAutomaticReconnect(std::nullopt, reason);
+  };
+  environment.audioOutputs = processAudioOutputs;
+  environment.virtualAudioDevice = &processVirtualAudioDevice();
+  environment.sessionObserver = processSessionObserver;
+  environment.makeDisplay = [](KXDisplaySenderSession&) { return kxProcessDisplayServices(); };
+  environment.makeInputRelay = [](KXDisplaySenderSession&) { return kxUnbuiltInputRelay(); };
+  environment.makeAudioRelay = [](KXDisplaySenderSession&) { return kxUnbuiltAudioRelay(); };
+  environment.makeCameraRelay = [](KXDisplaySenderSession&) { return kxUnbuiltCameraRelay(); };
+  environment.capturePlatform = kxX11CapturePlatform();
+  environment.makeCapture = [](KXDisplaySenderSession& session) { return kxSessionCaptureServices(session); };
+  return environment;
+}

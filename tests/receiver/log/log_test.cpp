@@ -32,7 +32,7 @@ TEST_F(ReceiverLog, LinesKeepTheirTaggedFormOnStderrAndReachTheRing) {
        "net", qv::log::Level::error, "bad pkt_len=0 (limit=4096)"},
       {[] { kx_log_notice(KX_LOG_CONNECTION, "%s value=%lld", "session_closed", 0LL); },
        "[connection] session_closed value=0\n", "connection", qv::log::Level::notice, "session_closed value=0"},
-      {[] { kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed"); }, "kx_listener_open failed\n",
+      {[] { kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed"); }, "kx_net_listen failed\n",
        "main", qv::log::Level::error, "kx_net_listen failed"},
       {[] { kx_log_bare(qv::log::Level::info, KX_LOG_INPUT, "[input][sender->receiver] received"); },
        "[input][sender->receiver] received\n", "input", qv::log::Level::info, "[input][sender->receiver] received"},

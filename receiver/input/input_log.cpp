@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <ctime>
 
+#include "receiver/input/input_event.h"
 #include "receiver/storage/paths.h"
+#include "receiver/wire/log_text.h"
 
 namespace {
 
@@ -59,6 +61,16 @@ void kx_receiver_input_log(const char* format, ...) {
   va_end(args);
   std::fprintf(stderr, "%s\n", message);
   append_line(message);
+}
+
+void kx_input_log_received(std::uint64_t n, std::string_view kind, std::size_t len) {
+  if (!kx_input_log_sampled(n)) return;
+  // A key event's length tells how many digits its key code has.
+  if (kind == kx_input_kind_name(KX_INPUT_KEY_DOWN) || kind == kx_input_kind_name(KX_INPUT_KEY_UP)) {
+    kx_receiver_input_log("[input][sender->receiver] received kind=%s", kx_log_text(kind).c_str());
+    return;
+  }
+  kx_receiver_input_log("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);
 }
 
 std::string kx_input_log_path() {

@@ -25,14 +25,12 @@ set(QV_SOURCE_LANGUAGES_DIR ${PROJECT_SOURCE_DIR}/Languages)
 file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/share/quorvastine)
 file(CREATE_LINK ${QV_SOURCE_LANGUAGES_DIR} ${PROJECT_BINARY_DIR}/share/quorvastine/Languages SYMBOLIC)
 
-# A sender subsystem's library from the .cpp files of the current folder. Files named session_*.cpp hold
-# the session's member functions and are built into the session's library instead, so the subsystem never
-# links the session back. A folder of headers alone makes an INTERFACE library.
+# A sender subsystem's library from the .cpp files of the current folder, and only of that folder. A folder
+# of headers alone makes an INTERFACE library.
 # qv_sender_library(name [PUBLIC ...] [PRIVATE ...])
 function(qv_sender_library name)
   cmake_parse_arguments(L "" "" "PUBLIC;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER sources EXCLUDE REGEX "/session_[^/]*\\.cpp$")
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${L_PUBLIC} PRIVATE ${L_PRIVATE})

@@ -1,5 +1,6 @@
 # Folders are added bottom-up, and a qv_ library may link only libraries added before it: so the
 # libraries form layers and no two of them depend on each other. qv_check_library_layers() enforces it.
+include_guard(GLOBAL)
 
 # Adds the listed folders below PARENT in the given order (lowest layer first). A folder below PARENT with
 # a CMakeLists.txt that the list leaves out is an error, so a new folder cannot slip in unordered.

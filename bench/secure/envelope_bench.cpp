@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "tests/sender/link/support/secure_receiver_peer.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/link/secure/secure_aead.h"
 #include "sender/link/secure/secure_receive_loop.h"
@@ -39,7 +39,7 @@ class NullTransport : public KZSecureTransport {
   void sendFinal(KXBytes frame, Completion done) override { send(std::move(frame), std::move(done)); }
 };
 
-// Hands the sender's messages to the scripted receiver and back.
+// Hands the sender's messages to the receiver peer and back.
 class PumpTransport : public KZSecureTransport {
  public:
   void send(KXBytes frame, Completion done) override {
@@ -57,7 +57,7 @@ struct NoDelegate : KZSecureReceiveDelegate {
   void endLink(const KZSecureLinkEnding&) override {}
 };
 
-// A sender session established in paired mode with the scripted receiver.
+// A sender session established in paired mode with the receiver peer.
 struct EstablishedPair {
   EstablishedPair() {
     char pattern[] = "/tmp/qv-secure-bench-XXXXXX";
@@ -65,7 +65,7 @@ struct EstablishedPair {
     store = std::make_unique<KZSecureIdentityStore>(folder);
     secure = std::make_unique<KZSecureSession>(*store);
     store->trust(receiver.staticPublic);
-    receiver.trustedSenders.insert(store->staticPrivateKey().publicKey());
+    receiver.trustSender(store->staticPrivateKey().publicKey());
     auto transport = std::make_shared<PumpTransport>();
     KZSecureReceiveLoop loop(*secure, delegate);
     loop.begin(transport);
@@ -85,7 +85,7 @@ struct EstablishedPair {
   std::filesystem::path folder;
   std::unique_ptr<KZSecureIdentityStore> store;
   NoDelegate delegate;
-  secure_test::ScriptedReceiver receiver;
+  secure_test::ReceiverPeer receiver;
   std::unique_ptr<KZSecureSession> secure;
 };
 

@@ -1,30 +1,32 @@
 #include "receiver/app/loop.h"
 
+#include <SDL.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "receiver/app/advertising.h"
-#include "receiver/app/clipboard.h"
-#include "receiver/app/connection.h"
-#include "receiver/app/context.h"
-#include "receiver/app/desktop_view.h"
-#include "receiver/app/input_bridge.h"
-#include "receiver/app/display_profile.h"
-#include "receiver/app/display_tweaks.h"
-#include "receiver/app/handshake_pool.h"
-#include "receiver/app/media.h"
-#include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
-#include "receiver/app/screen.h"
-#include "receiver/app/video.h"
+#include "receiver/context/context.h"
 #include "receiver/decode/decode_worker.h"
-#include "receiver/present/disp.h"
-#include "receiver/menu/privacy_menu.h"
-#include "receiver/ui/status.h"
 #include "receiver/link/tx_queue.h"
+#include "receiver/menu/privacy_menu.h"
+#include "receiver/present/disp.h"
+#include "receiver/screen/screen.h"
+#include "receiver/screen/screen_texts.h"
+#include "receiver/session/advertising.h"
+#include "receiver/session/clipboard.h"
+#include "receiver/session/connection.h"
+#include "receiver/session/desktop_view.h"
+#include "receiver/session/display_profile.h"
+#include "receiver/session/display_tweaks.h"
+#include "receiver/session/frame_rate.h"
+#include "receiver/session/handshake_pool.h"
+#include "receiver/session/input_bridge.h"
+#include "receiver/session/media.h"
+#include "receiver/session/video.h"
+#include "receiver/ui/status.h"
 
 namespace {
 
@@ -33,6 +35,24 @@ constexpr useconds_t kIdleSleepUs = 1000;
 constexpr std::uint64_t kQuietAfterMs = 100;
 constexpr std::uint32_t kDiscoveryActions =
     KX_ACTION_CONNECT | KX_ACTION_TAKE_PICKED_SENDER | KX_ACTION_NEXT_SENDER | KX_ACTION_PREVIOUS_SENDER;
+
+// Drains the window's events: each goes to the own-desktop view, then to the input capture, and what
+// that leaves to the status screen. The action bits (KX_ACTION_*) they give.
+std::uint32_t poll_window_events(kx_receiver_context* ctx) {
+  std::uint32_t actions = 0;
+  SDL_Event e;
+  while (SDL_PollEvent(&e) != 0) {
+    if (kx_screen_is_quit(e)) {
+      actions |= KX_ACTION_QUIT;
+      continue;
+    }
+    kx_screen_note_event(ctx, e);
+    kx_desktop_view_window_event(ctx, e);
+    if (kx_input_bridge_window_event(ctx, e)) continue;
+    actions |= kx_screen_handle_input(ctx, e, kx_input_bridge_intercepting(ctx));
+  }
+  return actions;
+}
 
 void cycle_language(kx_receiver_context* ctx) {
   std::snprintf(ctx->settings.language_pref, sizeof ctx->settings.language_pref, "%s",
@@ -68,7 +88,7 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
 bool stream_is_still(const kx_receiver_context* ctx, std::uint64_t now) {
   return ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED && ctx->session.picture_shown &&
          !ctx->link.closing && ctx->link.tx.held == 0 && ctx->input.path == kx_capture_path::off &&
-         !kx_media_relays_active() && kx_decode_worker_pending(ctx->decode.worker) == 0 &&
+         !kx_media_relays_active(ctx) && kx_decode_worker_pending(ctx->decode.worker) == 0 &&
          now - ctx->loop.last_video_ms >= kQuietAfterMs;
 }
 
@@ -91,7 +111,7 @@ void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions) {
 }
 
 bool kx_loop_pass(kx_receiver_context* ctx, bool* may_sleep) {
-  const std::uint32_t actions = kx_screen_poll_actions(ctx);
+  const std::uint32_t actions = poll_window_events(ctx);
   kx_receiver_serve_menu();
   if ((actions & KX_ACTION_QUIT) != 0 || ctx->loop.quit_requested) return false;
   const std::uint64_t now = kx_context_now(ctx);

@@ -10,14 +10,6 @@ struct kx_receiver_context;
 inline constexpr std::uint64_t KX_REFRESH_PERIOD_MS = 1000;
 inline constexpr int KX_QUIET_WAIT_MS = 20;
 
-// The once-a-second refresh of scaling and addresses.
-struct kx_loop_state {
-  std::uint64_t last_refresh_ms = 0;
-  bool refresh_due = true;
-  bool quit_requested = false;  // the status-bar menu's Quit
-  std::uint64_t last_video_ms = 0;  // a video packet queued or a picture shown
-};
-
 // Acts on the window's action bits other than quit (only while no sender is connected).
 void kx_loop_apply_actions(kx_receiver_context* ctx, std::uint32_t actions);
 // One pass. False when the user asked to quit. `may_sleep` tells whether the loop may sleep 1 ms.

@@ -3,9 +3,9 @@
 #include <csignal>
 #include <memory>
 
-#include "receiver/app/context.h"
 #include "receiver/app/loop.h"
 #include "receiver/app/startup.h"
+#include "receiver/context/context.h"
 
 namespace {
 

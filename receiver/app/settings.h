@@ -4,14 +4,9 @@
 #include <cstddef>
 #include <string>
 
-inline constexpr const char* KX_SETTINGS_FILE = "settings.json";
-inline constexpr const char* KX_LANGUAGE_AUTO = "auto";
-inline constexpr std::size_t KX_LANGUAGE_CHARS = 8;
+#include "receiver/context/app_state.h"
 
-struct kx_settings_state {
-  std::string folder;  // where "settings.json" lives
-  char language_pref[KX_LANGUAGE_CHARS] = "auto";
-};
+inline constexpr const char* KX_SETTINGS_FILE = "settings.json";
 
 // True for "auto" and the seven language codes.
 bool kx_settings_language_accepted(const char* value);

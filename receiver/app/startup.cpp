@@ -7,41 +7,62 @@
 #include <cstring>
 #include <string>
 
+#include "platform/camera/camera_synthetic.h"
+#include "platform/camera/camera_v4l2.h"
 #include "platform/defaults/defaults.h"
-#include "receiver/app/advertising.h"
-#include "receiver/app/context.h"
-#include "receiver/app/desktop_view.h"
-#include "receiver/app/dispatch.h"
-#include "receiver/app/input_bridge.h"
-#include "receiver/app/display_profile.h"
-#include "receiver/app/display_tweaks.h"
-#include "receiver/app/handshake_pool.h"
-#include "receiver/app/media.h"
+#include "platform/privacy/input_access.h"
 #include "receiver/app/prefs.h"
-#include "receiver/app/screen_texts.h"
 #include "receiver/app/settings.h"
-#include "receiver/app/screen.h"
-#include "receiver/app/video.h"
+#include "receiver/audio/mic.h"
+#include "receiver/camera/camera.h"
+#include "receiver/context/context.h"
 #include "receiver/link/framing.h"
 #include "receiver/link/link_addresses.h"
 #include "receiver/link/listener.h"
 #include "receiver/link/tx_queue.h"
 #include "receiver/menu/power.h"
+#include "receiver/menu/power_system.h"
 #include "receiver/menu/privacy_menu.h"
+#include "receiver/screen/screen.h"
+#include "receiver/screen/screen_texts.h"
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
+#include "receiver/session/advertising.h"
+#include "receiver/session/desktop_view.h"
+#include "receiver/session/dispatch.h"
+#include "receiver/session/display_profile.h"
+#include "receiver/session/display_tweaks.h"
+#include "receiver/session/frame_rate.h"
+#include "receiver/session/handshake_pool.h"
+#include "receiver/session/input_bridge.h"
+#include "receiver/session/media.h"
+#include "receiver/session/video.h"
 #include "receiver/storage/paths.h"
 #include "receiver/texts/i18n.h"
 
 namespace {
 
 // The menu's camera-and-microphone choice: withdrawing it stops both relays.
-void on_privacy_changed(bool allowed, void*) {
-  if (!allowed) kx_media_stop_relays();
+void on_privacy_changed(bool allowed, void* context) {
+  if (!allowed) kx_media_stop_relays(static_cast<kx_receiver_context*>(context));
 }
 
 void on_menu_quit(void* context) { static_cast<kx_receiver_context*>(context)->loop.quit_requested = true; }
+
+// QV_RECEIVER_CAMERA=synthetic captures a moving test pattern instead of the first V4L2 device.
+kx_camera_opener camera_backend() {
+  const char* choice = std::getenv("QV_RECEIVER_CAMERA");
+  if (choice != nullptr && std::strcmp(choice, "synthetic") == 0) return qv::camera::openSyntheticCamera;
+  return qv::camera::openV4L2Camera;
+}
+
+// The backends of the relays and the power assertions, chosen once.
+void open_backends(kx_receiver_context* ctx) {
+  ctx->audio.mic = kx_mic_capture_create();
+  ctx->camera.capture = kx_camera_capture_create(camera_backend());
+  kx_power_use_system_backend(&ctx->menu.power);
+}
 
 constexpr std::size_t kInstanceHostMax = 96;
 constexpr int kMaxPort = 65535;
@@ -110,7 +131,8 @@ kx_options kx_startup_parse_options(int argc, char** argv) {
 
 void kx_startup_print_permission_status() {
   int accessibility = 0, input_monitoring = 0;
-  kx_input_bridge_grants(&accessibility, &input_monitoring);
+  qv::privacy::InputAccessProbe probe;
+  kx_input_bridge_grants(&probe, &accessibility, &input_monitoring);
   std::printf("KX_PERMISSION_STATUS:screen_recording=0:accessibility=%d:input_monitoring=%d\n", accessibility,
               input_monitoring);
   std::fflush(stdout);
@@ -118,6 +140,7 @@ void kx_startup_print_permission_status() {
 
 int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   ctx->link.port = options.port;
+  open_backends(ctx);
 
   // Settings, with the one-time copy from the older product's folder.
   std::string old_folder;
@@ -146,8 +169,9 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   hooks.on_privacy_changed = on_privacy_changed;
   hooks.on_quit = on_menu_quit;
   hooks.context = ctx;
-  kx_receiver_install_privacy_menu(hooks);
-  kx_receiver_set_session_awake(false);
+  ctx->menu.privacy_menu = kx_receiver_create_privacy_menu(&ctx->menu.power, hooks);
+  kx_receiver_install_privacy_menu(ctx->menu.privacy_menu);
+  kx_receiver_set_session_awake(&ctx->menu.power, false);
   kx_screen_texts_rebuild_panel(ctx);
   kx_display_profile_refresh_scaling(ctx);
   kx_screen_texts_rebuild_idle_mode(ctx);
@@ -193,8 +217,14 @@ void kx_startup_close(kx_receiver_context* ctx) {
   kx_sec_store_close(&ctx->sec.store);
   kx_video_close(ctx);
   kx_media_close(ctx);
+  kx_mic_capture_destroy(ctx->audio.mic);
+  ctx->audio.mic = nullptr;
+  kx_camera_capture_destroy(ctx->camera.capture);
+  ctx->camera.capture = nullptr;
   kx_display_tweaks_close(ctx);
-  kx_receiver_release_power_assertions();
+  kx_receiver_destroy_privacy_menu(ctx->menu.privacy_menu);
+  ctx->menu.privacy_menu = nullptr;
+  kx_receiver_release_power_assertions(&ctx->menu.power);
   kx_screen_close(ctx);
   std::fprintf(stderr, "[main] bye\n");
 }

@@ -3,6 +3,7 @@
 // logind, else the outputs' gamma ramps) and the display tweaks laid over the ramps.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 // The panels' backlights: sets one /sys/class/backlight device to a raw value. 0 or -1.
@@ -25,10 +26,17 @@ struct kx_gamma_backend {
   void (*release)(void* arg) = nullptr;
 };
 
+// The RandR backend's display connection and the ramps it keeps for restore.
+struct kx_randr_gamma;
+struct kx_randr_gamma_deleter {
+  void operator()(kx_randr_gamma* gamma) const;
+};
+
 struct kx_brightness_context {
   std::string sysfs_root = "/sys";
   kx_backlight_backend backlight;
   kx_gamma_backend gamma;
+  std::unique_ptr<kx_randr_gamma, kx_randr_gamma_deleter> randr_gamma;  // the gamma backend's arg when RandR
   double gamma_level = 1.0;  // brightness carried by the ramps (no backlight)
   bool night_shift = false;
   bool gamma_changed = false;

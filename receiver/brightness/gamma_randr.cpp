@@ -23,19 +23,19 @@ struct saved_ramp {
   std::vector<std::uint16_t> red, green, blue;
 };
 
-struct randr_gamma {
+}  // namespace
+
+struct kx_randr_gamma {
   std::optional<qv::x11::Connection> x;
   bool opened = false;
   std::vector<saved_ramp> saved;
 };
 
-randr_gamma& gamma_state() {
-  static randr_gamma g;
-  return g;
-}
+void kx_randr_gamma_deleter::operator()(kx_randr_gamma* gamma) const { delete gamma; }
 
-const qv::x11::Connection* display() {
-  randr_gamma& g = gamma_state();
+namespace {
+
+const qv::x11::Connection* display(kx_randr_gamma& g) {
   if (!g.opened) {
     g.opened = true;
     g.x = qv::x11::Connection::open({});
@@ -69,8 +69,8 @@ void write_ramp(xcb_connection_t* c, const saved_ramp& ramp) {
 
 // Calls `each` for every CRTC that shows a mode on an output and has a ramp.
 template <class Each>
-int for_each_active_crtc(Each each) {
-  const qv::x11::Connection* x = display();
+int for_each_active_crtc(kx_randr_gamma& g, Each each) {
+  const qv::x11::Connection* x = display(g);
   if (!x) return 0;
   xcb_connection_t* c = x->get();
   const Reply<xcb_randr_get_screen_resources_current_reply_t> res(xcb_randr_get_screen_resources_current_reply(
@@ -89,13 +89,14 @@ int for_each_active_crtc(Each each) {
   return count;
 }
 
-int outputs(void*) {
-  return for_each_active_crtc([](xcb_connection_t*, xcb_randr_crtc_t, int) { return true; });
+int outputs(void* arg) {
+  return for_each_active_crtc(*static_cast<kx_randr_gamma*>(arg),
+                              [](xcb_connection_t*, xcb_randr_crtc_t, int) { return true; });
 }
 
-int apply(void*, const double gain[3]) {
-  randr_gamma& g = gamma_state();
-  const int set = for_each_active_crtc([&](xcb_connection_t* c, xcb_randr_crtc_t crtc, int size) {
+int apply(void* arg, const double gain[3]) {
+  kx_randr_gamma& g = *static_cast<kx_randr_gamma*>(arg);
+  const int set = for_each_active_crtc(g, [&](xcb_connection_t* c, xcb_randr_crtc_t crtc, int size) {
     const bool known = std::any_of(g.saved.begin(), g.saved.end(), [&](const saved_ramp& s) { return s.crtc == crtc; });
     if (!known) {
       if (std::optional<saved_ramp> original = read_ramp(c, crtc)) g.saved.push_back(std::move(*original));
@@ -115,8 +116,8 @@ int apply(void*, const double gain[3]) {
   return set > 0 ? 0 : -1;
 }
 
-void restore(void*) {
-  randr_gamma& g = gamma_state();
+void restore(void* arg) {
+  kx_randr_gamma& g = *static_cast<kx_randr_gamma*>(arg);
   if (!g.x) return;
   for (const saved_ramp& s : g.saved) write_ramp(g.x->get(), s);
   g.saved.clear();
@@ -124,8 +125,8 @@ void restore(void*) {
 }
 
 // The next use opens the display it is then given.
-void release(void*) {
-  randr_gamma& g = gamma_state();
+void release(void* arg) {
+  kx_randr_gamma& g = *static_cast<kx_randr_gamma*>(arg);
   g.saved.clear();
   g.x.reset();
   g.opened = false;
@@ -133,4 +134,7 @@ void release(void*) {
 
 }  // namespace
 
-void kx_brightness_use_randr_gamma(kx_brightness_context* ctx) { ctx->gamma = {outputs, apply, restore, nullptr, release}; }
+void kx_brightness_use_randr_gamma(kx_brightness_context* ctx) {
+  ctx->randr_gamma.reset(new kx_randr_gamma);
+  ctx->gamma = {outputs, apply, restore, ctx->randr_gamma.get(), release};
+}

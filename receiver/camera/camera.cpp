@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
 
-#include "platform/camera/camera_synthetic.h"
-#include "platform/camera/camera_v4l2.h"
 #include "platform/codec/video_encoder.h"
 #include "platform/dispatch/serial_queue.h"
 #include "receiver/camera/camera_queue.h"
@@ -28,7 +25,12 @@ struct sample_state {
   std::int64_t frame_index = 0;
 };
 
-struct camera_state {
+}  // namespace
+
+// The relay's state: one per receiver, owned by its context.
+struct kx_camera_capture {
+  explicit kx_camera_capture(kx_camera_opener opener) : open_camera(opener) {}
+  const kx_camera_opener open_camera;
   std::mutex mutex;  // guards the flags, the targets and the queue
   bool wanted = false;
   bool running = false;
@@ -40,40 +42,33 @@ struct camera_state {
   // Control queue only.
   std::unique_ptr<qv::camera::CameraSource> source;
   sample_state sample;
+  // Last, so that it is destroyed (and drained) first.
+  qv::dispatch::SerialQueue control_queue{"com.quorvastine.receiver.cam.ctrl"};
 };
 
-camera_state& state() {
-  static camera_state s;
-  return s;
-}
+namespace {
 
-qv::dispatch::SerialQueue& control_queue() {
-  state();
-  static qv::dispatch::SerialQueue queue("com.quorvastine.receiver.cam.ctrl");
-  return queue;
-}
-
-void queue_push(std::uint8_t type, const std::uint8_t* bytes, std::size_t size, bool key) {
-  camera_state& s = state();
+void queue_push(kx_camera_capture& s, std::uint8_t type, const std::uint8_t* bytes, std::size_t size, bool key) {
   std::lock_guard lock(s.mutex);
   if (!s.wanted) return;
   if (kx_cam_queue_push(&s.queue, type, bytes, size, key) == 0) s.key_frame_taken = false;
 }
 
 // The encoder's output, on its own thread.
-void on_encoded(qv::codec::EncodeOutput output) {
+void on_encoded(kx_camera_capture& s, qv::codec::EncodeOutput output) {
   if (!output.ok || !output.frame) return;
   const qv::codec::EncodedFrame& frame = *output.frame;
   if (frame.keyFrame && frame.parameterSets.size() >= 2) {
     const std::vector<std::uint8_t> sets = kx_cam_parameter_sets_packet(frame.parameterSets[0], frame.parameterSets[1]);
-    queue_push(KX_PKT_CAMERA_PARAMETER_SETS, sets.data(), sets.size(), true);
+    queue_push(s, KX_PKT_CAMERA_PARAMETER_SETS, sets.data(), sets.size(), true);
   }
   const std::size_t size = frame.accessUnit.size();
   if (size < 1 || size > KX_CAM_FRAME_MAX_BYTES) return;
-  queue_push(KX_PKT_CAMERA_FRAME, frame.accessUnit.data(), size, frame.keyFrame);
+  queue_push(s, KX_PKT_CAMERA_FRAME, frame.accessUnit.data(), size, frame.keyFrame);
 }
 
-bool make_encoder(sample_state& sample, int width, int height, int fps) {
+bool make_encoder(kx_camera_capture& s, int width, int height, int fps) {
+  sample_state& sample = s.sample;
   sample.encoder.reset();
   qv::codec::EncoderSettings settings;
   settings.codec = qv::codec::VideoCodec::h264;
@@ -84,7 +79,8 @@ bool make_encoder(sample_state& sample, int width, int height, int fps) {
   settings.keyFrameIntervalSeconds = 0;
   settings.averageBitRate = kx_cam_target_bit_rate(width);
   std::string error;
-  sample.encoder = qv::codec::createVideoEncoder(settings, on_encoded, &error);
+  sample.encoder = qv::codec::createVideoEncoder(
+      settings, [&s](qv::codec::EncodeOutput output) { on_encoded(s, std::move(output)); }, &error);
   if (!sample.encoder) {
     std::fprintf(stderr, "[cam] H.264 encoder (%dx%d) failed: %s\n", width, height, error.c_str());
     return false;
@@ -98,9 +94,8 @@ bool make_encoder(sample_state& sample, int width, int height, int fps) {
 }
 
 // Each captured picture, on the camera's thread.
-void on_frame(const qv::pixel::PixelBufferRef& picture) {
+void on_frame(kx_camera_capture& s, const qv::pixel::PixelBufferRef& picture) {
   if (!picture || picture->width() <= 0 || picture->height() <= 0) return;
-  camera_state& s = state();
   bool force_key = false;
   int fps = KX_CAM_FPS_DEFAULT;
   {
@@ -112,21 +107,14 @@ void on_frame(const qv::pixel::PixelBufferRef& picture) {
   }
   sample_state& sample = s.sample;
   if (!sample.encoder || sample.width != picture->width() || sample.height != picture->height()) {
-    if (!make_encoder(sample, picture->width(), picture->height(), fps)) return;
+    if (!make_encoder(s, picture->width(), picture->height(), fps)) return;
     force_key = true;
   }
   const std::int64_t pts = sample.frame_index++ * 1000000000LL / fps;
   sample.encoder->encode(picture, pts, force_key);
 }
 
-qv::camera::OpenResult open_camera(const qv::camera::CameraRequest& request) {
-  const char* choice = std::getenv("QV_RECEIVER_CAMERA");
-  if (choice && std::strcmp(choice, "synthetic") == 0) return qv::camera::openSyntheticCamera(request, on_frame);
-  return qv::camera::openV4L2Camera(request, on_frame);
-}
-
-void report_open_failure(const qv::camera::OpenResult& result) {
-  camera_state& s = state();
+void report_open_failure(kx_camera_capture& s, const qv::camera::OpenResult& result) {
   switch (result.failure) {
     case qv::camera::OpenFailure::noDevice:
       std::fprintf(stderr, "[cam] no built-in or external camera found on Receiver\n");
@@ -143,8 +131,7 @@ void report_open_failure(const qv::camera::OpenResult& result) {
   }
 }
 
-void start_session_on_ctrl_queue() {
-  camera_state& s = state();
+void start_session_on_ctrl_queue(kx_camera_capture& s) {
   if (s.source) return;
   qv::camera::CameraRequest request;
   {
@@ -153,9 +140,10 @@ void start_session_on_ctrl_queue() {
     const kx_cam_preset preset = kx_cam_target_preset(s.target_width);
     request = {preset.width, preset.height, s.target_fps};
   }
-  qv::camera::OpenResult opened = open_camera(request);
+  qv::camera::OpenResult opened =
+      s.open_camera(request, [&s](const qv::pixel::PixelBufferRef& picture) { on_frame(s, picture); });
   if (!opened.source) {
-    report_open_failure(opened);
+    report_open_failure(s, opened);
     return;
   }
   {
@@ -168,8 +156,7 @@ void start_session_on_ctrl_queue() {
   std::fprintf(stderr, "[cam] Receiver camera started: %s\n", s.source->name().c_str());
 }
 
-void stop_session_on_ctrl_queue() {
-  camera_state& s = state();
+void stop_session_on_ctrl_queue(kx_camera_capture& s) {
   s.source.reset();  // joins the camera's thread: the encoder is ours now
   s.sample.encoder.reset();
   s.sample.width = s.sample.height = 0;
@@ -195,8 +182,17 @@ std::vector<std::uint8_t> kx_cam_parameter_sets_packet(const std::vector<std::ui
   return out;
 }
 
-void kx_camera_capture_start(long long width, long long, long long fps) {
-  camera_state& s = state();
+kx_camera_capture* kx_camera_capture_create(kx_camera_opener opener) { return new kx_camera_capture(opener); }
+
+void kx_camera_capture_destroy(kx_camera_capture* camera) {
+  if (camera == nullptr) return;
+  kx_camera_capture_stop(camera);
+  kx_camera_capture_settle(camera);
+  delete camera;
+}
+
+void kx_camera_capture_start(kx_camera_capture* camera, long long width, long long, long long fps) {
+  kx_camera_capture& s = *camera;
   {
     std::lock_guard lock(s.mutex);
     const bool running = s.wanted && s.running;
@@ -206,36 +202,36 @@ void kx_camera_capture_start(long long width, long long, long long fps) {
     s.key_frame_taken = false;
     if (running) return;
   }
-  control_queue().async(start_session_on_ctrl_queue);
+  s.control_queue.async([&s] { start_session_on_ctrl_queue(s); });
 }
 
-void kx_camera_capture_stop() {
-  camera_state& s = state();
+void kx_camera_capture_stop(kx_camera_capture* camera) {
+  kx_camera_capture& s = *camera;
   {
     std::lock_guard lock(s.mutex);
     const bool was_active = s.wanted || s.running;
     s.wanted = false;
     if (!was_active) return;
   }
-  control_queue().async([] {
-    if (state().source) stop_session_on_ctrl_queue();
+  s.control_queue.async([&s] {
+    if (s.source) stop_session_on_ctrl_queue(s);
   });
 }
 
-bool kx_camera_capture_is_active() {
-  camera_state& s = state();
+bool kx_camera_capture_is_active(kx_camera_capture* camera) {
+  kx_camera_capture& s = *camera;
   std::lock_guard lock(s.mutex);
   return s.wanted || s.running;
 }
 
-bool kx_camera_capture_is_running() {
-  camera_state& s = state();
+bool kx_camera_capture_is_running(kx_camera_capture* camera) {
+  kx_camera_capture& s = *camera;
   std::lock_guard lock(s.mutex);
   return s.running;
 }
 
-int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes) {
-  camera_state& s = state();
+int kx_camera_capture_pop(kx_camera_capture* camera, std::uint8_t* type, std::vector<std::uint8_t>* bytes) {
+  kx_camera_capture& s = *camera;
   kx_cam_packet packet;
   {
     std::lock_guard lock(s.mutex);
@@ -246,12 +242,12 @@ int kx_camera_capture_pop(std::uint8_t* type, std::vector<std::uint8_t>* bytes) 
   return 1;
 }
 
-void kx_camera_capture_request_key_frame() {
-  camera_state& s = state();
+void kx_camera_capture_request_key_frame(kx_camera_capture* camera) {
+  kx_camera_capture& s = *camera;
   std::lock_guard lock(s.mutex);
   s.key_frame_taken = false;
 }
 
-void kx_camera_capture_settle() {
-  control_queue().sync([] {});
+void kx_camera_capture_settle(kx_camera_capture* camera) {
+  camera->control_queue.sync([] {});
 }

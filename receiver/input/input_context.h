@@ -1,12 +1,14 @@
 #pragma once
 // The input module's room in the receiver context: the capture path with its listener, the window
-// fallback's queue, the relay state, the injector for the sender's events and the last seen grants.
+// fallback's queue, the relay state, the injector for the sender's events, the grant probe and the last
+// seen grants.
 
 #include <cstdint>
 #include <memory>
 
 #include "platform/input/input_injector.h"
 #include "platform/input/input_listener.h"
+#include "platform/privacy/input_access.h"
 #include "receiver/input/gesture_bridge.h"
 #include "receiver/input/input_fallback.h"
 #include "receiver/input/input_relay.h"
@@ -23,6 +25,7 @@ struct kx_input_context {
   bool injector_unavailable_logged = false;
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
+  qv::privacy::InputAccessProbe access_probe;  // one connection serves every grant poll
   int input_monitoring = -1;  // last seen grants; -1 before the first poll
   int accessibility = -1;
   std::uint64_t last_permission_poll_ms = 0;

@@ -37,8 +37,8 @@ void kx_parser_set_max_pkt_len(kx_parser* parser, std::uint32_t limit);
 void kx_parser_set_probe_allowance(kx_parser* parser, std::uint32_t payload_limit);
 
 // 0: every complete frame handed over; 1: the yield test stopped the feed; -1: bad length or no memory.
-int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len, kx_yield_test yield,
-                         void* yield_arg);
+[[nodiscard]] int kx_parser_feed_until(kx_parser* parser, const std::uint8_t* bytes, std::size_t len,
+                                       kx_yield_test yield, void* yield_arg);
 
 // Writes the 5-byte header of a frame.
 void kx_frame_put_header(std::uint8_t* out, std::uint32_t frame_len, std::uint8_t type);

@@ -9,5 +9,5 @@ inline constexpr int KX_WATCHDOG_CLOCK_BACKWARDS = 2;
 
 // 1 when the idle time reached the limit; 2 when the clock went backwards (the last receive time moves to
 // now, idle time 0); 0 otherwise or when a pointer is missing.
-int kx_idle_watchdog_check(std::uint64_t now_ms, std::uint64_t* last_rx_ms, std::uint64_t limit_ms,
+[[nodiscard]] int kx_idle_watchdog_check(std::uint64_t now_ms, std::uint64_t* last_rx_ms, std::uint64_t limit_ms,
                            std::uint64_t* idle_ms);

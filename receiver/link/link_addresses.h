@@ -18,7 +18,7 @@ enum kx_link_kind { KX_LINK_KIND_ETHERNET = 1, KX_LINK_KIND_WIFI = 2 };
 // The Thunderbolt Bridge automatic option that marks a bridge as the Thunderbolt Bridge.
 inline constexpr const char* KX_LINK_THUNDERBOLT_AUTO_OPTION = "thunderbolt-bridge";
 
-// Probes of the live system.
+// Probes of the live system: 0 with the address in `out`, or -1 with `out` empty, which is an answer too.
 int kx_link_addresses_get_tb_ip(char* out, size_t size);
 int kx_link_addresses_get_link_local_ip(char* out, size_t size);
 int kx_link_addresses_get_lan_ip(char* out, size_t size);
@@ -26,25 +26,27 @@ int kx_link_addresses_get_ethernet_ip(char* out, size_t size);
 int kx_link_addresses_get_wifi_ip(char* out, size_t size);
 
 // 0, or -1 when the system's interface list cannot be read.
-int kx_link_addresses_snapshot_take(kx_link_snapshot* net);
+[[nodiscard]] int kx_link_addresses_snapshot_take(kx_link_snapshot* net);
 
 // The same probes over a snapshot.
-int kx_link_addresses_find_tb_ip(const kx_link_snapshot* net, char* out, size_t size);
-int kx_link_addresses_find_link_local_ip(const kx_link_snapshot* net, char* out, size_t size);
-int kx_link_addresses_find_lan_ip(const kx_link_snapshot* net, char* out, size_t size);
-int kx_link_addresses_find_ethernet_ip(const kx_link_snapshot* net, char* out, size_t size);
-int kx_link_addresses_find_wifi_ip(const kx_link_snapshot* net, char* out, size_t size);
+[[nodiscard]] int kx_link_addresses_find_tb_ip(const kx_link_snapshot* net, char* out, size_t size);
+[[nodiscard]] int kx_link_addresses_find_link_local_ip(const kx_link_snapshot* net, char* out, size_t size);
+[[nodiscard]] int kx_link_addresses_find_lan_ip(const kx_link_snapshot* net, char* out, size_t size);
+[[nodiscard]] int kx_link_addresses_find_ethernet_ip(const kx_link_snapshot* net, char* out, size_t size);
+[[nodiscard]] int kx_link_addresses_find_wifi_ip(const kx_link_snapshot* net, char* out, size_t size);
 
 // Four dotted numbers, the first two 169 and 254, each number at most 255.
-bool kx_link_addresses_is_link_local_ipv4(const char* text);
+[[nodiscard]] bool kx_link_addresses_is_link_local_ipv4(const char* text);
 // 10/8, 172.16/12 or 192.168/16.
-bool kx_link_addresses_is_private_ipv4(const char* text);
+[[nodiscard]] bool kx_link_addresses_is_private_ipv4(const char* text);
 // A bridge (or thunderbolt-net) interface name, four octets of at most 255, first octet neither 0 nor 127,
 // and the bridge known to be the Thunderbolt Bridge or the address link-local.
-bool kx_link_addresses_bridge_address_is_thunderbolt(const char* ifname, const char* address, bool is_thunderbolt_bridge);
+[[nodiscard]] bool kx_link_addresses_bridge_address_is_thunderbolt(const char* ifname, const char* address,
+                                                                   bool is_thunderbolt_bridge);
 // A Thunderbolt member, or the automatic option "thunderbolt-bridge". Linux bridges carry no automatic option;
 // callers pass "".
-bool kx_link_addresses_bridge_config_is_thunderbolt(const char* auto_option, int thunderbolt_member_count);
+[[nodiscard]] bool kx_link_addresses_bridge_config_is_thunderbolt(const char* auto_option,
+                                                                  int thunderbolt_member_count);
 
 
 inline constexpr std::size_t KX_ADDRESS_CHARS = 64;
@@ -66,6 +68,6 @@ void kx_link_addresses_print_startup(const kx_link_addresses* addresses, int por
 void kx_link_addresses_print_listening(int port);
 // The change lines on standard error.
 void kx_link_addresses_print_changed(const kx_link_addresses* addresses);
-bool kx_link_addresses_equal(const kx_link_addresses* a, const kx_link_addresses* b);
+[[nodiscard]] bool kx_link_addresses_equal(const kx_link_addresses* a, const kx_link_addresses* b);
 // The status screen's address label key: the first link kind that has an address.
 const char* kx_link_addresses_label_key(const kx_link_addresses* addresses);

@@ -1,8 +1,9 @@
 #pragma once
-// The link module's room in the receiver context: the sockets, the frame parser, the send queue and the
-// connection's times.
+// The link module's room in the receiver context: the sockets, the frame parser, the send queue, the
+// read buffer and the connection's times.
 
 #include <cstdint>
+#include <vector>
 
 #include "receiver/link/framing.h"
 #include "receiver/link/tx_queue.h"
@@ -14,6 +15,7 @@ struct kx_link_context {
   int port = 0;
   kx_parser parser;
   kx_tx_queue tx;
+  std::vector<std::uint8_t> read_chunk;  // what one read takes; sized on first use
   std::uint64_t last_rx_ms = 0;
   std::uint64_t accept_ms = 0;
   bool closing = false;  // a handler asked for the session to end after the current frame

@@ -9,9 +9,9 @@ inline constexpr int KX_NET_LISTEN_BACKLOG = 8;
 
 // IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor, or -1 (after a line on
 // standard error).
-int kx_net_listen(int port);
+[[nodiscard]] int kx_net_listen(int port);
 // One waiting connection, non-blocking, with its buffer, no-delay and keep-alive options; -1 when none.
 // The peer's IPv4 address (host order) goes to `peer_ipv4` when it is not null.
-int kx_net_accept(int listener, std::uint32_t* peer_ipv4);
+[[nodiscard]] int kx_net_accept(int listener, std::uint32_t* peer_ipv4);
 // The port a listener is bound to (useful when it was bound to port 0); -1 on failure.
-int kx_net_local_port(int fd);
+[[nodiscard]] int kx_net_local_port(int fd);

@@ -17,9 +17,10 @@ struct kx_tx_queue {
   std::uint64_t stall_start_ms = 0;  // 0: not stalled
 };
 
-int kx_tx_queue_init(kx_tx_queue* queue, std::size_t size);
+[[nodiscard]] int kx_tx_queue_init(kx_tx_queue* queue, std::size_t size);
 void kx_tx_queue_clear(kx_tx_queue* queue);
 void kx_tx_queue_free(kx_tx_queue* queue);
 // 0, or -1 when the peer is to be dropped.
-int kx_tx_queue_send(kx_tx_queue* queue, int fd, const std::uint8_t* bytes, std::size_t len, std::uint64_t now_ms);
-int kx_tx_queue_flush(kx_tx_queue* queue, int fd, std::uint64_t now_ms);
+[[nodiscard]] int kx_tx_queue_send(kx_tx_queue* queue, int fd, const std::uint8_t* bytes, std::size_t len,
+                                   std::uint64_t now_ms);
+[[nodiscard]] int kx_tx_queue_flush(kx_tx_queue* queue, int fd, std::uint64_t now_ms);

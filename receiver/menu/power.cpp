@@ -2,24 +2,11 @@
 
 #include <cstdio>
 
-#include "receiver/menu/power_system.h"
 #include "receiver/menu/privacy_prefs.h"
 
 namespace {
 
-struct power_state {
-  bool session_connected = false;
-  std::uint32_t display_id = 0;
-  std::uint32_t system_id = 0;
-  kx_power_backend backend = kx_power_system_backend();
-};
-
-power_state& state() {
-  static power_state s;
-  return s;
-}
-
-void release_both(power_state& s) {
+void release_both(kx_power_context& s) {
   if (s.display_id != 0) {
     s.backend.release_display(s.backend.arg, s.display_id);
     s.display_id = 0;
@@ -33,21 +20,21 @@ void release_both(power_state& s) {
 
 }  // namespace
 
-void kx_receiver_set_power_backend(const kx_power_backend& backend) {
-  power_state& s = state();
+void kx_receiver_set_power_backend(kx_power_context* power, const kx_power_backend& backend) {
+  kx_power_context& s = *power;
   release_both(s);
   s.backend = backend;
 }
 
-void kx_receiver_set_session_awake(bool connected) {
-  power_state& s = state();
+void kx_receiver_set_session_awake(kx_power_context* power, bool connected) {
+  kx_power_context& s = *power;
   s.session_connected = connected;
   if (connected) s.backend.declare_activity(s.backend.arg);
-  kx_receiver_sync_power_assertions();
+  kx_receiver_sync_power_assertions(power);
 }
 
-void kx_receiver_sync_power_assertions() {
-  power_state& s = state();
+void kx_receiver_sync_power_assertions(kx_power_context* power) {
+  kx_power_context& s = *power;
   if (!s.session_connected && !kx_receiver_keep_awake_while_idle()) {
     release_both(s);
     return;
@@ -59,11 +46,11 @@ void kx_receiver_sync_power_assertions() {
   if (s.system_id == 0) s.system_id = s.backend.hold_system(s.backend.arg);
 }
 
-void kx_receiver_release_power_assertions() {
-  power_state& s = state();
+void kx_receiver_release_power_assertions(kx_power_context* power) {
+  kx_power_context& s = *power;
   s.session_connected = false;
   release_both(s);
 }
 
-bool kx_receiver_display_assertion_held() { return state().display_id != 0; }
-bool kx_receiver_system_assertion_held() { return state().system_id != 0; }
+bool kx_receiver_display_assertion_held(const kx_power_context* power) { return power->display_id != 0; }
+bool kx_receiver_system_assertion_held(const kx_power_context* power) { return power->system_id != 0; }

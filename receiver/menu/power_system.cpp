@@ -15,30 +15,31 @@ constexpr const char* kApplication = "Quorvastine Receiver";
 constexpr const char* kDisplayReason = "Quorvastine Receiver keeping iMac awake and preventing auto-lock";
 constexpr const char* kSystemReason = "Quorvastine Receiver keeping iMac reachable for display connections";
 
+}  // namespace
+
 // What the display assertion holds: the desktop's inhibit cookie and the X blanking suspension.
-struct display_hold {
+struct kx_power_system {
   std::uint32_t cookie = 0;
   std::unique_ptr<qv::power::BlankingSuspension> blanking;
   std::uint32_t id = 0;
+  std::uint32_t last_id = 0;
 };
 
-display_hold& display() {
-  static display_hold d;
-  return d;
-}
+void kx_power_system_deleter::operator()(kx_power_system* system) const { delete system; }
 
-std::uint32_t hold_display(void*) {
-  display_hold& d = display();
+namespace {
+
+std::uint32_t hold_display(void* arg) {
+  kx_power_system& d = *static_cast<kx_power_system*>(arg);
   d.cookie = qv::power::inhibitIdle(kApplication, kDisplayReason);
   d.blanking = qv::power::BlankingSuspension::begin();
   if (d.cookie == 0 && !d.blanking) return 0;
-  static std::uint32_t next_id = 0;
-  d.id = ++next_id;
+  d.id = ++d.last_id;
   return d.id;
 }
 
-void release_display(void*, std::uint32_t) {
-  display_hold& d = display();
+void release_display(void* arg, std::uint32_t) {
+  kx_power_system& d = *static_cast<kx_power_system*>(arg);
   if (d.cookie != 0) qv::power::uninhibitIdle(d.cookie);
   d.cookie = 0;
   d.blanking.reset();
@@ -60,6 +61,9 @@ void declare_activity(void*) {
 
 }  // namespace
 
-kx_power_backend kx_power_system_backend() {
-  return {hold_display, release_display, hold_system, release_system, declare_activity, nullptr};
+void kx_power_use_system_backend(kx_power_context* power) {
+  auto system = std::unique_ptr<kx_power_system, kx_power_system_deleter>(new kx_power_system);
+  kx_receiver_set_power_backend(power,
+                                {hold_display, release_display, hold_system, release_system, declare_activity, system.get()});
+  power->system = std::move(system);
 }

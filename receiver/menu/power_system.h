@@ -4,4 +4,5 @@
 
 #include "receiver/menu/power.h"
 
-kx_power_backend kx_power_system_backend();
+// Makes the system's backend the power room's (releasing what the old one holds).
+void kx_power_use_system_backend(kx_power_context* power);

@@ -28,6 +28,8 @@ constexpr std::uint8_t kLowOrderPoints[7][32] = {
 
 int kx_sec_crypto_init() { return sodium_init() < 0 ? -1 : 0; }
 
+void kx_sec_wipe(void* bytes, std::size_t len) { sodium_memzero(bytes, len); }
+
 void hmac_sha256(const std::uint8_t* key, std::size_t key_len, const std::uint8_t* msg, std::size_t msg_len,
                  std::uint8_t out[32]) {
   static const std::uint8_t kEmpty[1] = {0};

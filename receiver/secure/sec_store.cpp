@@ -51,9 +51,9 @@ int create_identity(kx_sec_store* store, const std::string& path) {
   kx_sec_hex_encode(store->private_key, 32, line);
   line[kHexKeyChars] = '\n';
   const int written = write_file_atomic_0600(path.c_str(), line, kHexKeyChars + 1);
-  sodium_memzero(line, sizeof line);
+  kx_sec_wipe(line, sizeof line);
   if (written == 0) return 0;
-  sodium_memzero(store->private_key, sizeof store->private_key);
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
   return -1;
 }
 
@@ -65,9 +65,9 @@ int load_identity(kx_sec_store* store) {
   const bool valid =
       read == 0 && text.size() >= kHexKeyChars && kx_sec_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
   const char* reason = read == 0 && !valid ? invalid_identity_reason(text) : nullptr;
-  sodium_memzero(text.data(), text.size());
+  kx_sec_wipe(text.data(), text.size());
   if (valid) return 0;
-  sodium_memzero(store->private_key, sizeof store->private_key);
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
   if (read < 0) return -1;
   if (reason != nullptr && set_aside_invalid_identity(store, reason) != 0) return -1;
   return create_identity(store, path);
@@ -131,7 +131,7 @@ int kx_sec_store_open(kx_sec_store* store, const char* folder) {
 
 void kx_sec_store_close(kx_sec_store* store) {
   if (store == nullptr) return;
-  sodium_memzero(store->private_key, sizeof store->private_key);
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
   *store = kx_sec_store{};
 }
 

@@ -22,13 +22,13 @@ struct kx_sec_store {
 };
 
 // Creates the folder (0700), loads or creates the identity key and loads the trust list. 0 or -1.
-int kx_sec_store_open(kx_sec_store* store, const char* folder);
+[[nodiscard]] int kx_sec_store_open(kx_sec_store* store, const char* folder);
 // Zeroes the private key and forgets the trust list.
 void kx_sec_store_close(kx_sec_store* store);
 
-int kx_sec_store_is_trusted(const kx_sec_store* store, const std::uint8_t key[32]);
+[[nodiscard]] int kx_sec_store_is_trusted(const kx_sec_store* store, const std::uint8_t key[32]);
 // 1 when the sender ID's first 16 hex characters are the first 8 bytes of a trusted key.
-int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id);
+[[nodiscard]] int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id);
 // Adds the key (0 when already present) and rewrites the trust file; -1 when the file could not be
 // written or could not be read at start (the key stays trusted in memory for this run).
-int kx_sec_store_trust_peer(kx_sec_store* store, const std::uint8_t key[32]);
+[[nodiscard]] int kx_sec_store_trust_peer(kx_sec_store* store, const std::uint8_t key[32]);

@@ -9,11 +9,11 @@ inline constexpr const char* KX_PATHS_OLD_RECEIVER_FOLDER = "Mirelkant Receiver"
 inline constexpr const char* KX_PATHS_TRUST_STORE_FOLDER = "Quorvastine";
 
 // The application-support folder; 0, or -1 when no home folder can be found.
-int kx_paths_data_home(std::string& out);
+[[nodiscard]] int kx_paths_data_home(std::string& out);
 // "<application support>/<name>"; 0 or -1.
-int kx_paths_support_subfolder(const char* name, std::string& out);
+[[nodiscard]] int kx_paths_support_subfolder(const char* name, std::string& out);
 
 // Creates every missing component with mode 0700. The folder itself must be a directory of this user that
 // nobody else may write to, checked through an open handle (read and search bits of others are taken
 // away). 0 or -1 (with a line on standard error).
-int kx_paths_make_private_folder(const std::string& path);
+[[nodiscard]] int kx_paths_make_private_folder(const std::string& path);

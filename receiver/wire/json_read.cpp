@@ -1,5 +1,9 @@
 #include "receiver/wire/json_read.h"
 
+#include <cstdio>
+#include <string_view>
+
+#include "receiver/wire/log_text.h"
 #include "receiver/wire/utf8.h"
 
 namespace {
@@ -37,6 +41,14 @@ bool kx_json_parse_object(const std::uint8_t* payload, std::size_t len, nlohmann
   if (!parsed.is_object()) return false;
   out = std::move(parsed);
   return true;
+}
+
+bool kx_json_parse_record(std::uint8_t type, const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
+  if (kx_json_parse_object(payload, len, out)) return true;
+  const std::string_view text(reinterpret_cast<const char*>(payload), payload != nullptr ? len : 0);
+  std::fprintf(stderr, "[main] dropped pkt type=0x%02x: the record is not a JSON object: %s\n", type,
+               kx_log_text(text).c_str());
+  return false;
 }
 
 bool kx_json_read_string(const nlohmann::json& object, const char* key, std::size_t max_bytes, std::string& out) {
@@ -84,18 +96,15 @@ std::string kx_json_read_string_or(const nlohmann::json& object, const char* key
 
 std::int64_t kx_json_read_int_or(const nlohmann::json& object, const char* key, std::int64_t fallback) {
   std::int64_t value = fallback;
-  kx_json_read_int(object, key, value);
-  return value;
+  return kx_json_read_int(object, key, value) ? value : fallback;
 }
 
 bool kx_json_read_bool_or(const nlohmann::json& object, const char* key, bool fallback) {
   bool value = fallback;
-  kx_json_read_bool(object, key, value);
-  return value;
+  return kx_json_read_bool(object, key, value) ? value : fallback;
 }
 
 double kx_json_read_real_or(const nlohmann::json& object, const char* key, double fallback) {
   double value = fallback;
-  kx_json_read_real(object, key, value);
-  return value;
+  return kx_json_read_real(object, key, value) ? value : fallback;
 }

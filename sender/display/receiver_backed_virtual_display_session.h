@@ -13,7 +13,7 @@
 #include "sender/display/virtual_display_identity.h"
 #include "sender/display/virtual_display_mode_memory.h"
 #include "sender/link/wire/display_profile_record.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 class ReceiverBackedVirtualDisplaySession {
  public:

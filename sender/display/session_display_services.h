@@ -11,11 +11,11 @@
 
 #include "platform/display/display_server.h"
 #include "platform/display/display_types.h"
-#include "sender/display/capture_display.h"
+#include "sender/model/capture_display.h"
 #include "sender/display/desktop_configuration.h"
 #include "sender/display/virtual_display_identity.h"
 #include "sender/link/wire/display_profile_record.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 class KXSessionDisplayServices {
  public:

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 struct KXVirtualDisplayIdentity {
   std::uint32_t productID = 0;

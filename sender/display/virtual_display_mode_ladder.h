@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 namespace KXVirtualDisplayModeLadder {
 

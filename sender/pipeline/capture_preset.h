@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "capture_types.h"
+#include "sender/model/capture_types.h"
 #include "sender/texts/display_sender_language.h"
 
 class KXDisplayCapturePreset {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
 
 struct KXDisplayCodecDecision {

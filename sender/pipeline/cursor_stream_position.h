@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 struct KXCursorStreamPoint {
   std::int64_t x = 0;

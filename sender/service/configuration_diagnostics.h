@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "sender/link/wire/display_profile_record.h"
-#include "sender/pipeline/capture_types.h"
-#include "sender/service/types/link_drop_kind.h"
+#include "sender/model/capture_types.h"
+#include "sender/model/link_drop_kind.h"
 
 enum class KXConfigurationCheckState { passed, attention, pending };
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "sender/display/display_profile.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/model/display_profile.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/menu_bar_icon_state.h"
 #include "sender/service/persisted_session.h"
 #include "sender/service/service_environment.h"

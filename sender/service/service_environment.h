@@ -17,7 +17,7 @@
 #include "platform/power/activity.h"
 #include "platform/privacy/privacy_access.h"
 #include "platform/settingspane/settings_pane.h"
-#include "sender/link/session/session_environment.h"
+#include "sender/session/session_environment.h"
 #include "sender/relays/brightness_key_control.h"
 #include "sender/relays/input_relay_controller.h"
 #include "sender/service/addon_store.h"

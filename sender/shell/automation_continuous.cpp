@@ -5,8 +5,8 @@
 #include <chrono>
 
 #include "platform/log/log.h"
-#include "sender/link/session/display_sender_session.h"
-#include "sender/link/session/reconnect_backoff.h"
+#include "sender/session/display_sender_session.h"
+#include "sender/session/reconnect_backoff.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/automation_cancellation.h"
 #include "sender/shell/automation_claims.h"

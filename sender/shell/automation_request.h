@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
-#include "sender/service/types/transport_kind.h"
+#include "sender/model/capture_types.h"
+#include "sender/model/transport_kind.h"
 
 using KXAutomationParameters = std::map<std::string, std::string>;
 

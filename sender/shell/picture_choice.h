@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 struct KZPictureChoice {
   KXDisplayCapturePreset preset;

@@ -7,7 +7,7 @@
 #include "platform/log/log.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_data_folder.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/service/types/connection_diagnostics.h"
 #include "sender/shell/automation_cancellation.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/dispatch/clock.h"
-#include "sender/link/session/session_environment.h"
+#include "sender/session/session_environment.h"
 #include "sender/service/types/discovered_receiver.h"
 #include "sender/service/types/path_kind.h"
 #include "sender/shell/automation_request.h"

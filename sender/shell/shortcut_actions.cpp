@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/sender_automation.h"
 #include "sender/shell/shortcut_targets.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/status_menu_text.h"
 #include "sender/texts/kz_ui_text.h"

@@ -11,7 +11,7 @@
 #include "platform/dispatch/main_thread.h"
 #include "platform/log/log.h"
 #include "sender/link/secure/secure_data_folder.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/interface_change_watcher.h"
 #include "sender/service/types/local_links.h"
 #include "sender/service/pairing_pin.h"

@@ -14,7 +14,7 @@
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/process_display_server.h"
 #include "sender/shell/sender_automation.h"
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/shell/unbuilt_session_facets.h"
 #include "sender/shell/x11_capture_platform.h"
 

@@ -4,6 +4,6 @@
 // audio server's outputs, the virtual audio device, the process's session observer and the neighbouring
 // facets.
 
-#include "sender/link/session/session_environment.h"
+#include "sender/session/session_environment.h"
 
 KXSessionEnvironment kxStandardSessionEnvironment();

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/shell/picture_choice.h"
 #include "sender/texts/kz_ui_text.h"
 

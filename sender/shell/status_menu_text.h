@@ -8,8 +8,8 @@
 #include <string>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
-#include "sender/service/types/transport_kind.h"
+#include "sender/model/capture_types.h"
+#include "sender/model/transport_kind.h"
 
 class KXDisplaySenderSession;
 

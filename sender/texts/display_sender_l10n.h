@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "display_sender_language.h"
-#include "sender/display/display_profile.h"
-#include "sender/pipeline/capture_types.h"  // the enums only; texts do not link the pipeline
+#include "sender/model/display_profile.h"
+#include "sender/model/capture_types.h"  // the enums only; texts do not link the pipeline
 
 class KXDisplaySenderL10n {
  public:

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "display_sender_language.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 class KXDisplaySenderStatusState {
  public:

@@ -4,10 +4,13 @@ pkg_check_modules(QV_FUZZ_SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 qv_fuzz_library(NAME qv_fuzz_receiver_framing SOURCES receiver/link/framing.cpp)
 qv_fuzz_library(NAME qv_fuzz_receiver_sec
-                SOURCES receiver/secure/sec_session.cpp receiver/secure/sec_crypto.cpp receiver/secure/sec_store.cpp receiver/storage/paths.cpp
+                SOURCES receiver/secure/sec_session.cpp receiver/secure/sec_handshake.cpp receiver/secure/sec_envelope.cpp
+                        receiver/secure/sec_crypto.cpp receiver/secure/sec_store.cpp receiver/storage/paths.cpp
                         receiver/storage/atomic_file.cpp receiver/link/framing.cpp
                 LIBS PkgConfig::QV_FUZZ_SODIUM)
-qv_fuzz_library(NAME qv_fuzz_receiver_json SOURCES receiver/wire/json_read.cpp receiver/wire/json_write.cpp receiver/wire/utf8.cpp
+qv_fuzz_library(NAME qv_fuzz_receiver_json
+                SOURCES receiver/wire/json_read.cpp receiver/wire/json_write.cpp receiver/wire/log_text.cpp
+                        receiver/wire/utf8.cpp
                 LIBS nlohmann_json::nlohmann_json)
 
 qv_fuzz_target(NAME fuzz_receiver_frames SOURCES receiver_frames_fuzz.cpp LIBS qv_fuzz_receiver_framing)

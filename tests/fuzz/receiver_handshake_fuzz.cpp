@@ -11,6 +11,8 @@
 #include <cstring>
 
 #include "receiver/secure/sec_crypto.h"
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
 
@@ -46,18 +48,18 @@ void fuzz_reply_and_confirm(kx_sec_store* store, const std::uint8_t* data, std::
   kx_sec_session session;
   kx_sec_session_init(&session);
   std::uint8_t hello[KX_SEC_HELLO_BYTES];
-  kx_sec_build_hello(&session, store, "", hello);
+  if (kx_sec_handshake_hello(&session, store, "", hello) != 0) std::abort();
   std::uint8_t challenge[KX_SEC_CHALLENGE_PIN_BYTES];
   std::size_t challenge_len = 0;
   const char* reason = nullptr;
   const std::size_t reply_len = size < KX_SEC_REPLY_BYTES ? size : KX_SEC_REPLY_BYTES;
-  const int rc = kx_sec_handle_auth(&session, store, data, reply_len, 1000, challenge, sizeof challenge, &challenge_len,
+  const int rc = kx_sec_handshake_reply(&session, store, data, reply_len, 1000, challenge, sizeof challenge, &challenge_len,
                                     &reason);
   if (rc == KX_SEC_PAIRED_DONE) std::abort();  // mode 1 needs a trusted key and its MAC
   if (rc < 0 && reason == nullptr) std::abort();
   if (rc == KX_SEC_PIN_CHALLENGE) {
     bool saved = false;
-    const int confirmed = kx_sec_handle_confirm(&session, store, data + reply_len, size - reply_len, 2000, &saved, &reason);
+    const int confirmed = kx_sec_handshake_confirm(&session, store, data + reply_len, size - reply_len, 2000, &saved, &reason);
     if (confirmed == KX_SEC_PAIRED_DONE) std::abort();  // the confirmation needs the derived MAC key
   }
 }
@@ -70,7 +72,7 @@ void fuzz_envelope(const std::uint8_t* data, std::size_t size) {
   std::uint8_t out[4096];
   std::uint8_t type = 0;
   std::size_t out_len = 0;
-  if (kx_sec_decrypt_payload(&session, data, size, &type, out, sizeof out, &out_len) == 0) std::abort();
+  if (kx_sec_envelope_open(&session, data, size, &type, out, sizeof out, &out_len) == 0) std::abort();
   if (session.recv_seq != 0) std::abort();
 }
 

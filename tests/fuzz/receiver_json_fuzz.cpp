@@ -33,9 +33,9 @@ void read_fields(const std::uint8_t* data, std::size_t size) {
   double real = 0;
   for (const char* key : {"senderName", "uiLanguage", "reason", "text", "mode", "kind", "captureWidth", "level"}) {
     if (kx_json_read_string(obj, key, 127, text) && (text.size() > 127 || !valid_utf8(text))) std::abort();
-    kx_json_read_int(obj, key, number);
-    kx_json_read_bool(obj, key, flag);
-    kx_json_read_real(obj, key, real);
+    // A field reads as at most one of these types, except an integer that is a real too.
+    if (kx_json_read_int(obj, key, number) && kx_json_read_bool(obj, key, flag)) std::abort();
+    if (kx_json_read_bool(obj, key, flag) && kx_json_read_real(obj, key, real)) std::abort();
   }
 }
 

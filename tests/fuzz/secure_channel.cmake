@@ -14,8 +14,8 @@ qv_fuzz_library(NAME qv_fuzz_sender_secure
                         sender/link/secure/secure_session.cpp sender/link/secure/secure_x25519_key.cpp
                         platform/dispatch/serial_queue.cpp platform/log/log.cpp
                         platform/storage/private_storage.cpp sender/texts/plain_text.cpp
-                        tests/sender/link/support/secure_scripted_receiver.cpp
-                LIBS qv_fuzz_sender_link OpenSSL::Crypto Threads::Threads PkgConfig::QV_FUZZ_SECURE_SODIUM)
+                        tests/sender/link/support/secure_receiver_peer.cpp
+                LIBS qv_fuzz_sender_link qv_fuzz_receiver_sec OpenSSL::Crypto Threads::Threads PkgConfig::QV_FUZZ_SECURE_SODIUM)
 
 qv_fuzz_target(NAME fuzz_secure_handshake SOURCES secure_handshake_fuzz.cpp LIBS qv_fuzz_sender_secure)
 qv_fuzz_target(NAME fuzz_secure_decrypt SOURCES secure_decrypt_fuzz.cpp LIBS qv_fuzz_sender_secure)

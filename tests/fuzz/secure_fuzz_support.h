@@ -1,6 +1,6 @@
 #pragma once
 // What the secure-channel fuzz targets share: a private identity folder, a transport that keeps nothing,
-// a session delegate that records nothing, and a paired handshake with the scripted receiver.
+// a session delegate that records nothing, and a paired handshake with the receiver peer.
 
 #include <stdlib.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/log/log.h"
-#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "tests/sender/link/support/secure_receiver_peer.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_receive_loop.h"
 #include "sender/link/secure/secure_session.h"
@@ -44,7 +44,7 @@ struct Fixture {
     folder = ::mkdtemp(pattern);
     store = std::make_unique<KZSecureIdentityStore>(folder);
     store->trust(receiver.staticPublic);
-    receiver.trustedSenders.insert(store->staticPrivateKey().publicKey());
+    receiver.trustSender(store->staticPrivateKey().publicKey());
   }
   ~Fixture() { std::filesystem::remove_all(folder); }
 
@@ -61,7 +61,7 @@ struct Fixture {
 
   std::filesystem::path folder;
   std::unique_ptr<KZSecureIdentityStore> store;
-  secure_test::ScriptedReceiver receiver;
+  secure_test::ReceiverPeer receiver;
 };
 
 }  // namespace secure_fuzz

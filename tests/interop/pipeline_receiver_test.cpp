@@ -23,10 +23,11 @@
 #include "receiver/decode/dec.h"
 #include "receiver/decode/raw_nv12.h"
 #include "receiver/decode/tile_delta.h"
+#include "receiver/secure/sec_envelope.h"
 #include "secure_pair.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
-#include "sender/pipeline/session_capture_sink.h"
+#include "sender/session/session_capture_sink.h"
 #include "sender/pipeline/video_pipeline.h"
 #include "test_streams.h"
 #include "tests/support/temp_folder.h"
@@ -101,7 +102,7 @@ class Receiver {
     auto payload = std::make_shared<Bytes>(sealed.size());
     std::uint8_t type = 0;
     std::size_t length = 0;
-    if (kx_sec_decrypt_payload(&session_, sealed.data() + 5, sealed.size() - 5, &type, payload->data(), payload->size(),
+    if (kx_sec_envelope_open(&session_, sealed.data() + 5, sealed.size() - 5, &type, payload->data(), payload->size(),
                                &length) != 0) {
       return false;
     }

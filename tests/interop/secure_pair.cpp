@@ -32,14 +32,14 @@ Bytes payload_of(const KXBytes& frame) { return Bytes(frame.begin() + 5, frame.e
 int hello_and_reply(KZSecureSession& sender, kx_sec_session& receiver, const kx_sec_store& store,
                     std::optional<std::string_view> pin, Bytes* challenge) {
   Bytes hello(KX_SEC_HELLO_BYTES);
-  if (kx_sec_build_hello(&receiver, &store, "", hello.data()) != 0) return -1;
+  if (kx_sec_handshake_hello(&receiver, &store, "", hello.data()) != 0) return -1;
   const KXBytes reply = sender.handleHello(hello, pin);
   if (reply.size() < 5 || reply[4] != 0x02) return -1;
   const Bytes reply_payload = payload_of(reply);
   std::uint8_t out[KX_SEC_CHALLENGE_PIN_BYTES];
   std::size_t out_len = 0;
   const char* reason = nullptr;
-  const int rc = kx_sec_handle_auth(&receiver, &store, reply_payload.data(), reply_payload.size(), 1000, out,
+  const int rc = kx_sec_handshake_reply(&receiver, &store, reply_payload.data(), reply_payload.size(), 1000, out,
                                     sizeof out, &out_len, &reason);
   challenge->assign(out, out + (rc > 0 ? out_len : 0));
   return rc;
@@ -55,7 +55,7 @@ bool pair_by_pin(KZSecureSession& sender, kx_sec_session& receiver, kx_sec_store
   const Bytes confirm_payload = payload_of(*confirmation);
   bool saved = false;
   const char* reason = nullptr;
-  return kx_sec_handle_confirm(&receiver, &store, confirm_payload.data(), confirm_payload.size(), 1000, &saved,
+  return kx_sec_handshake_confirm(&receiver, &store, confirm_payload.data(), confirm_payload.size(), 1000, &saved,
                                &reason) == KX_SEC_PAIRED_DONE &&
          sender.state() == KZSecureSession::State::established;
 }

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
 #include "sender/link/secure/secure_session.h"

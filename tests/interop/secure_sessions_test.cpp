@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
 #include "secure_pair.h"
@@ -49,7 +51,7 @@ class SecureSessions : public ::testing::Test {
     std::uint8_t inner_type = 0;
     std::uint8_t out[256];
     std::size_t out_len = 0;
-    ASSERT_EQ(kx_sec_decrypt_payload(&receiver, sealed.data() + 5, sealed.size() - 5, &inner_type, out, sizeof out, &out_len),
+    ASSERT_EQ(kx_sec_envelope_open(&receiver, sealed.data() + 5, sealed.size() - 5, &inner_type, out, sizeof out, &out_len),
               0);
     EXPECT_EQ(inner_type, 0x10);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(out), out_len), from_sender);
@@ -57,7 +59,7 @@ class SecureSessions : public ::testing::Test {
     const std::string from_receiver = "{\"panelWidth\":5120}";
     std::uint8_t frame[128];
     std::size_t frame_len = 0;
-    ASSERT_EQ(kx_sec_encrypt_frame(&receiver, 0x11, reinterpret_cast<const std::uint8_t*>(from_receiver.data()),
+    ASSERT_EQ(kx_sec_envelope_seal(&receiver, 0x11, reinterpret_cast<const std::uint8_t*>(from_receiver.data()),
                                    from_receiver.size(), frame, sizeof frame, &frame_len),
               0);
     KXBytes envelope(frame + 5, frame + frame_len);
@@ -86,7 +88,7 @@ TEST_F(SecureSessions, PinPairingThenPairedHandshake) {
   const Bytes confirm_payload = payload_of(*confirmation);
   bool saved = false;
   const char* reason = nullptr;
-  ASSERT_EQ(kx_sec_handle_confirm(&receiver, &receiver_store, confirm_payload.data(), confirm_payload.size(), 1000,
+  ASSERT_EQ(kx_sec_handshake_confirm(&receiver, &receiver_store, confirm_payload.data(), confirm_payload.size(), 1000,
                                   &saved, &reason),
             KX_SEC_PAIRED_DONE);
   EXPECT_TRUE(saved);

@@ -15,7 +15,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/netif/netif.h"
 #include "sender/service/types/discovered_receiver.h"
-#include "sender/service/types/link_drop_kind.h"
+#include "sender/model/link_drop_kind.h"
 #include "sender/service/types/path_kind.h"
 #include "sender/service/types/probe_error.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sender/service/types/transport_kind.h"
+#include "sender/model/transport_kind.h"
 
 struct KXDiscoveredReceiver {
   std::string serviceName;

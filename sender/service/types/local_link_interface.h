@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "sender/service/types/transport_kind.h"
+#include "sender/model/transport_kind.h"
 #include "sender/texts/display_sender_language.h"
 
 // The user-visible name of a transport kind.

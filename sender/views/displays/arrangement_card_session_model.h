@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "platform/display/display_server.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/views/displays/arrangement_card_model.h"
 
 class KZSessionArrangementCardModel final : public KZArrangementCardModel {

@@ -13,11 +13,11 @@
 #include <string>
 #include <thread>
 
-#include "receiver/app/media.h"
 #include "receiver/audio/mic.h"
 #include "receiver/camera/camera.h"
 #include "receiver/menu/privacy_menu.h"
 #include "receiver/menu/privacy_prefs.h"
+#include "receiver/session/media.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
 #include "tests/support/pulse_null_sink.h"
@@ -118,11 +118,13 @@ class AudioRelay : public ::testing::Test {
     ASSERT_TRUE(profile && profile->type == 0x11);
   }
   void TearDown() override {
-    r.reset();
-    kx_mic_capture_settle();
+    r.reset();  // waits until the recording has ended
     unsetenv("PULSE_SINK");
     unsetenv("PULSE_SOURCE");
   }
+
+  kx_mic_capture* mic() { return r->ctx().audio.mic; }
+  kx_camera_capture* camera() { return r->ctx().camera.capture; }
 
   std::size_t playback_fill() {
     kx_audio_context& audio = r->ctx().audio;
@@ -209,9 +211,9 @@ TEST_F(AudioRelay, MicrophoneToneReturnsInWholeFrameChunksUntilStopped) {
   }
 
   r->send(sender.seal(0x3A, std::string("{\"active\":false}")));
-  ASSERT_TRUE(r->pump_until([] { return !kx_mic_capture_is_active(); }));
-  kx_mic_capture_settle();
-  EXPECT_FALSE(kx_mic_capture_is_running());
+  ASSERT_TRUE(r->pump_until([this] { return !kx_mic_capture_is_active(mic()); }));
+  kx_mic_capture_settle(mic());
+  EXPECT_FALSE(kx_mic_capture_is_running(mic()));
 }
 
 TEST_F(AudioRelay, EchoCancellerIsLoadedOnlyWhileTheRelayAsksForIt) {
@@ -220,26 +222,26 @@ TEST_F(AudioRelay, EchoCancellerIsLoadedOnlyWhileTheRelayAsksForIt) {
            std::string::npos;
   };
   // Each request is dispatched once its heartbeat comes back; then its start or stop has been queued.
-  const auto ask = [&](const std::string& mic) {
-    r->send(sender.seal(0x3A, mic));
+  const auto ask = [&](const std::string& request) {
+    r->send(sender.seal(0x3A, request));
     r->send(sender.seal(0x30, std::string("sync")));
     for (auto f = r->next_app_frame(sender); f && f->type != 0x30;) f = r->next_app_frame(sender);
-    kx_mic_capture_settle();
+    kx_mic_capture_settle(mic());
   };
   TonePlayer voice(mic_feed->name(), 440);
   ask("{\"active\":true,\"aec\":true}");
-  ASSERT_TRUE(kx_mic_capture_is_running());
+  ASSERT_TRUE(kx_mic_capture_is_running(mic()));
   EXPECT_TRUE(canceller_loaded());
   for (auto f = r->next_app_frame(sender); f; f = r->next_app_frame(sender)) {
     if (f->type == 0x25) break;
   }
   ask("{\"active\":true,\"aec\":false}");
-  EXPECT_TRUE(kx_mic_capture_is_running()) << "restarted without the canceller";
+  EXPECT_TRUE(kx_mic_capture_is_running(mic())) << "restarted without the canceller";
   EXPECT_FALSE(canceller_loaded());
   ask("{\"active\":true,\"aec\":true}");
   EXPECT_TRUE(canceller_loaded());
   ask("{\"active\":false}");
-  EXPECT_FALSE(kx_mic_capture_is_running());
+  EXPECT_FALSE(kx_mic_capture_is_running(mic()));
   EXPECT_FALSE(canceller_loaded());
 }
 
@@ -249,20 +251,19 @@ TEST_F(AudioRelay, MicrophoneRequestIsRefusedWhileTheUserDisallowsIt) {
   r->send(sender.seal(0x30, std::string("after")));
   const auto echo = r->next_app_frame(sender);
   ASSERT_TRUE(echo && echo->type == 0x30);
-  EXPECT_FALSE(kx_mic_capture_is_active());
+  EXPECT_FALSE(kx_mic_capture_is_active(mic()));
 }
 
 TEST_F(AudioRelay, WithdrawingCameraAndMicrophoneInTheMenuStopsBothRelays) {
-  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
   r->send(sender.seal(0x3A, std::string("{\"active\":true}")));
   r->send(sender.seal(0x3B, std::string("{\"active\":true,\"width\":640,\"fps\":15}")));
-  ASSERT_TRUE(r->pump_until([] { return kx_mic_capture_is_running() && kx_camera_capture_is_running(); }));
-  kx_receiver_toggle_allow_camera_mic();
+  ASSERT_TRUE(r->pump_until([this] { return kx_mic_capture_is_running(mic()) && kx_camera_capture_is_running(camera()); }));
+  kx_receiver_toggle_allow_camera_mic(r->ctx().menu.privacy_menu);
   EXPECT_EQ(kx_receiver_allow_camera_mic(), 0);
-  kx_mic_capture_settle();
-  kx_camera_capture_settle();
-  EXPECT_FALSE(kx_mic_capture_is_active());
-  EXPECT_FALSE(kx_camera_capture_is_active());
+  kx_mic_capture_settle(mic());
+  kx_camera_capture_settle(camera());
+  EXPECT_FALSE(kx_mic_capture_is_active(mic()));
+  EXPECT_FALSE(kx_camera_capture_is_active(camera()));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 // The receiver's headers come before Qt's, whose "slots" macro would rename their members.
-#include "receiver/app/context.h"
-#include "receiver/app/display_tweaks.h"
 #include "receiver/brightness/brightness.h"
+#include "receiver/context/context.h"
+#include "receiver/session/display_tweaks.h"
 #include "tests/support/temp_folder.h"
 
 #include <QDBusConnection>

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "receiver/app/display_tweaks.h"
+#include "receiver/session/display_tweaks.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
 

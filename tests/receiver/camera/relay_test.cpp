@@ -13,9 +13,9 @@ extern "C" {
 #include <memory>
 
 #include "platform/camera/camera_synthetic.h"
-#include "receiver/app/media.h"
 #include "receiver/camera/camera.h"
 #include "receiver/menu/privacy_prefs.h"
+#include "receiver/session/media.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
 
@@ -82,10 +82,8 @@ double psnr(const std::vector<std::uint8_t>& a, const qv::pixel::Plane& b) {
 // A session with a trusted sender, on the synthetic camera.
 class CameraRelay : public ::testing::Test {
  protected:
-  void SetUp() override {
-    setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
-    ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
-  }
+  void SetUp() override { ASSERT_TRUE(qvtest::trusted_handshake(r, sender)); }
+  kx_camera_capture* camera() { return r.ctx().camera.capture; }
   ReceiverHarness r;
   ScriptSender sender;
 };
@@ -119,12 +117,12 @@ TEST_F(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {
   EXPECT_GE(psnr(luma, expected.plane(0)), 30.0);
 
   r.send(sender.seal(0x3B, std::string("{\"active\":false}")));
-  ASSERT_TRUE(r.pump_until([] { return !kx_camera_capture_is_active(); }));
-  kx_camera_capture_settle();
+  ASSERT_TRUE(r.pump_until([this] { return !kx_camera_capture_is_active(camera()); }));
+  kx_camera_capture_settle(camera());
   std::uint8_t type = 0;
   Bytes left;
-  EXPECT_EQ(kx_camera_capture_pop(&type, &left), 0);
-  EXPECT_FALSE(kx_camera_capture_is_running());
+  EXPECT_EQ(kx_camera_capture_pop(camera(), &type, &left), 0);
+  EXPECT_FALSE(kx_camera_capture_is_running(camera()));
 }
 
 TEST_F(CameraRelay, RequestIsRefusedWhileTheUserDisallowsIt) {
@@ -132,7 +130,7 @@ TEST_F(CameraRelay, RequestIsRefusedWhileTheUserDisallowsIt) {
   r.send(sender.seal(0x3B, std::string("{\"active\":true}")));
   r.send(sender.seal(0x30, std::string("after")));
   for (auto f = r.next_app_frame(sender); f && f->type != 0x30;) f = r.next_app_frame(sender);
-  EXPECT_FALSE(kx_camera_capture_is_active());
+  EXPECT_FALSE(kx_camera_capture_is_active(camera()));
 }
 
 }  // namespace

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/privacy/media_access.h"
-#include "receiver/app/desktop_view.h"
-#include "receiver/app/input_bridge.h"
 #include "receiver/camera/camera.h"
 #include "receiver/desktop/view_message.h"
+#include "receiver/session/desktop_view.h"
+#include "receiver/session/input_bridge.h"
 #include "receiver_harness.h"
 #include "session_steps.h"
+#include "tests/support/fake_media_access.h"
 
 namespace {
 
@@ -77,7 +77,6 @@ TEST_F(OwnDesktop, MinimisingTheWindowShowsTheOwnDesktop) {
 }
 
 TEST_F(OwnDesktop, ACameraPromptShowsTheOwnDesktopUntilItIsAnswered) {
-  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);
   qv::privacy::FakeMediaAccess media;
   ctx().desktop.media = &media;
   ASSERT_TRUE(qvtest::start_session(r, sender));
@@ -89,8 +88,8 @@ TEST_F(OwnDesktop, ACameraPromptShowsTheOwnDesktopUntilItIsAnswered) {
   r.now() += 250;
   EXPECT_EQ(views(1), std::vector<std::string>{kSender});
   r.send(sender.seal(0x3B, std::string(R"({"active":false})")));
-  ASSERT_TRUE(r.pump_until([] { return !kx_camera_capture_is_active(); }));
-  kx_camera_capture_settle();
+  ASSERT_TRUE(r.pump_until([this] { return !kx_camera_capture_is_active(ctx().camera.capture); }));
+  kx_camera_capture_settle(ctx().camera.capture);
 }
 
 TEST_F(OwnDesktop, APromptWaitEndsAfterTwoMinutes) {

@@ -69,44 +69,50 @@ class Power : public ::testing::Test {
     backend.release_system = [](void* a, std::uint32_t) { --static_cast<PowerRecorder*>(a)->system_holds; };
     backend.declare_activity = [](void* a) { ++static_cast<PowerRecorder*>(a)->activities; };
     backend.arg = &rec;
-    kx_receiver_set_power_backend(backend);
+    kx_receiver_set_power_backend(&power, backend);
+    menu = kx_receiver_create_privacy_menu(&power, {});
   }
-  void TearDown() override { kx_receiver_release_power_assertions(); }
+  void TearDown() override {
+    kx_receiver_destroy_privacy_menu(menu);
+    kx_receiver_release_power_assertions(&power);
+  }
 
   bool held() const { return rec.display_holds == 1 && rec.system_holds == 1; }
   bool released() const { return rec.display_holds == 0 && rec.system_holds == 0; }
 
   qvtest::TempFolder folder;
   PowerRecorder rec;
+  kx_power_context power;
+  kx_privacy_menu* menu = nullptr;
 };
 
 TEST_F(Power, KeepAwakeHoldsWithoutSessionUntilUnchecked) {
   EXPECT_EQ(kx_receiver_allow_camera_mic(), 1) << "fresh system: both choices on";
   EXPECT_EQ(kx_receiver_keep_awake_while_idle(), 1);
-  kx_receiver_set_session_awake(false);
+  kx_receiver_set_session_awake(&power, false);
   EXPECT_TRUE(held());
-  kx_receiver_sync_power_assertions();
+  kx_receiver_sync_power_assertions(&power);
   EXPECT_TRUE(held()) << "no second hold";
 
-  kx_receiver_toggle_keep_awake();
+  kx_receiver_toggle_keep_awake(menu);
   EXPECT_EQ(kx_receiver_keep_awake_while_idle(), 0);
   EXPECT_TRUE(released()) << "released at once";
 
-  kx_receiver_set_session_awake(true);
+  kx_receiver_set_session_awake(&power, true);
   EXPECT_TRUE(held());
   EXPECT_EQ(rec.activities, 1);
-  kx_receiver_set_session_awake(false);
+  kx_receiver_set_session_awake(&power, false);
   EXPECT_TRUE(released());
 }
 
 TEST_F(Power, FailedHoldIsRetriedAtTheNextSyncAndQuitReleases) {
   rec.fail = true;
-  kx_receiver_set_session_awake(true);
-  EXPECT_FALSE(kx_receiver_display_assertion_held());
+  kx_receiver_set_session_awake(&power, true);
+  EXPECT_FALSE(kx_receiver_display_assertion_held(&power));
   rec.fail = false;
-  kx_receiver_sync_power_assertions();
+  kx_receiver_sync_power_assertions(&power);
   EXPECT_TRUE(held());
-  kx_receiver_quit_from_menu();
+  kx_receiver_quit_from_menu(menu);
   EXPECT_TRUE(released());
 }
 

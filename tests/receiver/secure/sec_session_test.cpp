@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include "receiver/secure/sec_envelope.h"
+#include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
 #include "script_sender.h"
@@ -27,7 +29,7 @@ class SecSession : public ::testing::Test {
 
   Bytes hello(const char* receiver_id = "") {
     Bytes out(KX_SEC_HELLO_BYTES);
-    EXPECT_EQ(kx_sec_build_hello(&session, &store, receiver_id, out.data()), 0);
+    EXPECT_EQ(kx_sec_handshake_hello(&session, &store, receiver_id, out.data()), 0);
     return out;
   }
 
@@ -37,7 +39,7 @@ class SecSession : public ::testing::Test {
     std::uint8_t out[KX_SEC_CHALLENGE_PIN_BYTES];
     std::size_t out_len = 0;
     const char* why = nullptr;
-    const int rc = kx_sec_handle_auth(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &why);
+    const int rc = kx_sec_handshake_reply(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &why);
     if (challenge != nullptr) challenge->assign(out, out + (rc > 0 ? out_len : 0));
     if (reason != nullptr) *reason = why;
     return rc;
@@ -47,7 +49,7 @@ class SecSession : public ::testing::Test {
     bool trust_saved = false;
     const char* why = nullptr;
     const int rc =
-        kx_sec_handle_confirm(&session, &store, confirmation.data(), confirmation.size(), now, &trust_saved, &why);
+        kx_sec_handshake_confirm(&session, &store, confirmation.data(), confirmation.size(), now, &trust_saved, &why);
     if (saved != nullptr) *saved = trust_saved;
     if (reason != nullptr) *reason = why;
     return rc;
@@ -119,20 +121,20 @@ TEST_F(SecSession, RefusesOwnKeyLowOrderKeysAndMalformedReplies) {
   reply[33] = 0x80;  // u = 1 with bit 255 set
   std::uint8_t out[98];
   std::size_t out_len = 0;
-  EXPECT_EQ(kx_sec_handle_auth(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &reason),
+  EXPECT_EQ(kx_sec_handshake_reply(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &reason),
             KX_SEC_AUTH_FAILED);
 
   const std::size_t lengths[] = {97, 99};
   for (const std::size_t len : lengths) {
     Bytes bad = sender.reply(hello(), "");
     bad.resize(len);
-    EXPECT_EQ(kx_sec_handle_auth(&session, &store, bad.data(), bad.size(), now, out, sizeof out, &out_len, &reason),
+    EXPECT_EQ(kx_sec_handshake_reply(&session, &store, bad.data(), bad.size(), now, out, sizeof out, &out_len, &reason),
               KX_SEC_MALFORMED)
         << len;
   }
   Bytes bad_mode = sender.reply(hello(), "");
   bad_mode[1] = 3;
-  EXPECT_EQ(kx_sec_handle_auth(&session, &store, bad_mode.data(), 98, now, out, sizeof out, &out_len, &reason),
+  EXPECT_EQ(kx_sec_handshake_reply(&session, &store, bad_mode.data(), 98, now, out, sizeof out, &out_len, &reason),
             KX_SEC_MALFORMED);
   EXPECT_STREQ(reason, "auth_failed");
 }
@@ -146,7 +148,7 @@ TEST_F(SecSession, ModeOneWithWrongMacFails) {
   std::uint8_t out[98];
   std::size_t out_len = 0;
   const char* reason = nullptr;
-  EXPECT_EQ(kx_sec_handle_auth(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &reason),
+  EXPECT_EQ(kx_sec_handshake_reply(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &reason),
             KX_SEC_AUTH_FAILED);
   EXPECT_NE(session.state, KX_SEC_ESTABLISHED);
 }
@@ -229,7 +231,7 @@ TEST_F(SecSession, EnvelopesRoundTripAndRefuseReplayTamperAndSkips) {
   // Receiver to sender.
   std::uint8_t frame[64];
   std::size_t frame_len = 0;
-  ASSERT_EQ(kx_sec_encrypt_frame(&session, 0x30, reinterpret_cast<const std::uint8_t*>("{}"), 2, frame, sizeof frame,
+  ASSERT_EQ(kx_sec_envelope_seal(&session, 0x30, reinterpret_cast<const std::uint8_t*>("{}"), 2, frame, sizeof frame,
                                  &frame_len),
             0);
   EXPECT_EQ(frame_len, 32u);
@@ -246,23 +248,23 @@ TEST_F(SecSession, EnvelopesRoundTripAndRefuseReplayTamperAndSkips) {
   const Bytes env(first.begin() + 5, first.end());
   std::uint8_t out[64];
   std::size_t out_len = 0;
-  ASSERT_EQ(kx_sec_decrypt_payload(&session, env.data(), env.size(), &type, out, sizeof out, &out_len), 0);
+  ASSERT_EQ(kx_sec_envelope_open(&session, env.data(), env.size(), &type, out, sizeof out, &out_len), 0);
   EXPECT_EQ(type, 0x30);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), out_len), "beat");
   EXPECT_EQ(out[out_len], 0) << "the payload is NUL-terminated";
-  EXPECT_EQ(kx_sec_decrypt_payload(&session, env.data(), env.size(), &type, out, sizeof out, &out_len), -1) << "replay";
+  EXPECT_EQ(kx_sec_envelope_open(&session, env.data(), env.size(), &type, out, sizeof out, &out_len), -1) << "replay";
 
   Bytes second(sender.seal(0x30, std::string("beat")));
   Bytes tampered(second.begin() + 5, second.end());
   tampered[12] ^= 1;
-  EXPECT_EQ(kx_sec_decrypt_payload(&session, tampered.data(), tampered.size(), &type, out, sizeof out, &out_len), -1);
+  EXPECT_EQ(kx_sec_envelope_open(&session, tampered.data(), tampered.size(), &type, out, sizeof out, &out_len), -1);
   EXPECT_EQ(session.recv_seq, 1u) << "a failure leaves the counter";
 
   sender.seal(0x30, std::string("lost"));
   const Bytes skipped = sender.seal(0x30, std::string("beat"));
-  EXPECT_EQ(kx_sec_decrypt_payload(&session, skipped.data() + 5, skipped.size() - 5, &type, out, sizeof out, &out_len),
+  EXPECT_EQ(kx_sec_envelope_open(&session, skipped.data() + 5, skipped.size() - 5, &type, out, sizeof out, &out_len),
             -1);
-  EXPECT_EQ(kx_sec_decrypt_payload(&session, second.data() + 5, second.size() - 5, &type, out, sizeof out, &out_len), 0);
+  EXPECT_EQ(kx_sec_envelope_open(&session, second.data() + 5, second.size() - 5, &type, out, sizeof out, &out_len), 0);
 }
 
 TEST_F(SecSession, PairingPinMustBeSixDigits) {

@@ -13,8 +13,8 @@
 
 #include "platform/dnssd/dnssd_memory.h"
 #include "receiver/app/loop.h"
-#include "receiver/discovery/bonjour.h"
 #include "receiver/app/startup.h"
+#include "receiver/discovery/bonjour.h"
 #include "receiver/link/listener.h"
 
 namespace qvtest {
@@ -36,6 +36,7 @@ ReceiverHarness::ReceiverHarness() : ctx_(std::make_unique<kx_receiver_context>(
   setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder_.path() / "config").c_str(), 1);
   setenv("QV_LOG_SYSLOG", "0", 1);
+  setenv("QV_RECEIVER_CAMERA", "synthetic", 1);  // no test opens a real camera
   const std::string sec_dir = (folder_.path() / "sec").string();
   kx_options options;
   options.fullscreen = false;

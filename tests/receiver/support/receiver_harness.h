@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "receiver/app/context.h"
+#include "receiver/context/context.h"
 #include "script_sender.h"
 #include "tests/support/temp_folder.h"
 

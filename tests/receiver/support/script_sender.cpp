@@ -20,8 +20,9 @@ Bytes cat(std::initializer_list<std::pair<const void*, std::size_t>> parts) {
 }
 
 void hkdf(const std::uint8_t* salt, const Bytes& ikm, std::string_view info, std::uint8_t* out, std::size_t n) {
-  kx_sec_hkdf_sha256(salt, 16, ikm.data(), ikm.size(), reinterpret_cast<const std::uint8_t*>(info.data()), info.size(),
-                     out, n);
+  if (kx_sec_hkdf_sha256(salt, 16, ikm.data(), ikm.size(), reinterpret_cast<const std::uint8_t*>(info.data()),
+                         info.size(), out, n) != 0)
+    throw std::logic_error("HKDF output length");
 }
 
 void mac(const std::uint8_t key[32], const Bytes& msg, std::uint8_t out[32]) {

@@ -10,7 +10,7 @@
 #include "platform/display/memory_display_server.h"
 #include "platform/log/log.h"
 #include "sender/display/server_display_services.h"
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/shell/x11_capture_platform.h"
 #include "tests/sender/link/support/session_fixture.h"
 

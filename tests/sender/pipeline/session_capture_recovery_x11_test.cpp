@@ -9,7 +9,7 @@
 #include "platform/dispatch/main_thread.h"
 #include "platform/log/log.h"
 #include "sender/display/server_display_services.h"
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/shell/x11_capture_platform.h"
 #include "tests/platform/display/display_backends.h"
 #include "tests/sender/link/support/session_fixture.h"

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <algorithm>
 
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/display/server_display_services.h"
 #include "sender/shell/x11_capture_platform.h"
 #include "platform/capture/capture_synthetic.h"

@@ -15,7 +15,7 @@
 #include "platform/codec/video_encoder.h"
 #include "platform/display/memory_display_server.h"
 #include "sender/display/server_display_services.h"
-#include "sender/pipeline/session_capture_services_live.h"
+#include "sender/session/session_capture_services_live.h"
 #include "sender/shell/menu_slider_item.h"
 #include "sender/shell/menu_toggle_row.h"
 #include "sender/shell/status_item_controller.h"

@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "sender/pipeline/capture_preset.h"
-#include "sender/pipeline/capture_types.h"
+#include "sender/model/capture_types.h"
 
 struct DriverOptions {
   std::string host;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "driver_options.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/service/types/session_host.h"
 
 class SessionDriver : public QObject {

@@ -14,7 +14,7 @@ using Kind = KZSecureSendError::Kind;
 
 Bytes payloadOf(const Bytes& frameBytes) { return Bytes(frameBytes.begin() + 5, frameBytes.end()); }
 
-// An established channel between the sender and the scripted receiver.
+// An established channel between the sender and the receiver peer.
 class EstablishedLink : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,7 +187,7 @@ TEST_F(EstablishedLink, ATeardownOfAnEarlierConnectionLeavesTheNextHandshakeAlon
   old->waitHeld();
   link.secure.sendTeardownAndReset(makeBytes(frame(0x31, ascii("{\"reason\":\"sender_quit\"}"))), old,
                                    [&](auto error) { teardown.set_value(error); });
-  ScriptedReceiver oldReceiver = link.receiver;
+  ReceiverPeer oldReceiver = link.receiver;
   link.connect();  // the next connection's handshake starts while the old teardown still waits in the queue
   const auto handshaking = link.secure.state();
   ASSERT_NE(handshaking, KZSecureSession::State::idle);

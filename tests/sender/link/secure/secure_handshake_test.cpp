@@ -40,7 +40,7 @@ TEST(SecureHandshake, PairedModeWithATrustedReceiver) {
   EXPECT_EQ(reply[5], 1);
   EXPECT_EQ(reply[6], 1);
   EXPECT_EQ(Bytes(reply.begin() + 7, reply.begin() + 39), bytes(link.temporary.senderStaticPublic()));
-  EXPECT_EQ(link.receiver.state, ScriptedReceiver::State::established);
+  EXPECT_EQ(link.receiver.state(), ReceiverPeer::State::established);
   EXPECT_EQ(link.secure.state(), KZSecureSession::State::established);
   EXPECT_EQ(link.delegate.established, 1);
   EXPECT_TRUE(link.delegate.endings.empty());
@@ -73,8 +73,8 @@ TEST(SecureHandshake, PinPairingTrustsTheReceiverAndTheNextConnectionIsPaired) {
   EXPECT_EQ(Bytes(confirm.begin(), confirm.begin() + 7), (Bytes{0, 0, 0, 35, 0x06, 1, 2}));
   EXPECT_FALSE(link.sentToReceiver[1].final);
 
-  EXPECT_EQ(link.receiver.state, ScriptedReceiver::State::established);
-  EXPECT_TRUE(link.receiver.trustedSenders.contains(link.temporary.senderStaticPublic()));
+  EXPECT_EQ(link.receiver.state(), ReceiverPeer::State::established);
+  EXPECT_TRUE(link.receiver.trusts(link.temporary.senderStaticPublic()));
   EXPECT_EQ(readFile(link.temporary.folder() / "trusted_receivers.txt"),
             KZSecureCrypto::hexEncode(link.receiver.staticPublic) + "\n");
   EXPECT_EQ(link.delegate.established, 1);
@@ -98,7 +98,7 @@ TEST(SecureHandshake, PinPairingTrustsTheReceiverAndTheNextConnectionIsPaired) {
 
 TEST(SecureHandshake, WrongPinEndsWithInvalidPinClearsItAndTrustsNothing) {
   MemoryLink link;
-  link.receiver.pin = "654321";
+  link.receiver.setPin("654321");
   link.delegate.pin = "123456";
   link.connectAndPump();
 
@@ -131,7 +131,7 @@ TEST(SecureHandshake, ReceiverRejectsFollowTheReasonTable) {
     std::string pinAfter;
   };
   const std::vector<Case> cases = {
-      {"rate_limited", [](MemoryLink& l) { l.receiver.lockedOut = true; },
+      {"rate_limited", [](MemoryLink& l) { l.receiver.lockOut(); },
        ending(Status::connectionFailed, "Receiver rejected connection (rate_limited)", true, true), ""},
       {"pairing_required", [](MemoryLink& l) { l.temporary.store().trust(l.receiver.staticPublic); l.delegate.pin = "12"; },
        ending(Status::connectionFailed, "Receiver rejected connection (pairing_required)", false, true), "12"},
@@ -237,7 +237,7 @@ class SecureHandshakeCalls : public ::testing::Test {
 
   TemporaryStore temporary;
   KZSecureSession secure{temporary.store()};
-  ScriptedReceiver receiver;
+  ReceiverPeer receiver;
 };
 
 TEST_F(SecureHandshakeCalls, HelloChecks) {
@@ -292,7 +292,7 @@ TEST_F(SecureHandshakeCalls, ChallengeChecksLeaveTheStateAsItWas) {
 
 TEST_F(SecureHandshakeCalls, SecondHelloOnAnEstablishedChannelChangesNothing) {
   temporary.store().trust(receiver.staticPublic);
-  receiver.trustedSenders.insert(temporary.senderStaticPublic());
+  receiver.trustSender(temporary.senderStaticPublic());
   const Bytes hello = helloPayload();
   const KXBytes reply = secure.handleHello(hello, std::nullopt);
   auto answers = receiver.handle({0x02, Bytes(reply.begin() + 5, reply.end())});

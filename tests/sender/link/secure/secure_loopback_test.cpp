@@ -1,4 +1,4 @@
-// The secure channel over a real TCP connection on the loopback interface, against the scripted receiver
+// The secure channel over a real TCP connection on the loopback interface, against the receiver peer
 // serving the other end from its own thread.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ class Reader {
 // The receiver's end: accepts one connection, says hello, answers the handshake, records what it opens,
 // and after establishment sends `afterEstablished` sealed. Ends at the sender's end of stream.
 struct ReceiverEnd {
-  ScriptedReceiver& receiver;
+  ReceiverPeer& receiver;
   std::vector<std::pair<std::uint8_t, Bytes>> afterEstablished;
   bool sawEof = false;
 
@@ -114,7 +114,7 @@ struct ReceiverEnd {
       stream.insert(stream.end(), buffer, buffer + n);
       for (const auto& frame : takeFrames(stream)) {
         for (const auto& answer : receiver.handle(frame)) writeAll(fd, answer.data(), answer.size());
-        if (receiver.state == ScriptedReceiver::State::established && !greeted) {
+        if (receiver.state() == ReceiverPeer::State::established && !greeted) {
           greeted = true;
           for (const auto& [type, payload] : afterEstablished) {
             const Bytes sealed = receiver.seal(type, payload);
@@ -195,7 +195,7 @@ class LoopbackLink : public ::testing::Test {
   KZSecureSession secure{temporary.store()};
   RecordingDelegate delegate;
   KZSecureReceiveLoop loop{secure, delegate};
-  ScriptedReceiver receiver;
+  ReceiverPeer receiver;
 };
 
 TEST_F(LoopbackLink, PinPairingThenAPairedReconnectCarryFramesBothWays) {
@@ -244,8 +244,8 @@ TEST_F(LoopbackLink, WrongPinEndsTheLinkBeforeAnyConfirmation) {
   EXPECT_EQ(delegate.endings[0].detail, "Incorrect 6-digit pairing PIN");
   EXPECT_TRUE(delegate.endings[0].clearPairingPIN);
   EXPECT_TRUE(delegate.endings[0].requirePairing);
-  EXPECT_EQ(receiver.state, ScriptedReceiver::State::awaitingConfirm);
-  EXPECT_TRUE(receiver.trustedSenders.empty());
+  EXPECT_EQ(receiver.state(), ReceiverPeer::State::awaitingConfirm);
+  EXPECT_FALSE(receiver.trusts(temporary.senderStaticPublic()));
 }
 
 }  // namespace

@@ -75,19 +75,19 @@ TEST_F(EstablishedLoop, UnknownInnerTypeIsSkipped) {
 TEST_F(EstablishedLoop, EnvelopeFailuresEndTheLinkAsClosedWithoutReconnect) {
   struct Case {
     const char* name;
-    std::function<Bytes(ScriptedReceiver&)> make;
+    std::function<Bytes(ReceiverPeer&)> make;
     std::string logLine;
   };
   const std::vector<Case> cases = {
       {"flipped tag bit",
-       [](ScriptedReceiver& r) { Bytes f = r.seal(0x30, ascii("{}")); f.back() ^= 0x80; return f; },
+       [](ReceiverPeer& r) { Bytes f = r.seal(0x30, ascii("{}")); f.back() ^= 0x80; return f; },
        "sec: encrypted packet failed auth: Encrypted frame authentication failed"},
       {"replayed",
-       [](ScriptedReceiver& r) { Bytes f = r.seal(0x30, ascii("{}")); return cat({f, f}); },
+       [](ReceiverPeer& r) { Bytes f = r.seal(0x30, ascii("{}")); return cat({f, f}); },
        "sec: encrypted packet failed auth: Encrypted sequence mismatch (0 != 1)"},
-      {"skipped", [](ScriptedReceiver& r) { r.seal(0x30, ascii("{}")); return r.seal(0x30, ascii("{}")); },
+      {"skipped", [](ReceiverPeer& r) { r.seal(0x30, ascii("{}")); return r.seal(0x30, ascii("{}")); },
        "sec: encrypted packet failed auth: Encrypted sequence mismatch (1 != 0)"},
-      {"short", [](ScriptedReceiver&) { return frame(0x05, Bytes(24, 0)); },
+      {"short", [](ReceiverPeer&) { return frame(0x05, Bytes(24, 0)); },
        "sec: encrypted packet failed auth: Malformed security handshake packet"},
   };
   for (const auto& c : cases) {
@@ -138,7 +138,8 @@ TEST_F(FreshLoop, UnencryptedPacketsEndTheLink) {
     fresh.transport = std::make_shared<MemoryTransport>();
     fresh.loop.begin(fresh.transport);
     qv::log::clearRing();
-    fresh.deliver(cat({frame(type, ascii("{}")), fresh.receiver.seal(0x30, {})}));
+    // An envelope-shaped frame behind it: no channel exists yet to seal a real one, and it is never read.
+    fresh.deliver(cat({frame(type, ascii("{}")), frame(0x05, Bytes(25, 0))}));
     ASSERT_EQ(fresh.delegate.endings.size(), 1u);
     EXPECT_EQ(fresh.delegate.endings[0], ending(Status::connectionFailed, "Receiver is not using encrypted transport"));
     char line[64];
@@ -230,7 +231,7 @@ TEST_F(FreshLoop, TheHelloGetsThePinOnlyWhenOneWasTyped) {
 
   MemoryLink withPin;
   withPin.delegate.pin = "000111";
-  withPin.receiver.pin = "000111";
+  withPin.receiver.setPin("000111");
   withPin.connectAndPump();
   EXPECT_EQ(withPin.delegate.established, 1);
 }

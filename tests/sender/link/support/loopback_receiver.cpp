@@ -61,7 +61,7 @@ Key32 LoopbackReceiver::staticPublic() const {
 
 void LoopbackReceiver::trustSender(const Key32& senderStatic) {
   std::lock_guard lock(mutex_);
-  receiver_.trustedSenders.insert(senderStatic);
+  receiver_.trustSender(senderStatic);
 }
 
 void LoopbackReceiver::setBehaviour(Behaviour behaviour) {
@@ -111,7 +111,7 @@ int LoopbackReceiver::acceptedConnections() const {
 
 bool LoopbackReceiver::established() const {
   std::lock_guard lock(mutex_);
-  return receiver_.state == secure_test::ScriptedReceiver::State::established;
+  return receiver_.state() == secure_test::ReceiverPeer::State::established;
 }
 
 bool LoopbackReceiver::senderClosed() const {
@@ -200,7 +200,7 @@ void LoopbackReceiver::accept() {
   probes_ = 0;
   plainTypes_.clear();
   receiver_.received.clear();
-  receiver_.state = secure_test::ScriptedReceiver::State::idle;
+  receiver_.reset();
   receiver_.mutateChallenge = behaviour_.mutateChallenge;
   if (behaviour_.sayHello) write(receiver_.hello());
 }
@@ -241,7 +241,7 @@ void LoopbackReceiver::handleFrame(const Frame& frame) {
   }
   receiver_.received.clear();
   for (const Bytes& answer : answers) write(answer);
-  if (!behaviour_.readAfterHandshake && receiver_.state == secure_test::ScriptedReceiver::State::established) {
+  if (!behaviour_.readAfterHandshake && receiver_.state() == secure_test::ReceiverPeer::State::established) {
     reading_ = false;
   }
 }

@@ -1,6 +1,6 @@
 #pragma once
 // A receiver for session tests: a TCP listener on 127.0.0.1 whose connections speak the secure channel
-// through the scripted receiver (an independent libsodium implementation), served by a thread of its own.
+// through the receiver's own secure library, served by a thread of its own.
 // One connection at a time; a new one replaces the old. Tests steer it with behaviours and commands and
 // read back what it saw.
 
@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "tests/sender/link/support/secure_receiver_peer.h"
 
 namespace session_test {
 
@@ -84,7 +84,7 @@ class LoopbackReceiver {
 
   mutable std::mutex mutex_;  // guards everything below; the thread holds it while it works
   std::condition_variable idle_;
-  secure_test::ScriptedReceiver receiver_;
+  secure_test::ReceiverPeer receiver_;
   Behaviour behaviour_;
   std::deque<std::function<void()>> commands_;
   int connectionFd_ = -1;

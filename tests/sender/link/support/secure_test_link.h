@@ -1,5 +1,5 @@
 #pragma once
-// In-memory wiring of the sender's secure channel to the scripted receiver: a recording transport, a
+// In-memory wiring of the sender's secure channel to the receiver's secure library: a recording transport, a
 // recording session delegate and a link that pumps handshake frames between the two.
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/sender/link/support/secure_scripted_receiver.h"
+#include "tests/sender/link/support/secure_receiver_peer.h"
 #include "sender/link/secure/secure_identity_store.h"
 #include "sender/link/secure/secure_receive_loop.h"
 #include "sender/link/secure/secure_session.h"
@@ -115,14 +115,14 @@ class TemporaryStore {
   std::unique_ptr<KZSecureIdentityStore> store_;
 };
 
-// One sender secure session with its receive loop, connected in memory to a scripted receiver.
+// One sender secure session with its receive loop, connected in memory to the receiver peer.
 struct MemoryLink {
   TemporaryStore temporary;
   KZSecureSession secure{temporary.store()};
   RecordingDelegate delegate;
   KZSecureReceiveLoop loop{secure, delegate};
   std::shared_ptr<MemoryTransport> transport;
-  ScriptedReceiver receiver;
+  ReceiverPeer receiver;
   std::vector<MemoryTransport::Message> sentToReceiver;
 
   // A new connection: reset, begin, and the receiver's hello.
@@ -160,7 +160,7 @@ struct MemoryLink {
   }
   void trustEachOther() {
     temporary.store().trust(receiver.staticPublic);
-    receiver.trustedSenders.insert(temporary.senderStaticPublic());
+    receiver.trustSender(temporary.senderStaticPublic());
   }
 };
 

@@ -19,7 +19,7 @@
 #include "platform/dispatch/clock.h"
 #include "platform/hal/virtual_device_client_memory.h"
 #include "platform/session/session_observer.h"
-#include "sender/link/session/display_sender_session.h"
+#include "sender/session/display_sender_session.h"
 #include "sender/shell/environment_hints.h"
 #include "sender/shell/sender_automation.h"
 #include "tests/support/session_capture_services_memory.h"

@@ -1,0 +1,191 @@
+#include "receiver/screen/screen.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "receiver/context/context.h"
+#include "receiver/discovery/connect_request.h"
+#include "receiver/discovery/sender_roster.h"
+#include "receiver/present/disp.h"
+#include "receiver/present/spinner.h"
+#include "receiver/profile/profile.h"
+#include "receiver/screen/screen_texts.h"
+#include "receiver/texts/i18n.h"
+#include "receiver/ui/status.h"
+#include "receiver/ui/status_input.h"
+
+namespace {
+
+constexpr const char* kSplashTitle = "Quorvastine Receiver — Connecting";
+constexpr std::size_t kTitleBytes = 512;
+
+bool is_headless_driver(const char* driver) {
+  return driver != nullptr && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
+const char* lookup_text(void*, const char* key) { return kx_i18n_get(key); }
+
+// The window was uncovered or resized: what it showed is gone.
+bool invalidates_window(const SDL_Event& e) {
+  return e.type == SDL_WINDOWEVENT &&
+         (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED);
+}
+
+kx_status_view current_view(const kx_disp* d) {
+  if (kx_disp_video_shown(d) != 0) return kx_status_view::video;
+  return kx_disp_connecting_shown(d) != 0 ? kx_status_view::connecting : kx_status_view::status;
+}
+
+kx_status_geometry current_geometry(const kx_disp* d) {
+  kx_status_geometry g{};
+  if (kx_disp_window_size(d, &g.window_width, &g.window_height) != 0) g.window_width = g.window_height = 0;
+  if (kx_disp_output_size(d, &g.output_width, &g.output_height) != 0) g.output_width = g.output_height = 0;
+  return g;
+}
+
+void output_size(const kx_disp* d, int* width, int* height) {
+  // Not positive when unknown: the screens then take their default size.
+  if (kx_disp_output_size(d, width, height) != 0) *width = *height = 0;
+}
+
+// The roster and the request state for the sender picker.
+void show_picker(kx_receiver_context* ctx) {
+  const kx_sender_roster& roster = ctx->discovery.roster;
+  kx_sender_picker_entry entries[KX_PICKER_MAX_ENTRIES] = {};
+  for (int i = 0; i < roster.count && i < KX_PICKER_MAX_ENTRIES; ++i) {
+    std::snprintf(entries[i].name, sizeof entries[i].name, "%s", roster.entries[i].name);
+    std::snprintf(entries[i].address, sizeof entries[i].address, "%s", roster.entries[i].address);
+    entries[i].paired = roster.entries[i].paired;
+    entries[i].busy = roster.entries[i].busy;
+  }
+  kx_status_set_sender_picker(ctx->ui.status, entries, roster.count, kx_sender_roster_target_index(&roster));
+  kx_status_set_connect_request_pending(ctx->ui.status, kx_connect_request_pending(&ctx->discovery.request) ? 1 : 0);
+}
+
+void draw_status(kx_receiver_context* ctx) {
+  kx_disp* d = ctx->present.disp;
+  kx_status* st = ctx->ui.status;
+  char status_line[KX_STATUS_LINE_CHARS];
+  kx_screen_texts_status_line(ctx, status_line, sizeof status_line);
+  const char* sender = ctx->session.hello_received && ctx->texts.sender_name[0] != '\0' ? ctx->texts.sender_name
+                                                                                        : ctx->texts.waiting_text;
+  const kx_status_texts texts{ctx->texts.host_label, status_line,          sender, ctx->texts.panel_text,
+                              ctx->texts.mode_text,  ctx->texts.language_line, nullptr};
+  const char* notice1 = ctx->texts.notice_lines[0];
+  const char* notice2 = ctx->texts.notice_lines[1];
+  if (notice1[0] == '\0' && notice2[0] == '\0') notice1 = ctx->texts.trust_warning;
+  kx_status_set_ip_label_key(st, ctx->texts.address_label_key);
+  show_picker(ctx);
+  kx_status_set_display_notice(st, notice1, notice2);
+
+  int width = 0, height = 0;
+  output_size(d, &width, &height);
+  kx_status_bitmap bmp{};
+  if (kx_status_render(st, texts, width, height, &bmp) != 0) return;
+  const bool on_window = ctx->ui.shown && ctx->ui.shown_revision == bmp.revision && kx_disp_video_shown(d) == 0 &&
+                         kx_disp_connecting_shown(d) == 0;
+  if (on_window) return;
+  char title[kTitleBytes];
+  kx_status_window_title(st, texts, title, sizeof title);
+  const kx_disp_screen screen{kx_disp_screen_kind::status, bmp.pixels, bmp.stride, bmp.width, bmp.height,
+                              bmp.revision, title};
+  ctx->ui.shown = kx_disp_present_screen(d, screen) == 0;
+  ctx->ui.shown_revision = bmp.revision;
+}
+
+// Presented once per spinner step; the bitmap itself is redrawn only when its size changes.
+void draw_splash(kx_receiver_context* ctx) {
+  kx_disp* d = ctx->present.disp;
+  const std::uint64_t step = SDL_GetTicks64() / KX_SPINNER_STEP_MS;
+  if (kx_disp_connecting_shown(d) != 0 && step == ctx->ui.splash_step) return;
+  int width = 0, height = 0;
+  output_size(d, &width, &height);
+  kx_status_bitmap bmp{};
+  if (kx_status_render_splash(ctx->ui.status, width, height, &bmp) != 0) return;
+  const kx_disp_screen screen{kx_disp_screen_kind::splash, bmp.pixels, bmp.stride, bmp.width, bmp.height,
+                              bmp.revision, kSplashTitle};
+  ctx->ui.shown = false;
+  if (kx_disp_present_screen(d, screen) == 0) ctx->ui.splash_step = step;
+}
+
+}  // namespace
+
+int kx_screen_open(kx_receiver_context* ctx, bool fullscreen) {
+  // SIGINT and SIGTERM stay with the receiver's own handler.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::fprintf(stderr, "[disp] SDL_Init: %s\n", SDL_GetError());
+    std::fprintf(stderr, "kx_disp_create failed\n");
+    return -1;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (is_headless_driver(driver)) {
+    ctx->present.headless = true;
+    std::fprintf(stderr, "[disp] %s video driver: running without a window\n", driver);
+    return 0;
+  }
+  ctx->present.disp = kx_disp_create(fullscreen ? 1 : 0);
+  if (ctx->present.disp == nullptr) {
+    std::fprintf(stderr, "kx_disp_create failed\n");
+    SDL_Quit();
+    return -1;
+  }
+  ctx->ui.status = kx_status_create(lookup_text, nullptr);
+  return 0;
+}
+
+void kx_screen_close(kx_receiver_context* ctx) {
+  kx_status_destroy(ctx->ui.status);
+  ctx->ui = kx_ui_context{};
+  if (ctx->present.disp != nullptr) {
+    kx_disp_destroy(ctx->present.disp);  // shuts SDL down
+  } else if (ctx->present.headless) {
+    SDL_Quit();
+  }
+  ctx->present = kx_present_context{};
+}
+
+int kx_screen_display_index(const kx_receiver_context* ctx) {
+  if (ctx->present.disp != nullptr) return SDL_GetWindowDisplayIndex(kx_disp_window(ctx->present.disp));
+  return ctx->present.headless ? 0 : -1;
+}
+
+bool kx_screen_probe_display(const kx_receiver_context* ctx, kx_profile_screen* screen) {
+  const int display = kx_screen_display_index(ctx);
+  return display >= 0 && kx_profile_probe_screen(display, screen) == 0;
+}
+
+bool kx_screen_is_quit(const SDL_Event& e) {
+  const bool ctrl_q = e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_q && (e.key.keysym.mod & KMOD_CTRL) != 0;
+  return ctrl_q || e.type == SDL_QUIT;
+}
+
+void kx_screen_note_event(kx_receiver_context* ctx, const SDL_Event& e) {
+  if (invalidates_window(e)) ctx->ui.shown = false;
+}
+
+std::uint32_t kx_screen_handle_input(kx_receiver_context* ctx, const SDL_Event& e, bool intercepting) {
+  if (ctx->ui.status == nullptr) return 0;
+  return kx_status_input_handle(ctx->ui.status, e, current_view(ctx->present.disp), intercepting,
+                                current_geometry(ctx->present.disp));
+}
+
+void kx_screen_draw(kx_receiver_context* ctx) {
+  if (ctx->present.disp == nullptr || ctx->ui.status == nullptr) return;
+  kx_status_set_language(ctx->ui.status, kx_i18n_current_language());
+  if (ctx->link.client_fd < 0 || !ctx->session.hello_received) {
+    draw_status(ctx);
+  } else if (!ctx->session.picture_shown) {
+    draw_splash(ctx);
+  }
+}
+
+void kx_screen_session_ended(kx_receiver_context* ctx) {
+  ctx->ui.shown = false;  // the window shows the last picture until the status screen is presented again
+  kx_disp* d = ctx->present.disp;
+  if (d == nullptr) return;
+  kx_disp_set_connection_state(d, 0);
+  kx_disp_set_cursor(d, 0, 0, 1, 1, 0, 0, 0);
+}

@@ -1,0 +1,56 @@
+#include "receiver/session/display_tweaks.h"
+
+#include <nlohmann/json.hpp>
+
+#include "receiver/brightness/brightness.h"
+#include "receiver/context/context.h"
+#include "receiver/link/packet_types.h"
+#include "receiver/session/connection.h"
+#include "receiver/wire/json_read.h"
+#include "receiver/wire/json_write.h"
+
+void kx_display_tweaks_open(kx_receiver_context* ctx) {
+  kx_brightness_use_logind_backlight(&ctx->brightness);
+  kx_brightness_use_randr_gamma(&ctx->brightness);
+}
+
+void kx_display_tweaks_on_brightness(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  if (!kx_json_parse_record(KX_PKT_BRIGHTNESS, payload, len, obj)) return;
+  kx_disp_set_brightness(&ctx->brightness, kx_json_read_real_or(obj, "level", 1.0));
+}
+
+void kx_display_tweaks_on_tweaks(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  nlohmann::json obj;
+  if (!kx_json_parse_record(KX_PKT_DISPLAY_TWEAKS, payload, len, obj)) return;
+  bool on = false;
+  if (kx_json_read_bool(obj, "nightShift", on)) kx_night_shift_set(&ctx->brightness, on);
+  if (kx_json_read_bool(obj, "trueTone", on)) kx_true_tone_set(&ctx->brightness, on);
+}
+
+void kx_display_tweaks_poll(kx_receiver_context* ctx, std::uint64_t now) {
+  kx_brightness_context& b = ctx->brightness;
+  if (ctx->link.client_fd < 0 || ctx->sec.session.state != KX_SEC_ESTABLISHED) return;
+  if (b.sent_night_shift >= 0 && now >= b.last_tweaks_poll_ms && now - b.last_tweaks_poll_ms < KX_TWEAKS_POLL_MS)
+    return;
+  b.last_tweaks_poll_ms = now;
+  const int night_shift = kx_night_shift_supported(&b) && kx_night_shift_enabled(&b) ? 1 : 0;
+  const int true_tone = kx_true_tone_supported(&b) && kx_true_tone_enabled(&b) ? 1 : 0;
+  if (night_shift == b.sent_night_shift && true_tone == b.sent_true_tone) return;
+  kx_json_writer w;
+  kx_json_add_bool(&w, "nightShift", night_shift != 0);
+  kx_json_add_bool(&w, "trueTone", true_tone != 0);
+  const std::string& text = kx_json_finish(&w);
+  if (kx_connection_send_sealed(ctx, KX_PKT_DISPLAY_TWEAKS, reinterpret_cast<const std::uint8_t*>(text.data()),
+                              text.size()) != 0)
+    return;
+  b.sent_night_shift = night_shift;
+  b.sent_true_tone = true_tone;
+}
+
+void kx_display_tweaks_session_ended(kx_receiver_context* ctx) {
+  ctx->brightness.sent_night_shift = -1;
+  ctx->brightness.sent_true_tone = -1;
+}
+
+void kx_display_tweaks_close(kx_receiver_context* ctx) { kx_disp_restore_gamma(&ctx->brightness); }

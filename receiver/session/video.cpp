@@ -1,0 +1,100 @@
+#include "receiver/session/video.h"
+
+#include <cstdio>
+
+#include "platform/frametrace/frame_trace.h"
+#include "receiver/context/context.h"
+#include "receiver/decode/dec.h"
+#include "receiver/decode/raw_nv12.h"
+#include "receiver/link/packet_types.h"
+#include "receiver/present/disp.h"
+#include "receiver/screen/screen_texts.h"
+#include "receiver/session/desktop_view.h"
+
+namespace {
+
+int job_kind(std::uint8_t type) {
+  switch (type) {
+    case KX_PKT_VIDEO_PARAMETER_SETS: return KX_JOB_PARAM_SETS;
+    case KX_PKT_VIDEO_FRAME: return KX_JOB_FRAME;
+    case KX_PKT_TILE_DELTA_FRAME: return KX_JOB_TILE_DELTA;
+    default: return 0;
+  }
+}
+
+// The status line and receiving mode for a picture that counts as shown.
+void mark_picture_shown(kx_receiver_context* ctx, const qv::pixel::PixelBuffer& buffer) {
+  ctx->session.picture_shown = true;
+  kx_screen_texts_set_status(ctx, "receiver.status.stream_active");
+  kx_screen_texts_set_receiving_mode(ctx, buffer.width(), buffer.height());
+}
+
+// Draws the picture, or, headless, takes it as shown: there is nothing to draw on, and the session
+// keeps the pace it has with a window.
+bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
+  const qv::pixel::PixelBufferRef& buffer = picture.buffer;
+  if (buffer == nullptr || buffer->width() <= 0 || buffer->height() <= 0) return false;
+  if (kx_desktop_view_keep_picture(ctx, buffer, picture.full_range)) {
+    mark_picture_shown(ctx, *buffer);
+    return false;
+  }
+  qv::frametrace::mark("presenting", 0);
+  if (ctx->present.disp != nullptr && kx_disp_render_frame(ctx->present.disp, buffer, picture.full_range) != 0)
+    return false;
+  qv::frametrace::mark("presented", 0);
+  mark_picture_shown(ctx, *buffer);
+  ctx->loop.last_video_ms = kx_context_now(ctx);
+  ++ctx->frame_rate.presented;
+  return true;
+}
+
+}  // namespace
+
+int kx_video_open(kx_receiver_context* ctx) {
+  ctx->decode.worker = kx_decode_worker_create();
+  if (ctx->decode.worker == nullptr) {
+    std::fprintf(stderr, "kx_decode_worker_create failed\n");
+    return -1;
+  }
+  kx_profile_capabilities& caps = ctx->profile.capabilities;
+  caps.hevc_decode = kx_decode_worker_hevc_hardware(ctx->decode.worker) != 0;
+  caps.hevc_software_decode = kx_dec_supports_hevc_softwaredecode() != 0;
+  caps.raw_nv12 = true;
+  return 0;
+}
+
+void kx_video_close(kx_receiver_context* ctx) {
+  if (ctx->decode.worker != nullptr) kx_decode_worker_destroy(ctx->decode.worker);
+  ctx->decode = kx_decode_context{};
+}
+
+void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
+  ctx->session.hello_received = true;
+  ctx->loop.last_video_ms = kx_context_now(ctx);
+  // A full ring drops the job; the read pass stops reading while jobs wait, so that is rare.
+  kx_decode_worker_submit(ctx->decode.worker, job_kind(type), payload, len);
+}
+
+void kx_video_show_raw_nv12(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
+  ctx->session.hello_received = true;
+  if (ctx->desktop.shown) return;
+  kx_picture picture;
+  // The planes stay in the decryption buffer, which the next packet reuses: the picture is drawn (the
+  // presenter copies it) and dropped here, so nothing reads the buffer later.
+  if (kx_raw_nv12_wrap(payload, len, [] {}, &ctx->decode.raw_log, &picture) != 0) return;
+  show_picture(ctx, picture);
+}
+
+bool kx_video_present_latest(kx_receiver_context* ctx) {
+  kx_picture picture;
+  std::uint64_t decoded = 0, skipped = 0;
+  const int taken = kx_decode_worker_take_latest(ctx->decode.worker, &picture, &decoded, &skipped);
+  ctx->frame_rate.decoded += decoded;
+  ctx->frame_rate.skipped += skipped;
+  return taken == 0 && show_picture(ctx, picture);
+}
+
+void kx_video_reset(kx_receiver_context* ctx) {
+  kx_decode_worker_reset(ctx->decode.worker);
+  kx_log_once_clear(&ctx->decode.raw_log);
+}

@@ -1,6 +1,0 @@
-#include "sender/link/session/session_live_metrics.h"
-
-void KXSessionLiveMetrics::setSenderFPS(double fps) {
-  senderFPS_ = fps;
-  emit senderFPSChanged();
-}

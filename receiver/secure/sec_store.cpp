@@ -62,8 +62,8 @@ int load_identity(kx_sec_store* store) {
   const std::string path = file_in(store, KX_SEC_IDENTITY_FILE);
   std::string text;
   const int read = read_private_file(path, text);
-  const bool valid =
-      read == 0 && text.size() >= kHexKeyChars && kx_sec_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
+  const bool valid = read == 0 && text.size() >= kHexKeyChars &&
+                     kx_sec_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
   const char* reason = read == 0 && !valid ? invalid_identity_reason(text) : nullptr;
   kx_sec_wipe(text.data(), text.size());
   if (valid) return 0;

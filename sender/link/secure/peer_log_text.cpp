@@ -62,7 +62,8 @@ std::string kzPeerLogText(std::string_view text) {
   std::string out;
   while (!text.empty()) {
     const std::size_t length = characterLength(text);
-    const std::string next = length == 0 ? escapedByte(static_cast<unsigned char>(text[0])) : piece(text.substr(0, length));
+    const std::string next =
+        length == 0 ? escapedByte(static_cast<unsigned char>(text[0])) : piece(text.substr(0, length));
     if (out.size() + next.size() > kzPeerLogTextMaxBytes) break;
     out += next;
     text.remove_prefix(length == 0 ? 1 : length);

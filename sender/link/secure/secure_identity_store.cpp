@@ -166,8 +166,9 @@ bool KZSecureIdentityStore::setAsideInvalidIdentityLocked(const std::filesystem:
                      error.message() + "; the file is left alone");
     return false;
   }
-  storeLog().notice(std::string("identity changed: the identity key ") + reason + "; a new one replaces it, the old file is kept as " +
-                    (directory / kept).string() + ", and paired receivers must pair again");
+  storeLog().notice(std::string("identity changed: the identity key ") + reason +
+                    "; a new one replaces it, the old file is kept as " + (directory / kept).string() +
+                    ", and paired receivers must pair again");
   identityReplacement_ = reason;
   return true;
 }

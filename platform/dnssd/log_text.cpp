@@ -15,6 +15,9 @@ std::string escaped(unsigned char byte) {
   return buffer;
 }
 
+// U+2028 and U+2029 break lines in many viewers.
+bool isSeparator(std::string_view character) { return character == "\xE2\x80\xA8" || character == "\xE2\x80\xA9"; }
+
 }  // namespace
 
 std::string logText(std::string_view text) {
@@ -31,6 +34,8 @@ std::string logText(std::string_view text) {
       out += escaped(lead);
     } else if (length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[1]) < 0xA0) {
       out += escaped(lead) + escaped(static_cast<unsigned char>(text[1]));
+    } else if (isSeparator(text.substr(0, length))) {
+      for (const char byte : text.substr(0, length)) out += escaped(static_cast<unsigned char>(byte));
     } else {
       out.append(text.substr(0, length));
     }

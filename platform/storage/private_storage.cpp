@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <random>
+
+#include "platform/log/log.h"
 
 namespace qv::storage {
 namespace {
@@ -18,6 +21,11 @@ constexpr mode_t kFileMode = 0600;
 constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t kOthersAny = S_IRWXG | S_IRWXO;
 constexpr int kTemporaryNameAttempts = 32;
+
+const log::Logger& storageLog() {
+  static const log::Logger instance("com.quorvastine.platform", "storage");
+  return instance;
+}
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 std::error_code refused() { return std::make_error_code(std::errc::permission_denied); }
@@ -43,14 +51,24 @@ class Descriptor {
   int fd_;
 };
 
+std::error_code refusedBecause(const std::filesystem::path& path, const char* why) {
+  storageLog().error("refusing " + path.string() + ": " + why + "; it is left as it is");
+  return refused();
+}
+
 // Ours alone: owned by us, nobody else may write; other read or search bits are taken away.
-std::error_code makeOwnPrivate(int fd, mode_t typeBits, mode_t privateMode) {
+std::error_code makeOwnPrivate(int fd, mode_t typeBits, mode_t privateMode, const std::filesystem::path& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return lastError();
-  if ((st.st_mode & S_IFMT) != typeBits) return refused();
-  if (st.st_uid != ::geteuid()) return refused();
-  if ((st.st_mode & kOthersWrite) != 0) return refused();
-  if ((st.st_mode & kOthersAny) != 0 && ::fchmod(fd, privateMode) != 0) return lastError();
+  if ((st.st_mode & S_IFMT) != typeBits) return refusedBecause(path, "not of the expected type");
+  if (st.st_uid != ::geteuid()) return refusedBecause(path, "it belongs to another user");
+  if ((st.st_mode & kOthersWrite) != 0) return refusedBecause(path, "other users may write to it");
+  if ((st.st_mode & kOthersAny) == 0) return {};
+  if (::fchmod(fd, privateMode) != 0) return lastError();
+  char modes[32];
+  std::snprintf(modes, sizeof modes, "%04o to %04o", static_cast<unsigned>(st.st_mode & 07777),
+                static_cast<unsigned>(privateMode));
+  storageLog().notice("made " + path.string() + " private: mode " + modes);
   return {};
 }
 
@@ -58,8 +76,8 @@ std::error_code makeOwnPrivate(int fd, mode_t typeBits, mode_t privateMode) {
 std::error_code openPrivateFolder(const std::filesystem::path& folder, int& out) {
   out = -1;
   Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.ok()) return errno == ELOOP ? refused() : lastError();
-  if (auto error = makeOwnPrivate(fd.get(), S_IFDIR, kFolderMode)) return error;
+  if (!fd.ok()) return errno == ELOOP ? refusedBecause(folder, "it is a link") : lastError();
+  if (auto error = makeOwnPrivate(fd.get(), S_IFDIR, kFolderMode, folder)) return error;
   out = ::dup(fd.get());
   return out >= 0 ? std::error_code{} : lastError();
 }
@@ -142,8 +160,8 @@ std::error_code replacePrivateFile(const std::filesystem::path& folder, const st
 std::error_code readPrivateFile(const std::filesystem::path& file, std::string& contents) {
   contents.clear();
   const Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.ok()) return errno == ELOOP ? refused() : lastError();
-  if (auto error = makeOwnPrivate(fd.get(), S_IFREG, kFileMode)) return error;
+  if (!fd.ok()) return errno == ELOOP ? refusedBecause(file, "it is a link") : lastError();
+  if (auto error = makeOwnPrivate(fd.get(), S_IFREG, kFileMode, file)) return error;
   // Read straight into the string, grown by doubling with no copy left behind: the file may hold a key.
   std::size_t used = 0;
   contents.resize(4096);
@@ -168,6 +186,30 @@ std::error_code readPrivateFile(const std::filesystem::path& file, std::string& 
     }
     used += static_cast<std::size_t>(n);
   }
+}
+
+std::string invalidFileName(const std::string& fileName, std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  ::gmtime_r(&seconds, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  return fileName + ".invalid-" + stamp;
+}
+
+std::error_code renamePrivateFile(const std::filesystem::path& folder, const std::string& fileName,
+                                  const std::string& newName) {
+  if (fileName.empty() || newName.empty() || fileName.find('/') != std::string::npos ||
+      newName.find('/') != std::string::npos) {
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  int rawFolderFd = -1;
+  if (auto error = openPrivateFolder(folder, rawFolderFd)) return error;
+  const Descriptor folderFd(rawFolderFd);
+  if (::renameat2(folderFd.get(), fileName.c_str(), folderFd.get(), newName.c_str(), RENAME_NOREPLACE) != 0) {
+    return lastError();
+  }
+  return ::fsync(folderFd.get()) == 0 ? std::error_code{} : lastError();
 }
 
 }  // namespace qv::storage

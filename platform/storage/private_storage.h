@@ -3,8 +3,10 @@
 // 0700, checked through an open handle (never by name after the fact), refused when another user owns it
 // or when group or other may write to it; read and search bits for group or other are taken away. Files
 // are replaced through an exclusive temporary that never follows a link, synced, renamed over the target,
-// and the folder synced, so a crash leaves either the old or the new content.
+// and the folder synced, so a crash leaves either the old or the new content. Every refusal and every
+// tightened mode is logged with the path.
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,5 +27,13 @@ std::error_code replacePrivateFile(const std::filesystem::path& folder, const st
 // (std::errc::permission_denied) when another user owns it, when group or other may write to it, or when
 // it is not a regular file. Read bits of group or other are taken away.
 std::error_code readPrivateFile(const std::filesystem::path& file, std::string& contents);
+
+// The name a file that held nothing usable is kept under beside its replacement:
+// "<fileName>.invalid-<UTC time, YYYYMMDDTHHMMSSZ>".
+std::string invalidFileName(const std::string& fileName, std::chrono::system_clock::time_point when);
+
+// Renames folder/fileName to folder/newName, never over an existing file. The folder is checked first.
+std::error_code renamePrivateFile(const std::filesystem::path& folder, const std::string& fileName,
+                                  const std::string& newName);
 
 }  // namespace qv::storage

@@ -1,12 +1,11 @@
 #include "receiver/app/settings.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "receiver/log/log.h"
@@ -16,43 +15,18 @@
 namespace {
 
 constexpr const char* kLanguageCycle[] = {"auto", "it", "en", "de", "fr", "zh", "ja", "ko"};
-constexpr std::size_t kCopyChunk = 4096;
-constexpr std::size_t kSettingsReadMax = 4096;
 
 bool exists(const std::string& path) {
   struct stat st {};
   return stat(path.c_str(), &st) == 0;
 }
 
-int copy_file(const std::string& from, const std::string& to) {
-  const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return -1;
-  const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out < 0) {
-    close(in);
-    return -1;
-  }
-  char chunk[kCopyChunk];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = read(in, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n && ok;) {
-      const ssize_t w = write(out, chunk + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      ok = w > 0;
-      if (ok) done += w;
-    }
-    if (!ok) break;
-  }
-  close(in);
-  if (close(out) != 0) ok = false;
-  if (!ok) unlink(to.c_str());
-  return ok ? 0 : -1;
+// The older product's file is copied as it is; only an accepted language is ever read from it.
+int read_old_file(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return -1;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return in.bad() ? -1 : 0;
 }
 
 }  // namespace
@@ -77,7 +51,8 @@ int kx_settings_migrate(const std::string& folder, const std::string& old_folder
   const std::string source = old_folder + "/" + KX_SETTINGS_FILE;
   if (exists(target) || !exists(source)) return 0;
   if (kx_paths_make_private_folder(folder) != 0) return -1;
-  if (copy_file(source, target) != 0) {
+  std::string text;
+  if (read_old_file(source, text) != 0 || write_file_atomic_0600(target.c_str(), text.data(), text.size()) != 0) {
     kx_log_error(KX_LOG_MAIN, "could not copy %s to %s", source.c_str(), target.c_str());
     return -1;
   }
@@ -86,11 +61,8 @@ int kx_settings_migrate(const std::string& folder, const std::string& old_folder
 
 void kx_settings_read_language(const std::string& folder, char* out, std::size_t size) {
   std::snprintf(out, size, "%s", KX_LANGUAGE_AUTO);
-  FILE* f = std::fopen((folder + "/" + KX_SETTINGS_FILE).c_str(), "rb");
-  if (f == nullptr) return;
-  std::string text(kSettingsReadMax, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), f));
-  std::fclose(f);
+  std::string text;
+  if (read_private_file(folder + "/" + KX_SETTINGS_FILE, text) != 0) return;
   const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
   if (!parsed.is_object()) return;
   const auto it = parsed.find("language");

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <ctime>
 
+#include "receiver/input/input_event.h"
 #include "receiver/log/log.h"
 #include "receiver/storage/paths.h"
+#include "receiver/wire/log_text.h"
 
 namespace {
 
@@ -63,6 +65,16 @@ void kx_input_log_write(const char* format, ...) {
   va_end(args);
   kx_log_bare(qv::log::Level::info, KX_LOG_INPUT, message);
   append_line(message);
+}
+
+void kx_input_log_received(std::uint64_t n, std::string_view kind, std::size_t len) {
+  if (!kx_input_log_sampled(n)) return;
+  // A key event's length tells how many digits its key code has.
+  if (kind == kx_input_event_kind_name(KX_INPUT_KEY_DOWN) || kind == kx_input_event_kind_name(KX_INPUT_KEY_UP)) {
+    kx_input_log_write("[input][sender->receiver] received kind=%s", kx_log_text(kind).c_str());
+    return;
+  }
+  kx_input_log_write("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);
 }
 
 std::string kx_input_log_path() {

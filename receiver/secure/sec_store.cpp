@@ -2,11 +2,15 @@
 
 #include <sodium.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <system_error>
 
+#include "platform/storage/private_storage.h"
 #include "receiver/log/log.h"
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/storage/atomic_file.h"
@@ -15,53 +19,59 @@
 namespace {
 
 constexpr std::size_t kHexKeyChars = 64;
-constexpr std::size_t kIdentityReadBytes = 67;
 constexpr std::size_t kTrustLineMax = 127;
 
 std::string file_in(const kx_sec_store* store, const char* name) { return std::string(store->folder) + "/" + name; }
 
-// 0 with the file's first bytes, 1 when there is no file, -1 when it exists but cannot be read.
-int read_identity_text(const std::string& path, char* text, std::size_t cap, std::size_t* got) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    if (errno == ENOENT) return 1;
-    kx_log_error(KX_LOG_SEC, "cannot read the identity key %s: %s; leaving it as it is", path.c_str(),
-                 std::strerror(errno));
-    return -1;
-  }
-  *got = std::fread(text, 1, cap, f);
-  const int read_error = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (read_error == 0) return 0;
-  kx_log_error(KX_LOG_SEC, "cannot read the identity key %s: %s; leaving it as it is", path.c_str(),
-               std::strerror(read_error));
-  return -1;
+// Why a key file that could be read holds no key.
+const char* invalid_identity_reason(const std::string& text) {
+  if (text.empty()) return "was empty";
+  if (text.size() < kHexKeyChars) return "was cut short";
+  return "held no key";
 }
 
-// A missing file, or one that holds no valid key, gets a new key; any other failure keeps the file.
-int load_identity(kx_sec_store* store) {
-  const std::string path = file_in(store, KX_SEC_IDENTITY_FILE);
-  char text[kIdentityReadBytes] = {};
-  std::size_t got = 0;
-  const int read = read_identity_text(path, text, sizeof text, &got);
-  const bool valid =
-      read == 0 && got >= kHexKeyChars && kx_sec_hex_decode(text, kHexKeyChars, store->private_key, 32) == 0;
-  kx_sec_wipe(text, sizeof text);
-  if (valid) return 0;
-  kx_sec_wipe(store->private_key, sizeof store->private_key);
-  if (read < 0) return -1;
+// Keeps the invalid file beside the new one, so the identity it may have held is not lost.
+int set_aside_invalid_identity(kx_sec_store* store, const char* reason) {
+  const std::string kept = qv::storage::invalidFileName(KX_SEC_IDENTITY_FILE, std::chrono::system_clock::now());
+  if (const std::error_code error = qv::storage::renamePrivateFile(store->folder, KX_SEC_IDENTITY_FILE, kept)) {
+    kx_log_error(KX_LOG_SEC, "the identity key in %s %s but cannot be kept as %s: %s; leaving it as it is",
+                 store->folder, reason, kept.c_str(), error.message().c_str());
+    return -1;
+  }
+  kx_log_notice(KX_LOG_SEC,
+                "identity changed: the identity key %s; a new one replaces it, the old file is kept as %s/%s, "
+                "and paired senders must pair again",
+                reason, store->folder, kept.c_str());
+  store->identity_replaced = reason;
+  return 0;
+}
 
+int create_identity(kx_sec_store* store, const std::string& path) {
   randombytes_buf(store->private_key, sizeof store->private_key);
   char line[kHexKeyChars + 2];
   kx_sec_hex_encode(store->private_key, 32, line);
   line[kHexKeyChars] = '\n';
   const int written = write_file_atomic_0600(path.c_str(), line, kHexKeyChars + 1);
   kx_sec_wipe(line, sizeof line);
-  if (written != 0) {
-    kx_sec_wipe(store->private_key, sizeof store->private_key);
-    return -1;
-  }
-  return 0;
+  if (written == 0) return 0;
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
+  return -1;
+}
+
+// A missing file, or one that holds no valid key, gets a new key; any other failure keeps the file.
+int load_identity(kx_sec_store* store) {
+  const std::string path = file_in(store, KX_SEC_IDENTITY_FILE);
+  std::string text;
+  const int read = read_private_file(path, text);
+  const bool valid = read == 0 && text.size() >= kHexKeyChars &&
+                     kx_sec_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
+  const char* reason = read == 0 && !valid ? invalid_identity_reason(text) : nullptr;
+  kx_sec_wipe(text.data(), text.size());
+  if (valid) return 0;
+  kx_sec_wipe(store->private_key, sizeof store->private_key);
+  if (read < 0) return -1;
+  if (reason != nullptr && set_aside_invalid_identity(store, reason) != 0) return -1;
+  return create_identity(store, path);
 }
 
 void add_unique(kx_sec_store* store, const std::uint8_t key[32]) {
@@ -71,32 +81,25 @@ void add_unique(kx_sec_store* store, const std::uint8_t key[32]) {
   store->trusted.push_back(entry);
 }
 
-void report_unreadable_trust_list(kx_sec_store* store, int error) {
-  store->trust_file_unreadable = true;
-  kx_log_error(KX_LOG_SEC, "cannot read the trust list in %s: %s; it is left as it is", store->folder,
-               std::strerror(error));
-}
-
+// Lines end at kTrustLineMax characters: a longer line holds no key.
 void load_trust_list(kx_sec_store* store) {
-  FILE* f = std::fopen(file_in(store, KX_SEC_TRUST_FILE).c_str(), "rb");
-  if (f == nullptr) {
-    if (errno != ENOENT) report_unreadable_trust_list(store, errno);
+  std::string text;
+  const int read = read_private_file(file_in(store, KX_SEC_TRUST_FILE), text);
+  if (read != 0) {
+    store->trust_file_unreadable = read < 0;
     return;
   }
-  char line[kTrustLineMax + 2];
-  bool continues_long_line = false;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    const bool ended = std::strchr(line, '\n') != nullptr;
-    // The tail of an over-long line is not a line of its own.
-    const bool skip = continues_long_line;
-    continues_long_line = !ended;
-    if (skip) continue;
-    const std::size_t text_len = std::strcspn(line, "\r\n");
+  std::string_view rest = text;
+  while (!rest.empty()) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    if (line.size() > kTrustLineMax) continue;
+    const std::string_view key_text = line.substr(0, line.find_first_of(std::string_view("\r\0", 2)));
     std::uint8_t key[32];
-    if (text_len == kHexKeyChars && kx_sec_hex_decode(line, kHexKeyChars, key, sizeof key) == 0) add_unique(store, key);
+    if (key_text.size() == kHexKeyChars && kx_sec_hex_decode(key_text.data(), kHexKeyChars, key, sizeof key) == 0)
+      add_unique(store, key);
   }
-  if (std::ferror(f)) report_unreadable_trust_list(store, errno);
-  std::fclose(f);
 }
 
 int persist_trusted_peers(const kx_sec_store* store) {

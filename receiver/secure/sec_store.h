@@ -17,6 +17,8 @@ struct kx_sec_store {
   std::vector<std::array<std::uint8_t, 32>> trusted;
   // The trust file exists but could not be read: it is never rewritten, so no trusted peer is lost.
   bool trust_file_unreadable = false;
+  // Why the identity key was replaced by a new one at open (the old file kept beside it), or null.
+  const char* identity_replaced = nullptr;
 };
 
 // Creates the folder (0700), loads or creates the identity key and loads the trust list. 0 or -1.

@@ -194,9 +194,7 @@ void kx_input_bridge_inject(kx_receiver_context* ctx, const std::uint8_t* payloa
   if (!kx_json_parse_record(KX_PKT_INPUT_EVENT, payload, len, obj) ||
       !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind))
     return;
-  const std::uint64_t n = ++ctx->input.received;
-  if (kx_input_log_sampled(n))
-    kx_input_log_write("[input][sender->receiver] received kind=%s len=%zu", kx_log_text(kind).c_str(), len);
+  kx_input_log_received(++ctx->input.received, kind, len);
   // While the receiver drives the sender, the sender's screen shows our input: posting its events here
   // would send them straight back.
   if (receiver_master(ctx)) return;

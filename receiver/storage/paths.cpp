@@ -1,12 +1,11 @@
 #include "receiver/storage/paths.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
+
+#include "platform/storage/private_storage.h"
 
 #include "receiver/log/log.h"
 
@@ -44,21 +43,8 @@ int kx_paths_support_subfolder(const char* name, std::string& out) {
 
 int kx_paths_make_private_folder(const std::string& path) {
   if (path.empty()) return -1;
-  for (std::size_t pos = 1; pos <= path.size(); ++pos) {
-    if (pos != path.size() && path[pos] != '/') continue;
-    const std::string part = path.substr(0, pos);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-      kx_log_error(KX_LOG_MAIN, "cannot create folder %s: %s", part.c_str(), std::strerror(errno));
-      return -1;
-    }
-  }
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    kx_log_error(KX_LOG_MAIN, "%s is not a folder", path.c_str());
-    return -1;
-  }
-  if (st.st_uid != geteuid()) {
-    kx_log_error(KX_LOG_MAIN, "refusing folder %s: it belongs to another user", path.c_str());
+  if (const std::error_code error = qv::storage::makePrivateFolder(path)) {
+    kx_log_error(KX_LOG_MAIN, "cannot use folder %s: %s", path.c_str(), error.message().c_str());
     return -1;
   }
   return 0;

@@ -13,6 +13,7 @@ inline constexpr const char* KX_PATHS_TRUST_STORE_FOLDER = "Quorvastine";
 // "<application support>/<name>"; 0 or -1.
 [[nodiscard]] int kx_paths_support_subfolder(const char* name, std::string& out);
 
-// Creates every missing component with mode 0700. The folder itself must end up a directory owned by this
-// user; one owned by another user is refused. 0 or -1 (with a line on standard error).
+// Creates every missing component with mode 0700. The folder itself must be a directory of this user that
+// nobody else may write to, checked through an open handle (read and search bits of others are taken
+// away). 0 or -1 (with a line on standard error).
 [[nodiscard]] int kx_paths_make_private_folder(const std::string& path);

@@ -8,11 +8,13 @@ namespace {
 
 constexpr std::string_view kCutMark = "...";
 
+// Control characters and the line and paragraph separators: each can start a line or a terminal sequence.
 bool shown_as_is(std::string_view character) {
   const auto first = static_cast<unsigned char>(character[0]);
   if (character.size() == 1) return first >= 0x20 && first != 0x7F && first != '\\';
   const bool c1_control = character.size() == 2 && first == 0xC2 && static_cast<unsigned char>(character[1]) < 0xA0;
-  return !c1_control;
+  const bool separator = character == "\xE2\x80\xA8" || character == "\xE2\x80\xA9";
+  return !c1_control && !separator;
 }
 
 // One character, or one byte that starts no well-formed character.

@@ -8,6 +8,7 @@
 
 inline constexpr std::size_t kzPeerLogTextMaxBytes = 200;
 
-// `text` with bytes below 0x20, 0x7F and '\' written as \xNN (backslash as \\), at most
+// `text` with control characters (C0, DEL, C1), the line and paragraph separators U+2028 and U+2029, and
+// bytes that start no well-formed UTF-8 character written as \xNN per byte (backslash as \\), at most
 // kzPeerLogTextMaxBytes bytes long, never cut inside an escape or a UTF-8 character.
 std::string kzPeerLogText(std::string_view text);

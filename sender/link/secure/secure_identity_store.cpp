@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <chrono>
 #include <string_view>
 #include <vector>
 
@@ -49,6 +50,14 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   return lines;
 }
 
+// Why a key file that could be read holds no key.
+const char* invalidKeyReason(std::string_view text) {
+  const std::string_view key = kxTrimmedText(text);
+  if (key.empty()) return "was empty";
+  if (key.size() < keyHexLength) return "was cut short";
+  return "held no key";
+}
+
 std::string trustFileText(const std::set<std::string>& peers) {
   std::string text;
   for (const auto& peer : peers) text += peer + "\n";
@@ -64,6 +73,12 @@ KZSecureIdentityStore& KZSecureIdentityStore::shared() {
 
 KZSecureIdentityStore::KZSecureIdentityStore(std::optional<std::filesystem::path> directory)
     : directoryURL_(directory ? std::move(directory) : KZSecureDataFolder::defaultDirectory()) {}
+
+std::optional<std::string> KZSecureIdentityStore::identityReplacement() {
+  std::lock_guard guard(lock_);
+  ensureLoadedLocked();
+  return identityReplacement_;
+}
 
 KZX25519PrivateKey KZSecureIdentityStore::staticPrivateKey() {
   std::lock_guard guard(lock_);
@@ -119,10 +134,12 @@ void KZSecureIdentityStore::loadIdentityLocked() {
   if (auto directory = usableDirectoryLocked()) {
     std::string text;
     const std::error_code error = qv::storage::readPrivateFile(*directory / identityFileName, text);
+    const char* invalid = nullptr;
     if (!error) {
       auto raw = KZSecureCrypto::hexDecode(kxTrimmedText(text));
       if (raw && raw->size() == 32) cachedPrivateKey_ = KZX25519PrivateKey::fromRawRepresentation(*raw);
       if (raw) OPENSSL_cleanse(raw->data(), raw->size());
+      if (!cachedPrivateKey_) invalid = invalidKeyReason(text);
     }
     OPENSSL_cleanse(text.data(), text.size());
     if (cachedPrivateKey_) return;
@@ -131,9 +148,29 @@ void KZSecureIdentityStore::loadIdentityLocked() {
       cachedPrivateKey_ = KZX25519PrivateKey::generate();
       return;
     }
+    if (invalid != nullptr && !setAsideInvalidIdentityLocked(*directory, invalid)) {
+      cachedPrivateKey_ = KZX25519PrivateKey::generate();
+      return;
+    }
   }
   cachedPrivateKey_ = KZX25519PrivateKey::generate();
   persistIdentityKeyLocked(*cachedPrivateKey_);
+}
+
+// Keeps the invalid file beside the new one, so the identity it may have held is not lost. False when it
+// cannot be kept: the file is then left alone and this run uses a key of its own.
+bool KZSecureIdentityStore::setAsideInvalidIdentityLocked(const std::filesystem::path& directory, const char* reason) {
+  const std::string kept = qv::storage::invalidFileName(identityFileName, std::chrono::system_clock::now());
+  if (const std::error_code error = qv::storage::renamePrivateFile(directory, identityFileName, kept)) {
+    storeLog().error(std::string("identity key ") + reason + " but cannot be kept as " + kept + ": " +
+                     error.message() + "; the file is left alone");
+    return false;
+  }
+  storeLog().notice(std::string("identity changed: the identity key ") + reason +
+                    "; a new one replaces it, the old file is kept as " + (directory / kept).string() +
+                    ", and paired receivers must pair again");
+  identityReplacement_ = reason;
+  return true;
 }
 
 void KZSecureIdentityStore::loadTrustedPeersLocked() {

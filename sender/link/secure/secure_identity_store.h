@@ -34,6 +34,10 @@ class KZSecureIdentityStore {
   // The identity key; created and written on first use when the file holds no usable key.
   KZX25519PrivateKey staticPrivateKey();
 
+  // Why the identity key file was replaced by a new key in this process (the old file kept beside it as
+  // "<name>.invalid-<UTC time>"), for the status to show; none when the identity is the one on disk.
+  std::optional<std::string> identityReplacement();
+
   // The first 16 lower-case hex characters of the identity's public key.
   std::string senderPresenceID();
 
@@ -49,6 +53,7 @@ class KZSecureIdentityStore {
   void ensureLoadedLocked();
   void loadIdentityLocked();
   void loadTrustedPeersLocked();
+  bool setAsideInvalidIdentityLocked(const std::filesystem::path& directory, const char* reason);
   void persistIdentityKeyLocked(const KZX25519PrivateKey& key);
   std::error_code persistTrustedPeersLocked(const std::set<std::string>& peers);
   std::optional<std::filesystem::path> usableDirectoryLocked() const;
@@ -57,6 +62,7 @@ class KZSecureIdentityStore {
   std::optional<std::filesystem::path> directoryURL_;
   std::optional<KZX25519PrivateKey> cachedPrivateKey_;
   std::set<std::string> trustedPeerHexes_;
+  std::optional<std::string> identityReplacement_;
   bool loaded_ = false;
   std::error_code directoryError_;
 };

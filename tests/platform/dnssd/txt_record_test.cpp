@@ -85,6 +85,7 @@ TEST(TxtRecord, EncodesInOrderAndRefusesWhatTheRecordCannotHold) {
 TEST(LogText, PeerTextCannotBreakALineAndIsCut) {
   EXPECT_EQ(logText("Quorvastine R\xC3\xA9" "ceiver"), "Quorvastine R\xC3\xA9" "ceiver");
   EXPECT_EQ(logText("a\nb\\c\x7F\xC2\x85\xFF"), "a\\x0Ab\\x5Cc\\x7F\\xC2\\x85\\xFF");
+  EXPECT_EQ(logText("ls\xE2\x80\xA8ps\xE2\x80\xA9\xE2\x80\xAA"), "ls\\xE2\\x80\\xA8ps\\xE2\\x80\\xA9\xE2\x80\xAA");
   const std::string cut = logText(std::string(300, 'x'));
   EXPECT_EQ(cut.size(), kLogTextMaxBytes);
   EXPECT_EQ(cut.substr(cut.size() - 3), "...");

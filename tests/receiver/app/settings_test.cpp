@@ -24,6 +24,12 @@ namespace fs = std::filesystem;
 using qvtest::read_file;
 using qvtest::write_file;
 
+mode_t mode_of(const fs::path& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
 std::string language_in(const fs::path& folder) {
   char language[8];
   kx_settings_read_language(folder.string(), language, sizeof language);
@@ -41,6 +47,7 @@ TEST_F(ReceiverSettings, OldSettingsAreCopiedOnceAndTheCopyIsReadLater) {
   write_file(old() / "settings.json", "{\n  \"language\": \"de\"\n}\n");
   ASSERT_EQ(kx_settings_migrate(current().string(), old().string()), 0);
   EXPECT_EQ(read_file(current() / "settings.json"), read_file(old() / "settings.json"));
+  EXPECT_EQ(mode_of(current() / "settings.json"), 0600u);
   EXPECT_EQ(language_in(current()), "de");
 
   write_file(old() / "settings.json", "{\"language\":\"ja\"}");
@@ -60,6 +67,38 @@ TEST_F(ReceiverSettings, OnlyAcceptedLanguagesAreRead) {
   }
   fs::remove(current() / "settings.json");
   EXPECT_EQ(language_in(current()), "auto");
+}
+
+// A settings file that others may write, or that is a link, is not read and left as it is.
+TEST_F(ReceiverSettings, OnlyAPrivateSettingsFileIsRead) {
+  const fs::path file = current() / "settings.json";
+  const struct {
+    const char* what;
+    fs::perms mode;
+    bool link;
+    const char* language;
+    mode_t mode_after;
+  } cases[] = {
+      {"0600", fs::perms(0600), false, "de", 0600},
+      {"0644", fs::perms(0644), false, "de", 0600},
+      {"0666", fs::perms(0666), false, "auto", 0666},
+      {"0620", fs::perms(0620), false, "auto", 0620},
+      {"a link", fs::perms(0600), true, "auto", 0777},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(current());
+    const fs::path written = c.link ? folder.path() / "elsewhere.json" : file;
+    write_file(written, "{\"language\":\"de\"}");
+    fs::permissions(written, c.mode);
+    if (c.link) {
+      fs::create_directories(current());
+      fs::create_symlink(written, file);
+    }
+    EXPECT_EQ(language_in(current()), c.language) << c.what;
+    struct stat st {};
+    ASSERT_EQ(lstat(file.c_str(), &st), 0) << c.what;
+    EXPECT_EQ(st.st_mode & 07777, c.mode_after) << c.what;
+  }
 }
 
 TEST_F(ReceiverSettings, LanguageCycleAndTheWrittenFile) {

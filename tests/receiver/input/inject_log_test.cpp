@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/input/input_injector_memory.h"
 #include "receiver/input/input_inject.h"
@@ -65,6 +67,30 @@ TEST(InputLog, PrivateFileRotatedAtFourMegabytes) {
 
   for (std::uint64_t n : {1u, 20u, 100u, 300u}) EXPECT_TRUE(kx_input_log_sampled(n)) << n;
   for (std::uint64_t n : {21u, 99u, 101u}) EXPECT_FALSE(kx_input_log_sampled(n)) << n;
+}
+
+// A key event's length tells how many digits its key code has, so key lines carry none.
+TEST(InputLog, ReceivedKeyEventsAreLoggedWithoutTheirLength) {
+  qvtest::TempFolder folder;
+  setenv("XDG_DATA_HOME", folder.path().c_str(), 1);
+  const struct {
+    const char* kind;
+    std::size_t len;
+    const char* line;
+  } cases[] = {
+      {"keyDown", 34, "[input][sender->receiver] received kind=keyDown"},
+      {"keyUp", 31, "[input][sender->receiver] received kind=keyUp"},
+      {"move", 27, "[input][sender->receiver] received kind=move len=27"},
+      {"key\nDown", 35, "[input][sender->receiver] received kind=key\\x0aDown len=35"},
+  };
+  for (const auto& c : cases) kx_input_log_received(1, c.kind, c.len);
+  kx_input_log_received(21, "keyDown", 99);  // not sampled
+
+  std::ifstream in(kx_input_log_path());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  ASSERT_EQ(lines.size(), std::size(cases));
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], cases[i].line);
 }
 
 }  // namespace

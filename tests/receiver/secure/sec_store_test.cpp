@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
+#include <vector>
 
 #include "receiver/secure/sec_crypto.h"
 #include "receiver/secure/sec_store.h"
@@ -83,6 +85,49 @@ TEST_F(SecStore, ShortIdentityFileIsReplacedWithMode0600) {
   kx_sec_store_close(&store);
 }
 
+// Paired senders know the old identity: its file is kept beside the new one, and the change is said once.
+TEST_F(SecStore, InvalidIdentityIsKeptBesideItsReplacementAndReported) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"truncated", std::string(40, 'a') + "\n", "was cut short"},
+      {"garbage", "-----BEGIN nothing-----\n" + std::string(64, 'z') + "\n", "held no key"},
+      {"empty", "", "was empty"},
+  };
+  const std::regex kept_name(std::string(KX_SEC_IDENTITY_FILE) + "\\.invalid-[0-9]{8}T[0-9]{6}Z");
+  for (const auto& c : cases) {
+    fs::remove_all(dir());
+    fs::create_directories(dir());
+    write_file(dir() / KX_SEC_IDENTITY_FILE, c.text);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(kx_sec_store_open(&store, dir().c_str()), 0) << c.what;
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_NE(store.identity_replaced, nullptr) << c.what;
+    EXPECT_STREQ(store.identity_replaced, c.reason) << c.what;
+    EXPECT_EQ(read_file(dir() / KX_SEC_IDENTITY_FILE).substr(0, 64), hex_of(store.private_key)) << c.what;
+
+    std::vector<fs::path> kept;
+    for (const auto& entry : fs::directory_iterator(dir())) {
+      if (entry.path().filename() != KX_SEC_IDENTITY_FILE) kept.push_back(entry.path());
+    }
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_TRUE(std::regex_match(kept[0].filename().string(), kept_name)) << kept[0];
+    EXPECT_EQ(read_file(kept[0]), c.text) << c.what;
+    EXPECT_EQ(mode_of(kept[0]), 0600u) << c.what;
+    const std::string said = "identity changed: the identity key " + std::string(c.reason);
+    EXPECT_NE(log.find(said), std::string::npos) << log;
+    EXPECT_NE(log.find(kept[0].filename().string()), std::string::npos) << log;
+    EXPECT_EQ(log.find("identity changed"), log.rfind("identity changed")) << "one line: " << log;
+    kx_sec_store_close(&store);
+
+    ASSERT_EQ(kx_sec_store_open(&store, dir().c_str()), 0) << c.what;
+    EXPECT_EQ(store.identity_replaced, nullptr) << c.what << ": the new key is kept";
+    kx_sec_store_close(&store);
+  }
+}
+
 TEST_F(SecStore, IdentityThatCannotBeReadIsAnErrorAndLeftAlone) {
   const fs::path key_file = dir() / KX_SEC_IDENTITY_FILE;
   for (const auto& c : kUnreadableFiles) {
@@ -148,11 +193,13 @@ TEST_F(SecStore, AtomicWriteNeverFollowsALinkAndLeavesNoTemporaryFile) {
   ASSERT_EQ(write_file_atomic_0600(target.c_str(), "new\n", 4), 0);
   EXPECT_EQ(read_file(victim), "keep");
   EXPECT_EQ(read_file(target), "new\n");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(tmp)));
+  // The planted link is not ours: it stays as it was, and nothing else is left beside the file.
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(tmp)));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 2);
 
   fs::create_directory(dir() / "occupied");
   EXPECT_EQ(write_file_atomic_0600((dir() / "occupied").c_str(), "x", 1), -1);
-  EXPECT_FALSE(fs::exists(dir() / ("occupied.tmp." + std::to_string(getpid()))));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 3);
 }
 
 TEST_F(SecStore, RefusesAFolderOfAnotherUser) {

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/log/log.h"
 #include "sender/link/secure/secure_crypto.h"
 #include "sender/link/secure/secure_data_folder.h"
 #include "sender/link/secure/secure_identity_store.h"
@@ -109,6 +111,47 @@ TEST_F(IdentityStoreTest, UnusableKeyFileIsReplacedByANewIdentity) {
     auto raw = KZSecureCrypto::hexDecode(text.substr(0, 64));
     EXPECT_EQ(KZX25519PrivateKey::fromRawRepresentation(*raw)->publicKey(), publicKey);
     EXPECT_EQ(modeOf(identityFile()), 0600u);
+    fs::remove_all(folder_);
+  }
+}
+
+// Paired receivers know the old identity: its file is kept beside the new one, and the change is said once.
+TEST_F(IdentityStoreTest, InvalidKeyFileIsKeptBesideItsReplacementAndReported) {
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"truncated", std::string(40, 'a') + "\n", "was cut short"},
+      {"garbage", "-----BEGIN nothing-----\n" + key('z') + "\n", "held no key"},
+      {"empty", "", "was empty"},
+  };
+  const std::regex keptName(std::string(KZSecureIdentityStore::identityFileName) + "\\.invalid-[0-9]{8}T[0-9]{6}Z");
+  for (const auto& c : cases) {
+    makeFolder();
+    writeFile(identityFile(), c.text);
+    qv::log::clearRing();
+    KZSecureIdentityStore store(folder_);
+    EXPECT_EQ(store.identityReplacement(), std::optional<std::string>(c.reason)) << c.what;
+    const auto publicKey = store.staticPrivateKey().publicKey();
+    auto raw = KZSecureCrypto::hexDecode(readFile(identityFile()).substr(0, 64));
+    ASSERT_TRUE(raw) << c.what;
+    EXPECT_EQ(KZX25519PrivateKey::fromRawRepresentation(*raw)->publicKey(), publicKey) << c.what;
+
+    const auto kept = leftovers();
+    ASSERT_EQ(kept.size(), 1u) << c.what;
+    EXPECT_TRUE(std::regex_match(kept[0], keptName)) << kept[0];
+    EXPECT_EQ(readFile(folder_ / kept[0]), c.text) << c.what;
+    EXPECT_EQ(modeOf(folder_ / kept[0]), 0600u) << c.what;
+    std::vector<std::string> said;
+    for (const auto& entry : qv::log::recent()) {
+      if (entry.message.find("identity changed") != std::string::npos) said.push_back(entry.message);
+    }
+    ASSERT_EQ(said.size(), 1u) << c.what;
+    EXPECT_NE(said[0].find(std::string("the identity key ") + c.reason), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find(kept[0]), std::string::npos) << said[0];
+
+    EXPECT_EQ(KZSecureIdentityStore(folder_).identityReplacement(), std::nullopt) << c.what << ": the new key is kept";
     fs::remove_all(folder_);
   }
 }

@@ -8,7 +8,7 @@ qv_fuzz_library(NAME qv_fuzz_receiver_sec
                 SOURCES receiver/secure/sec_session.cpp receiver/secure/sec_handshake.cpp receiver/secure/sec_envelope.cpp
                         receiver/secure/sec_crypto.cpp receiver/secure/sec_store.cpp receiver/storage/paths.cpp
                         receiver/storage/atomic_file.cpp receiver/link/framing.cpp receiver/log/log.cpp
-                        platform/log/log.cpp
+                        platform/log/log.cpp platform/storage/private_storage.cpp
                 LIBS PkgConfig::QV_FUZZ_SODIUM)
 qv_fuzz_library(NAME qv_fuzz_receiver_json
                 SOURCES receiver/wire/json_read.cpp receiver/wire/json_write.cpp receiver/wire/log_text.cpp

@@ -35,7 +35,7 @@ void refuse_image(kx_receiver_context* ctx, const char* why) {
 void kx_cursor_packets_state(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   if (ctx->present.window == nullptr) return;
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_CURSOR_STATE, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_CURSOR_STATE, payload, len, obj)) return;
   kx_window_set_cursor(ctx->present.window, read_int(obj, "x"), read_int(obj, "y"), read_int(obj, "width"),
                      read_int(obj, "height"), read_bool(obj, "visible"), read_int(obj, "type"),
                      read_bool(obj, "large"));

@@ -135,7 +135,7 @@ void kx_desktop_view_window_event(kx_receiver_context* ctx, const SDL_Event& e) 
 
 void kx_desktop_view_handle_packet(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_RECEIVER_VIEW, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_RECEIVER_VIEW, payload, len, obj)) return;
   const std::string view = kx_json_read_string_or(obj, "view", kViewMax, "");
   if (view == "ownDesktop") kx_desktop_view_set(ctx, 1, "sender");
   if (view == "sender") kx_desktop_view_set(ctx, 0, "sender");

@@ -153,7 +153,7 @@ bool is_json_record(std::uint8_t type) {
 
 void handle_session_hello(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_SESSION_HELLO, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_SESSION_HELLO, payload, len, obj)) return;
   const std::string name = kx_json_read_string_or(obj, "senderName", kSenderNameMax, "");
   kx_screen_texts_set_sender_name(ctx, name.c_str());
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
@@ -185,7 +185,7 @@ void handle_session_ack(kx_receiver_context* ctx, const std::uint8_t* payload, s
 
 void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_UI_LANGUAGE, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_UI_LANGUAGE, payload, len, obj)) return;
   const std::string language = kx_json_read_string_or(obj, "uiLanguage", kUiLanguageMax, "");
   if (!language.empty()) kx_screen_texts_adopt_sender_language(ctx, language.c_str());
   if (ctx->link.client_fd < 0 || !ctx->session.picture_shown) kx_screen_texts_refresh_idle_texts(ctx);
@@ -194,7 +194,7 @@ void handle_ui_language(kx_receiver_context* ctx, const std::uint8_t* payload, s
 void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   kx_connection_log_event("sender_teardown", 0);
   nlohmann::json obj;
-  const bool parsed = kx_json_parse_record(KX_PKT_TEARDOWN, payload, len, obj);
+  const bool parsed = kx_json_read_record(KX_PKT_TEARDOWN, payload, len, obj);
   std::string reason;
   const bool has_reason = parsed && kx_json_read_string(obj, "reason", kTeardownReasonMax, reason);
   ctx->session.notice_code = kx_dispatch_teardown_notice_code(reason.c_str());
@@ -206,7 +206,7 @@ void handle_teardown(kx_receiver_context* ctx, const std::uint8_t* payload, std:
 
 void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_INPUT_CONTROL_MODE, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_INPUT_CONTROL_MODE, payload, len, obj)) return;
   const std::string mode = kx_json_read_string_or(obj, "mode", kShortFieldMax, KX_INPUT_MODE_OFF);
   std::snprintf(ctx->session.input_mode, sizeof ctx->session.input_mode, "%s", mode.c_str());
   kx_input_bridge_mode_changed(ctx);
@@ -215,7 +215,7 @@ void handle_input_control_mode(kx_receiver_context* ctx, const std::uint8_t* pay
 void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string text;
-  if (!kx_json_parse_record(KX_PKT_CLIPBOARD, payload, len, obj) ||
+  if (!kx_json_read_record(KX_PKT_CLIPBOARD, payload, len, obj) ||
       !kx_json_read_string(obj, "text", KX_CLIPBOARD_MAX_BYTES, text))
     return;
   text.resize(kx_clipboard_cap(text).size());
@@ -224,7 +224,7 @@ void handle_clipboard(kx_receiver_context*, const std::uint8_t* payload, std::si
 
 void handle_sender_notice(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_SENDER_NOTICE, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_SENDER_NOTICE, payload, len, obj)) return;
   std::string kind;
   const bool has_kind = kx_json_read_string(obj, "kind", kShortFieldMax, kind);
   if (kind == "sleeping") {

@@ -16,13 +16,13 @@ void kx_display_tweaks_open(kx_receiver_context* ctx) {
 
 void kx_display_tweaks_on_brightness(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_BRIGHTNESS, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_BRIGHTNESS, payload, len, obj)) return;
   kx_brightness_set(&ctx->brightness, kx_json_read_real_or(obj, "level", 1.0));
 }
 
 void kx_display_tweaks_on_tweaks(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_DISPLAY_TWEAKS, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_DISPLAY_TWEAKS, payload, len, obj)) return;
   bool on = false;
   if (kx_json_read_bool(obj, "nightShift", on)) kx_brightness_night_shift_set(&ctx->brightness, on);
   if (kx_json_read_bool(obj, "trueTone", on)) kx_brightness_true_tone_set(&ctx->brightness, on);

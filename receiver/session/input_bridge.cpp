@@ -191,7 +191,7 @@ bool kx_input_bridge_intercepting(const kx_receiver_context* ctx) { return ctx->
 void kx_input_bridge_inject(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
   std::string kind;
-  if (!kx_json_parse_record(KX_PKT_INPUT_EVENT, payload, len, obj) ||
+  if (!kx_json_read_record(KX_PKT_INPUT_EVENT, payload, len, obj) ||
       !kx_json_read_string(obj, "kind", KX_INPUT_KIND_MAX, kind))
     return;
   kx_input_log_received(++ctx->input.received, kind, len);

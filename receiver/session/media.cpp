@@ -87,19 +87,19 @@ void kx_media_on_system_audio(kx_receiver_context* ctx, const std::uint8_t* payl
 
 void kx_media_on_volume(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_VOLUME, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_VOLUME, payload, len, obj)) return;
   kx_volume_set(&ctx->audio, kx_json_read_real_or(obj, "level", 1.0));
 }
 
 void kx_media_on_mic_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_MIC_CONTROL, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_MIC_CONTROL, payload, len, obj)) return;
   if (relay_may_start(ctx, obj, kMicRelay)) kx_mic_capture_start(ctx->audio.mic, kx_json_read_bool_or(obj, "aec", false));
 }
 
 void kx_media_on_camera_control(kx_receiver_context* ctx, const std::uint8_t* payload, std::size_t len) {
   nlohmann::json obj;
-  if (!kx_json_parse_record(KX_PKT_CAMERA_CONTROL, payload, len, obj)) return;
+  if (!kx_json_read_record(KX_PKT_CAMERA_CONTROL, payload, len, obj)) return;
   if (!relay_may_start(ctx, obj, kCameraRelay)) return;
   kx_camera_capture_start(ctx->camera.capture, kx_json_read_int_or(obj, "width", 1280),
                           kx_json_read_int_or(obj, "height", 720), kx_json_read_int_or(obj, "fps", 30));

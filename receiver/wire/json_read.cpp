@@ -44,7 +44,7 @@ bool kx_json_read_object(const std::uint8_t* payload, std::size_t len, nlohmann:
   return true;
 }
 
-bool kx_json_parse_record(std::uint8_t type, const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
+bool kx_json_read_record(std::uint8_t type, const std::uint8_t* payload, std::size_t len, nlohmann::json& out) {
   if (kx_json_read_object(payload, len, out)) return true;
   const std::string_view text(reinterpret_cast<const char*>(payload), payload != nullptr ? len : 0);
   kx_log_error(KX_LOG_MAIN, "dropped pkt type=0x%02x: the record is not a JSON object: %s", type,

@@ -17,8 +17,8 @@ inline constexpr int KX_JSON_MAX_DEPTH = 16;
 [[nodiscard]] bool kx_json_read_object(const std::uint8_t* payload, std::size_t len, nlohmann::json& out);
 // The same for the record of packet `type`: one that does not parse is dropped with one log line naming the
 // type and showing the payload escaped and cut.
-[[nodiscard]] bool kx_json_parse_record(std::uint8_t type, const std::uint8_t* payload, std::size_t len,
-                                        nlohmann::json& out);
+[[nodiscard]] bool kx_json_read_record(std::uint8_t type, const std::uint8_t* payload, std::size_t len,
+                                       nlohmann::json& out);
 
 // A string member, cut to at most `max_bytes` bytes on a character boundary.
 [[nodiscard]] bool kx_json_read_string(const nlohmann::json& object, const char* key, std::size_t max_bytes,

@@ -1,10 +1,15 @@
 #include "platform/x11/connection.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <mutex>
 
 namespace qv::x11 {
 
 std::optional<Connection> Connection::open(const std::string& displayName, std::string* error) {
+  // xcb writes without MSG_NOSIGNAL: a server that goes away must give errors, not end the process.
+  static std::once_flag pipeSignalIgnored;
+  std::call_once(pipeSignalIgnored, [] { std::signal(SIGPIPE, SIG_IGN); });
   int screenNumber = 0;
   std::unique_ptr<xcb_connection_t, Disconnect> connection(
       xcb_connect(displayName.empty() ? nullptr : displayName.c_str(), &screenNumber));

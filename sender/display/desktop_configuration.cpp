@@ -108,12 +108,39 @@ KXDesktopConfiguration::Attempt KXDesktopConfiguration::extendOnce(const KXExten
   }
   const DisplayError mainResult = configuration.configureOrigin(mainID, {0, 0});
 
-  KZSize size = logicalDesktopSize(request.preset);
-  if (const auto virtualDisplay = server_.display(virtualID);
-      virtualDisplay && virtualDisplay->bounds.size.width > 0 && virtualDisplay->bounds.size.height > 0) {
-    size = {double(virtualDisplay->bounds.size.width), double(virtualDisplay->bounds.size.height)};
-  }
+  const KZSize size = virtualDisplaySize(request);
+  const KZIntegerOrigin target = extendedTarget(request, *main, size);
 
+  const DisplayError virtualResult = configuration.configureOrigin(virtualID, {target.x, target.y});
+  if (mainResult != DisplayError::none || virtualResult != DisplayError::none) {
+    console("Quorvastine: failed to position displays for extended desktop (main=%d virtual=%u targetX=%d "
+            "targetY=%d result=%d)",
+            int(mainResult), virtualID, target.x, target.y, int(virtualResult));
+    configuration.cancel();
+    return Attempt::failed;
+  }
+  const DisplayError committed = configuration.commit();
+  if (committed != DisplayError::none) {
+    console("Quorvastine: CGCompleteDisplayConfiguration failed while forcing extended desktop for %u (result=%d)",
+            virtualID, int(committed));
+    return Attempt::failed;
+  }
+  result.placement = KZDisplayArrangementMath::inferredPlacement(
+      {double(target.x), double(target.y), size.width, size.height}, mainBounds);
+  return Attempt::committed;
+}
+
+KZSize KXDesktopConfiguration::virtualDisplaySize(const KXExtendedDesktopRequest& request) const {
+  if (const auto virtualDisplay = server_.display(request.virtualDisplayID);
+      virtualDisplay && virtualDisplay->bounds.size.width > 0 && virtualDisplay->bounds.size.height > 0) {
+    return {double(virtualDisplay->bounds.size.width), double(virtualDisplay->bounds.size.height)};
+  }
+  return logicalDesktopSize(request.preset);
+}
+
+KZIntegerOrigin KXDesktopConfiguration::extendedTarget(const KXExtendedDesktopRequest& request,
+                                                       const qv::display::DisplayInfo& main, KZSize size) {
+  const KZRect mainBounds = kxRectOf(main.bounds);
   KZIntegerOrigin target;
   const KZPoint offsetOrigin = request.offset ? KZPoint{mainBounds.x + request.offset->x, mainBounds.y + request.offset->y}
                                               : KZPoint{};
@@ -134,25 +161,20 @@ KXDesktopConfiguration::Attempt KXDesktopConfiguration::extendOnce(const KXExten
                                                             mainBounds))
       target = candidate;
   }
-  target = reachable(target, *main, size);
+  return reachable(target, main, size);
+}
 
-  const DisplayError virtualResult = configuration.configureOrigin(virtualID, {target.x, target.y});
-  if (mainResult != DisplayError::none || virtualResult != DisplayError::none) {
-    console("Quorvastine: failed to position displays for extended desktop (main=%d virtual=%u targetX=%d "
-            "targetY=%d result=%d)",
-            int(mainResult), virtualID, target.x, target.y, int(virtualResult));
-    configuration.cancel();
-    return Attempt::failed;
-  }
-  const DisplayError committed = configuration.commit();
-  if (committed != DisplayError::none) {
-    console("Quorvastine: CGCompleteDisplayConfiguration failed while forcing extended desktop for %u (result=%d)",
-            virtualID, int(committed));
-    return Attempt::failed;
-  }
-  result.placement = KZDisplayArrangementMath::inferredPlacement(
-      {double(target.x), double(target.y), size.width, size.height}, mainBounds);
-  return Attempt::committed;
+bool KXDesktopConfiguration::extendedDesktopInPlace(const KXExtendedDesktopRequest& request) const {
+  const std::optional<qv::display::DisplayInfo> main = server_.display(server_.mainDisplayID());
+  const std::optional<qv::display::DisplayInfo> virtualDisplay = server_.display(request.virtualDisplayID);
+  if (!main || !virtualDisplay || main->id == virtualDisplay->id) return false;
+  if (server_.isInMirrorSet(main->id) || server_.isInMirrorSet(virtualDisplay->id)) return false;
+  if (main->bounds.origin != qv::display::Point{0, 0}) return false;
+  if (main->id == request.preConnectMainDisplayID && request.preConnectMainDisplayMode &&
+      !kxSameDisplayMode(main->mode, *request.preConnectMainDisplayMode))
+    return false;
+  const KZIntegerOrigin target = extendedTarget(request, *main, virtualDisplaySize(request));
+  return virtualDisplay->bounds.origin == qv::display::Point{target.x, target.y};
 }
 
 bool KXDesktopConfiguration::configureDesktopMirror(std::uint32_t virtualDisplayID) {

@@ -44,6 +44,9 @@ class KXDesktopConfiguration {
   KXDesktopConfiguration(qv::display::DisplayServer& server, RunMainLoop runMainLoop);
 
   KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request);
+  // Whether the virtual display already stands where configureExtendedDesktop would put it: in no mirror
+  // set, beside a main display at the origin that is in its pre-connect mode.
+  bool extendedDesktopInPlace(const KXExtendedDesktopRequest& request) const;
   bool configureDesktopMirror(std::uint32_t virtualDisplayID);
 
   // The desktop size a preset's virtual display has before its bounds are known.
@@ -52,6 +55,10 @@ class KXDesktopConfiguration {
  private:
   enum class Attempt { committed, failed, cannotBegin };
   Attempt extendOnce(const KXExtendedDesktopRequest& request, KXExtendedDesktopResult& result);
+  // Where the request puts the virtual display, of `size`, beside `main`.
+  static KZIntegerOrigin extendedTarget(const KXExtendedDesktopRequest& request, const qv::display::DisplayInfo& main,
+                                        KZSize size);
+  KZSize virtualDisplaySize(const KXExtendedDesktopRequest& request) const;
 
   qv::display::DisplayServer& server_;
   RunMainLoop runMainLoop_;

@@ -37,6 +37,9 @@ class KXServerDisplayServices final : public KXSessionDisplayServices {
                             const KXVirtualDisplayIdentity& identity, const std::string& receiverKey) override;
   bool configureDesktopMirror(std::uint32_t displayID) override;
   KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request) override;
+  bool extendedDesktopInPlace(const KXExtendedDesktopRequest& request) const override {
+    return configuration_.extendedDesktopInPlace(request);
+  }
   void setReconfigurationHandler(ReconfigurationHandler handler) override;
   qv::display::DisplayServer* displayServer() override { return &server_; }
   std::string virtualDisplayIdentityDescription() const override { return display_.identityDescription(); }

@@ -49,6 +49,9 @@ class KXSessionDisplayServices {
   // Both block for at most about 2 s, keeping the main loop running.
   virtual bool configureDesktopMirror(std::uint32_t displayID) = 0;
   virtual KXExtendedDesktopResult configureExtendedDesktop(const KXExtendedDesktopRequest& request) = 0;
+  // Whether the virtual display already stands where configureExtendedDesktop would put it; false for a
+  // facet that cannot tell.
+  virtual bool extendedDesktopInPlace(const KXExtendedDesktopRequest&) const { return false; }
   // Reports go to `handler` until the services are destroyed; an empty handler stops them.
   virtual void setReconfigurationHandler(ReconfigurationHandler handler) = 0;
 

@@ -121,6 +121,7 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   static constexpr const char* kReasonScreenRecordingPermission = "sender_screen_recording_permission";
   static constexpr const char* kReasonCaptureFailed = "sender_capture_failed";
   static constexpr const char* kReasonInternalStop = "sender_internal_stop";
+  static constexpr const char* kReasonNoDisplayProfile = "sender_no_display_profile";
 
   // The reason a system wake gives the automatic reconnect; such a reconnect records no link drop.
   static constexpr const char* kSystemWakeReason = "system wake";
@@ -551,6 +552,9 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
 
   // Display profile (session_display_profile.cpp).
   void handleDisplayProfile(std::span<const std::uint8_t> payload);
+  // Ends a connection whose receiver has sent no usable display profile 10 s after the channel came up.
+  void startDisplayProfileDeadline();
+  void displayProfileDeadlinePassed(const std::shared_ptr<KXSessionConnection>& connection);
 
   // Display bring-up (session_display_bring_up.cpp).
   void startDisplayBringUp(const KXMonitorDisplayProfile& profile);
@@ -570,6 +574,7 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
 
   // Extended desktop and mirror recovery (session_display_recovery.cpp).
   bool configureExtendedDesktop(std::uint32_t displayID);
+  KXExtendedDesktopRequest extendedDesktopRequest(std::uint32_t displayID);
   bool mainDisplayModeDriftedFromPreConnect() const;
   void scheduleExtendedDesktopRecovery(std::uint32_t displayID);
   void scheduleDesktopMirrorRecovery(std::uint32_t displayID);

@@ -219,4 +219,5 @@ void KXDisplaySenderSession::enterVirtualDisplayFallback(std::uint32_t fallbackD
   display_.fallbackDisplayID = fallbackDisplayID;
   publish(display_.virtualDisplayText, storeText("sender.virtual_display_screen_sharing_fallback"),
           &KXDisplaySenderSession::virtualDisplayTextChanged);
+  refreshDisplayStateText(fallbackDisplayID);
 }

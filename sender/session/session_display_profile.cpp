@@ -1,12 +1,32 @@
+#include <QPointer>
+#include <chrono>
+#include <string_view>
+
+#include "sender/link/secure/peer_log_text.h"
+#include "sender/link/secure/secure_log.h"
 #include "sender/session/display_sender_session.h"
 #include "sender/texts/display_sender_l10n.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A receiver that has sent no usable display profile this long after the secure channel came up never will.
+constexpr auto kDisplayProfileDeadline = 10s;
+
+}  // namespace
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
 // capabilities, re-sends the session's opening messages and then runs the cable test on a cable-test
 // connection or brings up the display and the capture; later ones only refresh the panel scaling.
 void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorDisplayProfile> profile = decodeMonitorRecord<KXMonitorDisplayProfile>(payload);
-  if (!profile) return;
+  if (!profile) {
+    const std::string_view text(reinterpret_cast<const char*>(payload.data()), payload.size());
+    kzSecureConnectionLog().error("receive: dropped display profile that does not read as one: " +
+                                  kzPeerLogText(text));
+    return;
+  }
   if (capture_.activeProfile) {
     publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
             &KXDisplaySenderSession::receiverPanelScalingChanged);
@@ -47,4 +67,17 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
     return;
   }
   startDisplayBringUp(*profile);
+}
+
+void KXDisplaySenderSession::startDisplayProfileDeadline() {
+  scheduler().schedule(kDisplayProfileDeadline,
+                       [self = QPointer(this), connection = std::weak_ptr(link_.connection)] {
+                         if (self) self->displayProfileDeadlinePassed(connection.lock());
+                       });
+}
+
+void KXDisplaySenderSession::displayProfileDeadlinePassed(const std::shared_ptr<KXSessionConnection>& connection) {
+  if (!isCurrentConnection(connection) || !link_.isConnected || capture_.activeProfile) return;
+  kzSecureConnectionLog().error("display profile: none usable 10 s after the secure channel came up; stopping");
+  stop(Status::connectionClosed(storeText("sender.error.no_display_profile")), true, kReasonNoDisplayProfile);
 }

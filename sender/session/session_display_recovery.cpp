@@ -27,6 +27,12 @@ void console(const char* format, auto... values) {
 }  // namespace
 
 bool KXDisplaySenderSession::configureExtendedDesktop(std::uint32_t displayID) {
+  const KXExtendedDesktopResult result = displayServices_->configureExtendedDesktop(extendedDesktopRequest(displayID));
+  if (result.placement) display_.extendedDisplayPlacement = *result.placement;
+  return result.configured;
+}
+
+KXExtendedDesktopRequest KXDisplaySenderSession::extendedDesktopRequest(std::uint32_t displayID) {
   KXExtendedDesktopRequest request;
   request.virtualDisplayID = displayID;
   request.preConnectMainDisplayID = display_.preConnectMainDisplayID;
@@ -35,9 +41,7 @@ bool KXDisplaySenderSession::configureExtendedDesktop(std::uint32_t displayID) {
   request.placement = display_.extendedDisplayPlacement;
   request.preset = capture_.capturePreset;
   if (capture_.activeProfile) request.saved = loadSavedExtendedDisplayArrangement(*capture_.activeProfile);
-  const KXExtendedDesktopResult result = displayServices_->configureExtendedDesktop(request);
-  if (result.placement) display_.extendedDisplayPlacement = *result.placement;
-  return result.configured;
+  return request;
 }
 
 bool KXDisplaySenderSession::mainDisplayModeDriftedFromPreConnect() const {
@@ -69,6 +73,12 @@ QCoro::Task<> KXDisplaySenderSession::runExtendedDesktopRecovery(std::uint32_t d
   constexpr KXDisplayCaptureSource source = KXDisplayCaptureSource::extendedDesktop;
   co_await qv::dispatch::sleepFor(scheduler(), kExtendedFirstWait);
   for (int attempt = 1; self && recoveryStillWanted(source, displayID); ++attempt) {
+    // A display still where this session put it was not moved by anyone: placing it again would only move
+    // it once more.
+    if (displayServices_->extendedDesktopInPlace(extendedDesktopRequest(displayID))) {
+      refreshDisplayStateText(displayID);
+      break;
+    }
     const bool configured = configureExtendedDesktop(displayID);
     refreshDisplayStateText(displayID);
     console("Quorvastine: extended desktop recovery attempt %d for %u configured=%d state=%s", attempt, displayID,

@@ -32,6 +32,7 @@ void KXDisplaySenderSession::secureChannelEstablished() {
   publish(link_.pairingPIN, std::string(), &KXDisplaySenderSession::pairingPINChanged);
   publish(link_.pairingRequired, false, &KXDisplaySenderSession::pairingRequiredChanged);
   beginAuthenticatedSession();
+  startDisplayProfileDeadline();
 }
 
 void KXDisplaySenderSession::endLink(const KZSecureLinkEnding& ending) {

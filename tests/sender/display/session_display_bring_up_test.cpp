@@ -2,6 +2,9 @@
 // server: the virtual display, the fallback display, the recovery that places it, reconfiguration
 // reports, and a stop at each wait, each ending with no display left behind.
 #include <QSignalSpy>
+#include <algorithm>
+
+#include "platform/log/log.h"
 
 #include "sender/texts/display_sender_l10n.h"
 #include "tests/sender/display/display_session_fixture.h"
@@ -32,6 +35,13 @@ class SessionDisplayBringUpTest : public DisplaySessionFixture {
 
   bool waitForStatus(Status::Case status) {
     return waitUntil([&] { return session_->statusState().kind() == status; });
+  }
+
+  static int loggedLines(const std::string& start) {
+    const std::vector<qv::log::Entry> entries = qv::log::recent();
+    return static_cast<int>(std::count_if(entries.begin(), entries.end(), [&](const qv::log::Entry& entry) {
+      return entry.message.starts_with(start);
+    }));
   }
 
   // The stop drops the display on the next scheduler turn.
@@ -91,6 +101,7 @@ TEST_F(SessionDisplayBringUpTest, FailedCreationFallsBackToTheMainDisplayWithout
   EXPECT_TRUE(session_->virtualDisplayFallbackState().isActive);
   EXPECT_EQ(session_->captureDisplay(), (KXCaptureDisplay{mainID_, Rect{{0, 0}, {1920, 1080}}}));
   EXPECT_EQ(session_->virtualDisplayText(), "Virtual display unavailable: streaming an existing display instead");
+  EXPECT_EQ(session_->displayStateText(), session_->describeDisplayState(mainID_));
 
   // A display added while on the fallback asks for one restore attempt 1.0 s later.
   const DisplayID other = server_.addPhysicalDisplay("OTHER", {{1920, 0}, {800, 600}}, false);
@@ -147,6 +158,69 @@ TEST_F(SessionDisplayBringUpTest, AStopBeforeTheRecoveryRunsLeavesNothingBehind)
   advance(10s);  // every recovery wait passes; the task finds the display gone and ends
   EXPECT_FALSE(virtualDisplay());
   EXPECT_EQ(server_.rootSize(), (Size{1920, 1080}));
+}
+
+// The display this session has just placed is not a recovery event: no attempt moves it again.
+TEST_F(SessionDisplayBringUpTest, TheRecoveryLeavesTheDisplayThisSessionPlacedAlone) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  qv::log::clearRing();
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  const std::optional<DisplayInfo> created = virtualDisplay();
+  ASSERT_TRUE(created);
+  advance(11s);
+  EXPECT_EQ(loggedLines("Quorvastine: extended desktop recovery attempt"), 0);
+  EXPECT_EQ(virtualDisplay()->bounds.origin, (Point{1920, 0}));
+  EXPECT_EQ(session_->displayStateText(), session_->describeDisplayState(created->id));
+  EXPECT_TRUE(session_->isConnected());  // its profile came in time
+}
+
+TEST_F(SessionDisplayBringUpTest, TheRecoveryPutsBackADisplayMovedBeforeItRuns) {
+  connectAndEstablish(receiver_);
+  capture().startResults = {true};
+  qv::log::clearRing();
+  deliverProfile(profileJSON(5120, 2880, 2560, 1440));
+  ASSERT_TRUE(waitForStatus(Status::Case::captureStartedWaitingFirstFrame));
+  const std::optional<DisplayInfo> created = virtualDisplay();
+  ASSERT_TRUE(created);
+  DisplayConfiguration configuration = server_.beginConfiguration();
+  ASSERT_EQ(configuration.configureOrigin(created->id, {1920, 300}), DisplayError::none);
+  ASSERT_EQ(configuration.commit(), DisplayError::none);
+  advance(250ms, 250ms);
+  ASSERT_TRUE(waitUntil([&] { return loggedLines("Quorvastine: extended desktop recovery attempt 1 ") == 1; }));
+  EXPECT_EQ(virtualDisplay()->bounds.origin, (Point{1920, 0}));
+}
+
+// A profile that does not read as one is dropped with one escaped line each; a link with no usable profile
+// 10 s after its secure channel came up ends, telling the receiver why.
+TEST_F(SessionDisplayBringUpTest, UnusableProfilesAreLoggedAndALinkWithoutOneEndsAfterTenSeconds) {
+  const struct {
+    std::string payload;
+    std::string logged;
+  } drops[] = {
+      {"not json\x1b[2J", "not json\\x1B[2J"},
+      {"{\"receiverName\":5,\"panelWidth\":\"wide\"}", "{\"receiverName\":5,\"panelWidth\":\"wide\"}"},
+  };
+  connectAndEstablish(receiver_);
+  qv::log::clearRing();
+  for (const auto& drop : drops) {
+    deliverProfile(drop.payload);
+    EXPECT_EQ(loggedLines("receive: dropped display profile that does not read as one: " + drop.logged), 1)
+        << drop.payload;
+  }
+  advance(9500ms);
+  EXPECT_TRUE(session_->isConnected());
+  advance(500ms);
+  ASSERT_TRUE(waitUntil([&] { return !session_->isConnected(); }));
+  EXPECT_EQ(session_->statusText(), "Connection closed: The receiver sent no usable display profile");
+  ASSERT_TRUE(waitUntil([&] {
+    const std::vector<Frame> frames = receiver_.received();
+    return !frames.empty() && frames.back().type == 0x31;
+  }));
+  const Frame last = receiver_.received().back();
+  EXPECT_EQ(std::string(last.payload.begin(), last.payload.end()), "{\"reason\":\"sender_no_display_profile\"}");
+  EXPECT_TRUE(capture().captureStarts.empty());
 }
 
 }  // namespace

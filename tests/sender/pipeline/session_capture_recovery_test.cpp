@@ -161,6 +161,20 @@ TEST_F(SessionCaptureRecoveryTest, ARecoverableStopReattachesAfterPointFourSecon
   EXPECT_EQ(receiver_.acceptedConnections(), 1);
 }
 
+// The virtual display no longer captures, so the recovery ends on the main display: the display state then
+// describes that display.
+TEST_F(SessionCaptureRecoveryTest, ARecoveryThatEndsOnTheMainDisplayDescribesIt) {
+  KXDisplaySenderSession& session = startStreaming();
+  refuseVirtualDisplays_ = true;
+  source_->fail(StreamErrorKind::targetGone);
+  ASSERT_TRUE(waitUntil([&] { return session.isRecoveringCaptureInterruption(); }));
+  advanceTo(0.4);
+  ASSERT_TRUE(waitUntil([&] { return session.isStreaming(); }));
+  ASSERT_TRUE(session.virtualDisplayFallbackState().isActive);
+  EXPECT_EQ(session.captureDisplay().displayID, mainID_);
+  EXPECT_EQ(session.displayStateText(), session.describeDisplayState(mainID_));
+}
+
 TEST_F(SessionCaptureRecoveryTest, AnyOtherStopEndsTheSessionWithACaptureError) {
   KXDisplaySenderSession& session = startStreaming();
   source_->fail(StreamErrorKind::failed);

@@ -17,6 +17,7 @@ using namespace session_test;
 using Status = KXDisplaySenderStatusState;
 
 constexpr std::uint8_t kSessionHello = 0x10;
+constexpr std::uint8_t kDisplayProfile = 0x11;
 constexpr std::uint8_t kHeartbeat = 0x30;
 constexpr std::uint8_t kTeardown = 0x31;
 constexpr std::uint8_t kInputControlMode = 0x34;
@@ -127,6 +128,9 @@ TEST_F(SessionLinkTest, WhenEchoesStopTheSessionClosesTenToTwelveSecondsAfterThe
   KXDisplaySenderSession& session = makeLinkedSession(receiver_);
   QSignalSpy echoes(&session, &KXDisplaySenderSession::packetReceived);
   connectAndEstablish(receiver_);
+  receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));  // a link without one ends after 10 s
+  ASSERT_TRUE(waitUntil([&] { return session.activeProfile().has_value(); }));
+  echoes.clear();
 
   // Three beats, each echoed; the last echo arrives at virtual t = 6 s.
   for (int beat = 1; beat <= 3; ++beat) {
@@ -156,6 +160,8 @@ TEST_F(SessionLinkTest, WithoutAnyEchoTheLivenessRuleStaysOff) {
   KXDisplaySenderSession& session = makeLinkedSession(receiver_);
   receiver_.setEchoHeartbeats(false);
   connectAndEstablish(receiver_);
+  receiver_.sendSealed(kDisplayProfile, ascii(kStudioProfile));  // a link without one ends after 10 s
+  ASSERT_TRUE(waitUntil([&] { return session.activeProfile().has_value(); }));
   advance(30000ms, 2000ms);
   EXPECT_TRUE(session.isConnected());
   EXPECT_TRUE(waitUntil([&] { return heartbeatsOf(receiver_.received()).size() == 15; }));

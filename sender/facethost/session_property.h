@@ -12,4 +12,13 @@ enum class KXSessionProperty {
   muteLocalAudioWhileStreaming,
   inputGestureMode,
   inputBindings,
+  brightness,
+  nightShiftEnabled,
+  trueToneEnabled,
+  receiverSupportsNightShift,
+  receiverSupportsTrueTone,
+  virtualDisplayText,
+  displayStateText,
+  extendedDisplayPlacement,
+  extendedDisplayOffset,
 };

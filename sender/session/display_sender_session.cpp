@@ -17,9 +17,8 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
       liveMetrics_(new KXSessionLiveMetrics(this)),
       receiveDelegate_(std::make_unique<ReceiveDelegate>(*this)) {
   link_.receiverIP = environment_.defaults->string(kReceiverIPDefaultsKey).value_or("");
-  displayServices_ = environment_.makeDisplay(*this);
-  installDisplayReconfigurationHandler();
   KXSessionFacetHost& host = *this;
+  display_ = std::make_unique<KXDisplayFacet>(host, environment_.makeDisplay(*this), *environment_.defaults);
   relays_ = std::make_unique<KXRelaysFacet>(
       host,
       KXRelaysFacet::Relays{environment_.makeInputRelay(*this), environment_.makeAudioRelay(*this),
@@ -33,9 +32,7 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
 
   link_.statusText = storeText("sender.status.ready");
   link_.receiverPanelText = storeText("sender.waiting_receiver_profile");
-  display_.virtualDisplayText = storeText("sender.virtual_display_not_created");
   capture_.captureDisplayText = storeText("sender.capture_display.na");
-  display_.displayStateText = storeText("sender.display_state.na");
 
   capture_.largeCursor = largeCursor;
   capture_.preventDisplaySleep = preventDisplaySleep;
@@ -99,8 +96,7 @@ void KXDisplaySenderSession::setAudioEnabled(bool enabled) {
 }
 
 void KXDisplaySenderSession::setBrightness(double level) {
-  publish(display_.brightness, level, &KXDisplaySenderSession::brightnessChanged);
-  sendBrightnessUpdate();
+  display_->setBrightness(level);
 }
 
 void KXDisplaySenderSession::setVolume(double level) {
@@ -108,13 +104,11 @@ void KXDisplaySenderSession::setVolume(double level) {
 }
 
 void KXDisplaySenderSession::setNightShiftEnabled(bool enabled) {
-  publish(display_.nightShiftEnabled, enabled, &KXDisplaySenderSession::nightShiftEnabledChanged);
-  if (!link_.adoptingReportedTweaks) sendDisplayTweaks();
+  display_->setNightShiftEnabled(enabled);
 }
 
 void KXDisplaySenderSession::setTrueToneEnabled(bool enabled) {
-  publish(display_.trueToneEnabled, enabled, &KXDisplaySenderSession::trueToneEnabledChanged);
-  if (!link_.adoptingReportedTweaks) sendDisplayTweaks();
+  display_->setTrueToneEnabled(enabled);
 }
 
 void KXDisplaySenderSession::setLanguage(KXDisplaySenderLanguage language) {
@@ -172,8 +166,8 @@ std::string KXDisplaySenderSession::receiverDisplayName() const {
 
 std::optional<std::uint32_t> KXDisplaySenderSession::brightnessKeyDisplayID() const {
   if (!link_.isConnected || link_.imacShowsOwnDesktop) return std::nullopt;
-  const std::uint32_t id = displayServices_->virtualDisplayID();
-  if (id == 0 || displayServices_->displayMirrorsAnother(id)) return std::nullopt;
+  const std::uint32_t id = displayServices().virtualDisplayID();
+  if (id == 0 || displayServices().displayMirrorsAnother(id)) return std::nullopt;
   return id;
 }
 
@@ -216,6 +210,24 @@ void KXDisplaySenderSession::announce(KXSessionProperty property) {
       return announce(&KXDisplaySenderSession::inputGestureModeChanged);
     case KXSessionProperty::inputBindings:
       return announce(&KXDisplaySenderSession::inputBindingsChanged);
+    case KXSessionProperty::brightness:
+      return announce(&KXDisplaySenderSession::brightnessChanged);
+    case KXSessionProperty::nightShiftEnabled:
+      return announce(&KXDisplaySenderSession::nightShiftEnabledChanged);
+    case KXSessionProperty::trueToneEnabled:
+      return announce(&KXDisplaySenderSession::trueToneEnabledChanged);
+    case KXSessionProperty::receiverSupportsNightShift:
+      return announce(&KXDisplaySenderSession::receiverSupportsNightShiftChanged);
+    case KXSessionProperty::receiverSupportsTrueTone:
+      return announce(&KXDisplaySenderSession::receiverSupportsTrueToneChanged);
+    case KXSessionProperty::virtualDisplayText:
+      return announce(&KXDisplaySenderSession::virtualDisplayTextChanged);
+    case KXSessionProperty::displayStateText:
+      return announce(&KXDisplaySenderSession::displayStateTextChanged);
+    case KXSessionProperty::extendedDisplayPlacement:
+      return announce(&KXDisplaySenderSession::extendedDisplayPlacementChanged);
+    case KXSessionProperty::extendedDisplayOffset:
+      return announce(&KXDisplaySenderSession::extendedDisplayOffsetChanged);
   }
 }
 

@@ -1,9 +1,10 @@
 #pragma once
-// A sender session: the link to one receiver and everything streamed over it. One QObject whose state is
-// grouped by facet (session_facets.h); its member functions live in sender/session, one file per concern
-// (status, connect, receive, dispatch, heartbeat, stop, reconnect, control updates, cable measurement, wake
-// and sleep, stream snapshot, capture, display). The relays are a facet object of their own
-// (sender/relays), which reaches the session through KXSessionFacetHost.
+// A sender session: the link to one receiver and everything streamed over it. One QObject that publishes
+// the properties and runs the lifecycle; the link and capture state is grouped by facet (session_facets.h)
+// and their member functions live in sender/session, one file per concern (status, connect, receive,
+// dispatch, heartbeat, stop, reconnect, cable measurement, wake and sleep, stream snapshot, capture). The
+// relays and the display are facet objects of their own (sender/relays, sender/display), which reach the
+// session through KXSessionFacetHost (session_facet_host.cpp).
 //
 // Everything runs on the main thread. Every write of a published property emits its NOTIFY signal and
 // changed() after the value is stored, then runs the property's change effect.
@@ -28,6 +29,7 @@
 #include "sender/session/session_facets.h"
 #include "sender/session/session_live_metrics.h"
 #include "sender/pipeline/codec_decision.h"
+#include "sender/display/display_facet.h"
 #include "sender/facethost/session_facet_host.h"
 #include "sender/relays/relays_facet.h"
 
@@ -145,20 +147,20 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   bool stoppedFromSharingMenu() const { return link_.stoppedFromSharingMenu; }
   KXTransportKind transportKind() const { return link_.transportKind; }
   const std::string& localInterfaceIP() const { return link_.localInterfaceIP; }
-  const std::string& selectedReceiverID() const { return link_.selectedReceiverID; }
+  const std::string& selectedReceiverID() const override { return link_.selectedReceiverID; }
   bool isCableTesting() const { return link_.isCableTesting; }
   std::optional<double> cableTestResult() const { return link_.cableTestResult; }
   const std::string& receiverIP() const override { return link_.receiverIP; }
   bool audioEnabled() const { return relays_->audioEnabled(); }
-  double brightness() const { return display_.brightness; }
+  double brightness() const { return display_->brightness(); }
   double volume() const { return relays_->volume(); }
-  bool nightShiftEnabled() const { return display_.nightShiftEnabled; }
-  bool trueToneEnabled() const { return display_.trueToneEnabled; }
-  bool receiverSupportsNightShift() const { return display_.receiverSupportsNightShift; }
-  bool receiverSupportsTrueTone() const { return display_.receiverSupportsTrueTone; }
+  bool nightShiftEnabled() const { return display_->nightShiftEnabled(); }
+  bool trueToneEnabled() const { return display_->trueToneEnabled(); }
+  bool receiverSupportsNightShift() const { return display_->receiverSupportsNightShift(); }
+  bool receiverSupportsTrueTone() const { return display_->receiverSupportsTrueTone(); }
   bool receiverSupportsMicRelay() const { return relays_->receiverSupportsMicRelay(); }
   bool receiverSupportsCameraRelay() const { return relays_->receiverSupportsCameraRelay(); }
-  bool receiverSupportsOwnDesktop() const { return link_.receiverSupportsOwnDesktop; }
+  bool receiverSupportsOwnDesktop() const override { return link_.receiverSupportsOwnDesktop; }
   bool imacShowsOwnDesktop() const { return link_.imacShowsOwnDesktop; }
   const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_.imacOwnDesktopPromptReason; }
   bool isMicRelayActive() const { return relays_->isMicRelayActive(); }
@@ -166,18 +168,18 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   const std::optional<KXReceiverPanelScaling>& receiverPanelScaling() const { return link_.receiverPanelScaling; }
   const std::optional<KXStreamDimensions>& receiverPanelPixels() const { return link_.receiverPanelPixels; }
   std::optional<KXLinkDropKind> lastLinkDropKind() const { return link_.lastLinkDropKind; }
-  const std::string& virtualDisplayText() const { return display_.virtualDisplayText; }
+  const std::string& virtualDisplayText() const { return display_->virtualDisplayText(); }
   const std::string& captureDisplayText() const { return capture_.captureDisplayText; }
-  const std::string& displayStateText() const { return display_.displayStateText; }
-  KXDisplaySenderLanguage language() const { return link_.language; }
+  const std::string& displayStateText() const { return display_->displayStateText(); }
+  KXDisplaySenderLanguage language() const override { return link_.language; }
   bool largeCursor() const { return capture_.largeCursor; }
   bool preventDisplaySleep() const { return capture_.preventDisplaySleep; }
   bool autoRestartOnWake() const { return capture_.autoRestartOnWake; }
-  bool verboseDisplayLogging() const { return capture_.verboseDisplayLogging; }
-  bool matchRenderToStream() const { return capture_.matchRenderToStream; }
-  KXDisplayCapturePreset capturePreset() const { return capture_.capturePreset; }
+  bool verboseDisplayLogging() const override { return capture_.verboseDisplayLogging; }
+  bool matchRenderToStream() const override { return capture_.matchRenderToStream; }
+  KXDisplayCapturePreset capturePreset() const override { return capture_.capturePreset; }
   KXDisplayCodecPreference codecPreference() const { return capture_.codecPreference; }
-  KXDisplayCaptureSource captureSource() const { return capture_.captureSource; }
+  KXDisplayCaptureSource captureSource() const override { return capture_.captureSource; }
   const std::string& streamResolutionText() const { return capture_.streamResolutionText; }
   KXInputControlRole inputControlRole() const { return relays_->inputControlRole(); }
   const std::string& pairingPIN() const { return link_.pairingPIN; }
@@ -192,8 +194,8 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   bool isDialing() const { return link_.isDialing; }
   KXInputGestureMode inputGestureMode() const { return relays_->inputGestureMode(); }
   const std::vector<KXInputBinding>& inputBindings() const { return relays_->inputBindings(); }
-  KZDisplayRelativePlacement extendedDisplayPlacement() const { return display_.extendedDisplayPlacement; }
-  const std::optional<KZDisplayOffset>& extendedDisplayOffset() const { return display_.extendedDisplayOffset; }
+  KZDisplayRelativePlacement extendedDisplayPlacement() const { return display_->extendedDisplayPlacement(); }
+  const std::optional<KZDisplayOffset>& extendedDisplayOffset() const { return display_->extendedDisplayOffset(); }
 
   // Setters of the writable published properties, with their change effects.
   void setTransportKind(KXTransportKind kind);
@@ -224,11 +226,9 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void setInputGestureMode(KXInputGestureMode mode) { relays_->setInputGestureMode(mode); }
   void setInputBindings(std::vector<KXInputBinding> bindings) { relays_->setInputBindings(std::move(bindings)); }
   void setExtendedDisplayPlacement(KZDisplayRelativePlacement placement) {
-    publish(display_.extendedDisplayPlacement, placement, &KXDisplaySenderSession::extendedDisplayPlacementChanged);
+    display_->setExtendedDisplayPlacement(placement);
   }
-  void setExtendedDisplayOffset(std::optional<KZDisplayOffset> offset) {
-    publish(display_.extendedDisplayOffset, offset, &KXDisplaySenderSession::extendedDisplayOffsetChanged);
-  }
+  void setExtendedDisplayOffset(std::optional<KZDisplayOffset> offset) { display_->setExtendedDisplayOffset(offset); }
   void setDisplaySettingsAreDefaults(bool defaults) { capture_.displaySettingsAreDefaults = defaults; }
 
   // Fields the service and the other facets set or read.
@@ -242,7 +242,7 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   }
   bool displaySettingsAreDefaults() const { return capture_.displaySettingsAreDefaults; }
   const KXDisplaySenderStatusState& statusState() const { return link_.statusState; }
-  const std::optional<KXMonitorDisplayProfile>& activeProfile() const { return capture_.activeProfile; }
+  const std::optional<KXMonitorDisplayProfile>& activeProfile() const override { return capture_.activeProfile; }
   std::optional<bool> receiverSupportsHEVCDecodeHint() const { return link_.receiverSupportsHEVCDecodeHint; }
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
     return link_.receiverSupportsHEVCSoftwareDecodeHint;
@@ -263,12 +263,12 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }
   bool lastTeardownEndedEstablishedSession() const { return link_.lastTeardownEndedEstablishedSession; }
   std::uint64_t receivedInputEventCount() const { return relays_->receivedInputEventCount(); }
-  // Whether the capture runs on a physical display in place of the virtual one; the capture facet keeps it.
+  // Whether the capture runs on a physical display in place of the virtual one; the display facet keeps it.
   const KXVirtualDisplayFallbackState& virtualDisplayFallbackState() const {
-    return display_.virtualDisplayFallbackState;
+    return display_->virtualDisplayFallbackState();
   }
   void setVirtualDisplayFallbackState(const KXVirtualDisplayFallbackState& state) {
-    display_.virtualDisplayFallbackState = state;
+    display_->setVirtualDisplayFallbackState(state);
   }
 
   // Computed (main thread).
@@ -279,7 +279,7 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   std::string receiverSubtitle() const;
 
   // Status and texts.
-  void setStatus(const KXDisplaySenderStatusState& state);
+  void setStatus(const KXDisplaySenderStatusState& state) override;
   void refreshLocalizedText();
   // The stream summary line for a size description and a codec label.
   std::string streamSummary(const std::string& description, const std::string& codec) const;
@@ -298,9 +298,9 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   int connectionNativeHandle() const;
 
   // Control updates (packets 0x35, 0x37, 0x38).
-  void sendBrightnessUpdate();
+  void sendBrightnessUpdate() { display_->sendBrightnessUpdate(); }
   void sendVolumeUpdate() { relays_->sendVolumeUpdate(); }
-  void sendDisplayTweaks();
+  void sendDisplayTweaks() { display_->sendDisplayTweaks(); }
   void adoptVirtualAudioVolume(double reported) { relays_->adoptVirtualAudioVolume(reported); }
   // Input control mode 0x34 and camera control 0x3B.
   void sendInputControlModeUpdate() { relays_->sendInputControlModeUpdate(); }
@@ -331,10 +331,10 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
 
   // Capture (session_capture_*.cpp).
   // Keeps the desktop awake while streaming and, on request, wakes the display first.
-  void beginCaptureActivity(bool wakeDisplay);
+  void beginCaptureActivity(bool wakeDisplay) override;
   // Chooses the path, builds and starts the pipeline and the capture of the display to stream; true once
   // frames flow. Gives up with false when the session stops or reconnects while it waits.
-  QCoro::Task<bool> startCapture(KXMonitorDisplayProfile profile);
+  QCoro::Task<bool> startCapture(KXMonitorDisplayProfile profile) override;
   bool rawNV12Enabled(const KXMonitorDisplayProfile& profile) const;
   std::optional<KXDisplayCodecDecision> resolvedCodecDecision(KXDisplayCapturePreset preset,
                                                               const std::optional<KXMonitorDisplayProfile>& profile);
@@ -346,44 +346,48 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   // The display bring-up's capture start; `completion` tells whether the capture runs.
   QCoro::Task<> startCaptureForBringUp(KXMonitorDisplayProfile profile, std::function<void(bool started)> completion);
   void scheduleCaptureRestart(const std::string& reason, double delaySeconds, bool onlyIfUnhealthy);
-  void updateStreamingStatusAfterCaptureStart();
+  void updateStreamingStatusAfterCaptureStart() override;
   void checkCaptureHealth();
   std::optional<KXVideoPipelineDiagnostics> pipelineDiagnostics();
   // Tracks the pointer on `displayID`, whose pictures the stream shows at `pictureSize`.
   void startCursorUpdates(std::uint32_t displayID, KXStreamDimensions pictureSize);
   std::optional<std::uint32_t> activeCodecType() const { return capture_.activeCodecType; }
   const std::optional<std::string>& activeCodecName() const { return capture_.activeCodecName; }
-  bool sessionAckSent() const { return capture_.sessionAckSent; }
-  bool isRestartingCaptureAfterWake() const { return capture_.isRestartingCaptureAfterWake; }
-  bool captureBlockedByScreenRecordingPermission() const { return capture_.captureBlockedByScreenRecordingPermission; }
+  bool sessionAckSent() const override { return capture_.sessionAckSent; }
+  bool isRestartingCaptureAfterWake() const override { return capture_.isRestartingCaptureAfterWake; }
+  bool captureBlockedByScreenRecordingPermission() const override {
+    return capture_.captureBlockedByScreenRecordingPermission;
+  }
 
-  // The per-receiver arrangement store (session_arrangement_store.cpp).
-  // "receiver:", "service:", "host:" or "address:" and the receiver as stably as the session can name it.
-  std::string receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const;
-  // The discriminator, "|" and the panel size: the receiver key of the virtual display's identity.
-  std::string extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const;
-  std::string extendedArrangementDefaultsKey(const KXMonitorDisplayProfile& profile) const;
-  // Taken over from an older identity of the same receiver when only that one holds an entry.
+  // The per-receiver arrangement store and the arrangement operations of the display facet.
+  std::string receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const {
+    return display_->receiverIdentityDiscriminator(profile);
+  }
+  std::string extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
+    return display_->extendedDisplayIdentityKey(profile);
+  }
+  std::string extendedArrangementDefaultsKey(const KXMonitorDisplayProfile& profile) const {
+    return display_->extendedArrangementDefaultsKey(profile);
+  }
   std::optional<KXSavedExtendedDisplayArrangement> loadSavedExtendedDisplayArrangement(
-      const KXMonitorDisplayProfile& profile);
-  // Stores where the live extended virtual display sits and takes it as the placement and offset;
-  // nothing while it is mirrored, the main display, overlapping it or not there.
-  void persistExtendedDisplayArrangementIfNeeded();
-  void clearSavedExtendedDisplayArrangementForCurrentReceiver();
-  std::string describeDisplayState(std::uint32_t displayID) const;
+      const KXMonitorDisplayProfile& profile) {
+    return display_->loadSavedExtendedDisplayArrangement(profile);
+  }
+  void persistExtendedDisplayArrangementIfNeeded() { display_->persistExtendedDisplayArrangementIfNeeded(); }
+  void clearSavedExtendedDisplayArrangementForCurrentReceiver() {
+    display_->clearSavedExtendedDisplayArrangementForCurrentReceiver();
+  }
+  std::string describeDisplayState(std::uint32_t displayID) const { return display_->describeDisplayState(displayID); }
+  std::uint32_t liveExtendedVirtualDisplayID() const { return display_->liveExtendedVirtualDisplayID(); }
+  void setMainDisplay(std::uint32_t displayID) { display_->setMainDisplay(displayID); }
+  void applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize) {
+    display_->applyExtendedDisplayWorldOrigin(origin, virtualSize);
+  }
+  void syncExtendedDisplayPlacementFromSystem() { display_->syncExtendedDisplayPlacementFromSystem(); }
 
-  // Arrangement operations, each one display transaction (session_arrangement_operations.cpp).
-  // The virtual display while it exists as an extended, unmirrored display; 0 otherwise.
-  std::uint32_t liveExtendedVirtualDisplayID() const;
-  void setMainDisplay(std::uint32_t displayID);
-  // Puts the live virtual display at `origin` (moving the others when it is main), or, without one,
-  // keeps the place for the next connection.
-  void applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize);
-  void syncExtendedDisplayPlacementFromSystem();
-
-  // Asks the receiver to show its own desktop or the stream (session_receiver_view.cpp);
-  // false when not connected, not offered by the receiver, or not encodable.
-  bool showIMacOwnDesktop(bool show);
+  // Asks the receiver to show its own desktop or the stream; false when not connected, not offered by the
+  // receiver, or not encodable.
+  bool showIMacOwnDesktop(bool show) { return display_->showIMacOwnDesktop(show); }
   // Picture changes (session_picture_change.cpp). A change of preset or source restarts a
   // live link: the stop says "sender_picture_change", the settings apply once the teardown is done (3 s at
   // the latest) and the receiver is dialled again 0.7 s later. Absent arguments keep their setting.
@@ -399,24 +403,23 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   // Capture interruptions (session_capture_interruption.cpp): a recoverable stop keeps the
   // link and rebuilds the capture in place, after 0.4, 0.8, 1.5 and 2.5 s, then gives up.
   void scheduleRecoverableCaptureInterruption(const qv::capture::StreamError& error);
-  bool isRecoveringCaptureInterruption() const { return capture_.isRecoveringCaptureInterruption; }
-  std::uint64_t captureRestartGeneration() const { return capture_.captureRestartGeneration; }
+  bool isRecoveringCaptureInterruption() const override { return capture_.isRecoveringCaptureInterruption; }
+  std::uint64_t captureRestartGeneration() const override { return capture_.captureRestartGeneration; }
 
-  // The fallback display (session_display_fallback.cpp).
-  // One probe that tries to go back from the fallback display to a new virtual display.
-  void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double delaySeconds);
-  // The display to capture while the fallback is active: the main display, else the first online one,
-  // asked up to 15 times 0.1 s apart; none when there is none or the capture start went stale.
-  QCoro::Task<std::optional<qv::display::DisplayInfo>> resolveFallbackMainCaptureDisplay(std::uint64_t generation);
-  bool isRestoringVirtualDisplayFromFallback() const { return capture_.isRestoringVirtualDisplayFromFallback; }
+  // The fallback display: one probe that tries to go back to a new virtual display, and the display the
+  // fallback captures.
+  void scheduleVirtualDisplayRestoreFromFallback(const std::string& reason, double delaySeconds) {
+    display_->scheduleVirtualDisplayRestoreFromFallback(reason, delaySeconds);
+  }
+  QCoro::Task<std::optional<qv::display::DisplayInfo>> resolveFallbackMainCaptureDisplay(std::uint64_t generation) {
+    return display_->resolveFallbackMainCaptureDisplay(generation);
+  }
+  bool isRestoringVirtualDisplayFromFallback() const { return display_->isRestoringVirtualDisplayFromFallback(); }
 
   // The neighbouring facets of this session.
-  KXSessionDisplayServices& displayServices() { return *displayServices_; }
-  // The display capture takes: the fallback display while the fallback is active, the main display for a
-  // mirror that is not headless, else the virtual display (session_display_capture_target.cpp).
-  KXCaptureDisplay captureDisplay() const;
-  static bool shouldUseHeadlessVirtualDisplay(std::uint32_t virtualDisplayID, std::uint32_t mainDisplayID,
-                                              const std::vector<std::uint32_t>& onlineDisplayIDs);
+  KXSessionDisplayServices& displayServices() { return display_->services(); }
+  const KXSessionDisplayServices& displayServices() const { return display_->services(); }
+  KXCaptureDisplay captureDisplay() const { return display_->captureDisplay(); }
   KXSessionInputRelay& inputRelay() { return relays_->inputRelay(); }
   KXSessionAudioRelay& audioRelay() { return relays_->audioRelay(); }
   KXSessionCameraRelay& cameraRelay() { return relays_->cameraRelay(); }
@@ -500,6 +503,15 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   // The host of the facets: a facet's property write, its sealed sends.
   void announce(KXSessionProperty property) override;
   void sendSealed(KXBytes packet) override { send(std::move(packet)); }
+  // The rest of the host (session_facet_host.cpp).
+  void endSession(std::optional<KXDisplaySenderStatusState> resetStatusTo, bool persistArrangement,
+                  const std::string& reason) override;
+  void suspendAutomaticReconnect(std::string_view reason) override;
+  std::shared_ptr<const void> currentLink() const override { return link_.connection; }
+  std::optional<KXDiscoveredReceiver> boundReceiver() const override;
+  void startFirstCapture(const KXMonitorDisplayProfile& profile, std::function<void(bool started)> completion) override;
+  void capturedDisplayRemoved(std::uint32_t displayID) override { handleCapturedDisplayRemoved(displayID); }
+  void stopCapturePipeline() override { captureServices_->teardownCapturePipelineOnly(); }
 
   // While one lives, NOTIFY signals wait and go out when the outermost ends, so that a slot that acts
   // on the session (a connect() from isConnectedChanged) runs after the operation, not in its middle.
@@ -514,7 +526,7 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
     KXDisplaySenderSession& session_;
   };
   double uptime() const;
-  qv::dispatch::Scheduler& scheduler() const { return *environment_.scheduler; }
+  qv::dispatch::Scheduler& scheduler() const override { return *environment_.scheduler; }
 
   // Status (session_status.cpp).
   std::string storeText(const char* key) const;
@@ -548,7 +560,6 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   // Dispatch (session_dispatch.cpp).
   void handleReceiverView(std::span<const std::uint8_t> payload);
   void putOnClipboard(std::span<const std::uint8_t> payload);
-  void applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks);
 
   // Display profile (session_display_profile.cpp).
   void handleDisplayProfile(std::span<const std::uint8_t> payload);
@@ -556,35 +567,6 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void startDisplayProfileDeadline();
   void displayProfileDeadlinePassed(const std::shared_ptr<KXSessionConnection>& connection);
 
-  // Display bring-up (session_display_bring_up.cpp).
-  void startDisplayBringUp(const KXMonitorDisplayProfile& profile);
-  QCoro::Task<> runDisplayBringUp(KXMonitorDisplayProfile profile);
-  void startBringUpCapture(const KXMonitorDisplayProfile& profile, bool created, bool onFallbackRetry);
-  void finishDisplayBringUp(const KXMonitorDisplayProfile& profile, bool created, bool onFallbackRetry, bool started);
-  bool createVirtualDisplay(const KXMonitorDisplayProfile& profile);
-  QCoro::Task<> configureCreatedVirtualDisplayIfNeeded();
-  QCoro::Task<bool> waitForOnlineDisplay(std::uint32_t displayID);
-  void enterVirtualDisplayFallback(std::uint32_t fallbackDisplayID);
-
-  // The first discovered receiver that the stored reference or the dialled address names
-  // (session_arrangement_store.cpp).
-  std::optional<KXDiscoveredReceiver> matchingDiscoveredReceiver() const;
-  // displayStateText = describeDisplayState(displayID).
-  void refreshDisplayStateText(std::uint32_t displayID);
-
-  // Extended desktop and mirror recovery (session_display_recovery.cpp).
-  bool configureExtendedDesktop(std::uint32_t displayID);
-  KXExtendedDesktopRequest extendedDesktopRequest(std::uint32_t displayID);
-  bool mainDisplayModeDriftedFromPreConnect() const;
-  void scheduleExtendedDesktopRecovery(std::uint32_t displayID);
-  void scheduleDesktopMirrorRecovery(std::uint32_t displayID);
-  QCoro::Task<> runExtendedDesktopRecovery(std::uint32_t displayID);
-  QCoro::Task<> runDesktopMirrorRecovery(std::uint32_t displayID);
-  bool recoveryStillWanted(KXDisplayCaptureSource source, std::uint32_t displayID) const;
-
-  // Display reconfiguration reports (session_display_reconfiguration.cpp).
-  void installDisplayReconfigurationHandler();
-  void handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags);
   // Capture (session_capture_*.cpp).
   bool captureStillWanted(std::uint64_t generation, const std::shared_ptr<KXSessionConnection>& connection) const;
   struct KXCaptureTarget {
@@ -626,14 +608,6 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void takePendingPictureChange();
   void refreshStreamSummaryIfIdle();
   std::string runningCodecLabel();
-  // Fallback restore (session_display_fallback.cpp).
-  bool restoreProbeAllowed() const;
-  QCoro::Task<> runVirtualDisplayRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
-                                         std::string reason, double delaySeconds);
-  bool restoreStillCurrent(std::uint64_t generation) const;
-  QCoro::Task<> returnToFallbackAfterFailedRestore(std::uint64_t generation, KXMonitorDisplayProfile profile,
-                                                   double probedAt);
-  void stopAfterFailedRestore();
   void stopCursorUpdates();
   void rescheduleCursorTimerIfNeeded(double interval);
   void scheduleCursorTick();
@@ -674,10 +648,9 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   QUuid id_;
   KXSessionLinkFacet link_;
   KXSessionCaptureFacet capture_;
-  KXSessionDisplayFacet display_;
   KXSessionLiveMetrics* liveMetrics_;  // child object
   std::unique_ptr<ReceiveDelegate> receiveDelegate_;
-  std::unique_ptr<KXSessionDisplayServices> displayServices_;
+  std::unique_ptr<KXDisplayFacet> display_;
   std::unique_ptr<KXRelaysFacet> relays_;
   std::unique_ptr<KXSessionCaptureServices> captureServices_;
   int notificationHolds_ = 0;

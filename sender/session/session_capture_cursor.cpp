@@ -119,7 +119,7 @@ void KXDisplaySenderSession::sendCursorUpdateIfNeeded(bool force) {
   const int refreshTicks = capture_.cursorTimerInterval < kIdleCursorInterval ? kBoundsRefreshTicksTracking
                                                                                 : kBoundsRefreshTicksIdle;
   if (force || bounds.width <= 0 || bounds.height <= 0 || capture_.cursorBoundsRefreshTick >= refreshTicks) {
-    const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(capture_.cursorDisplayID);
+    const std::optional<qv::display::Rect> rect = displayServices().displayRootRect(capture_.cursorDisplayID);
     bounds = rect ? kxCaptureRect(*rect) : qv::capture::Rect{};
     capture_.cursorBoundsRefreshTick = 0;
   }

@@ -58,7 +58,7 @@ void KXDisplaySenderSession::handleCapturedDisplayRemoved(std::uint32_t displayI
 void KXDisplaySenderSession::scheduleRecoverableCaptureInterruption(const qv::capture::StreamError& error) {
   if (!link_.isConnected || !capture_.activeProfile || capture_.isRecoveringCaptureInterruption) return;
   capture_.isRecoveringCaptureInterruption = true;
-  capture_.isRestoringVirtualDisplayFromFallback = false;
+  display_->abandonRestoreProbe();
   capture_.isRestartingCaptureAfterWake = false;
   const std::uint64_t generation = ++capture_.captureRestartGeneration;
   kzSecureConnectionLog().error("capture: recoverable stream interruption (" + error.description +
@@ -110,10 +110,9 @@ QCoro::Task<KXDisplaySenderSession::KXRecoveryStep> KXDisplaySenderSession::reco
   const QPointer<KXDisplaySenderSession> self(this);
   const auto stale = [&] { return !self || !recoveryStillCurrent(generation); };
 
-  const std::uint32_t existingID = displayServices_->virtualDisplayID();
-  if (existingID != 0 && contains(displayServices_->onlineDisplayIDs(), existingID)) {
-    display_.virtualDisplayFallbackState = {};
-    display_.fallbackDisplayID = 0;
+  const std::uint32_t existingID = displayServices().virtualDisplayID();
+  if (existingID != 0 && contains(displayServices().onlineDisplayIDs(), existingID)) {
+    display_->leaveVirtualDisplayFallback();
     beginCaptureActivity(true);
     const bool ok = co_await startCapture(profile);
     if (stale()) co_return KXRecoveryStep::stale;
@@ -126,35 +125,30 @@ QCoro::Task<KXDisplaySenderSession::KXRecoveryStep> KXDisplaySenderSession::reco
     teardownCapturePipelineOnly();
   }
 
-  if (displayServices_->virtualDisplayID() != 0) displayServices_->destroyVirtualDisplay();
-  if (createVirtualDisplay(profile)) {
-    display_.virtualDisplayFallbackState = {};
-    display_.fallbackDisplayID = 0;
-    co_await configureCreatedVirtualDisplayIfNeeded();
+  if (displayServices().virtualDisplayID() != 0) displayServices().destroyVirtualDisplay();
+  if (display_->createVirtualDisplay(profile)) {
+    display_->leaveVirtualDisplayFallback();
+    co_await display_->configureCreatedVirtualDisplayIfNeeded();
     if (stale()) co_return KXRecoveryStep::stale;
     beginCaptureActivity(true);
     const bool ok = co_await startCapture(profile);
     if (stale()) co_return KXRecoveryStep::stale;
-    const std::uint32_t createdID = displayServices_->virtualDisplayID();
+    const std::uint32_t createdID = displayServices().virtualDisplayID();
     if (ok) {
-      if (capture_.captureSource == KXDisplayCaptureSource::extendedDesktop) {
-        scheduleExtendedDesktopRecovery(createdID);
-      } else if (!display_.headlessMirrorUsesVirtualDisplay) {
-        scheduleDesktopMirrorRecovery(createdID);
-      }
+      display_->scheduleRecoveryAfterCaptureStart(createdID);
       updateStreamingStatusAfterCaptureStart();
       kzSecureConnectionLog().notice("capture: recreated virtual display id=" + std::to_string(createdID) +
                                      " on attempt " + std::to_string(attempt));
       co_return KXRecoveryStep::done;
     }
     teardownCapturePipelineOnly();
-    displayServices_->destroyVirtualDisplay();
+    displayServices().destroyVirtualDisplay();
   }
 
   const std::optional<std::uint32_t> fallbackID = KXVirtualDisplayFallbackPolicy::fallbackDisplayID(
-      displayServices_->mainDisplayID(), displayServices_->onlineDisplayIDs());
+      displayServices().mainDisplayID(), displayServices().onlineDisplayIDs());
   if (!fallbackID) co_return KXRecoveryStep::failed;
-  enterVirtualDisplayFallback(*fallbackID);
+  display_->enterVirtualDisplayFallback(*fallbackID);
   beginCaptureActivity(true);
   const bool ok = co_await startCapture(profile);
   if (stale()) co_return KXRecoveryStep::stale;

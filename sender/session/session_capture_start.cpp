@@ -145,12 +145,12 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   const std::optional<KXCaptureTarget> target = co_await chooseCaptureTarget(generation);
   if (!self || !captureStillWanted(generation, connection) || !target) co_return false;
 
-  std::string displayName = displayServices_->virtualDisplayName();
+  std::string displayName = displayServices().virtualDisplayName();
   if (displayName.empty()) displayName = profile.receiverName;
-  std::uint32_t displayID = displayServices_->virtualDisplayID();
+  std::uint32_t displayID = displayServices().virtualDisplayID();
   if (displayID == 0) {
-    displayID = KXVirtualDisplayFallbackPolicy::fallbackDisplayID(displayServices_->mainDisplayID(),
-                                                                  displayServices_->onlineDisplayIDs())
+    displayID = KXVirtualDisplayFallbackPolicy::fallbackDisplayID(displayServices().mainDisplayID(),
+                                                                  displayServices().onlineDisplayIDs())
                     .value_or(0);
   }
   auto queue = std::make_shared<qv::dispatch::SerialQueue>(kPipelineQueueLabel);
@@ -206,7 +206,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
                                " stream=" + std::to_string(dims.width) + "x" + std::to_string(dims.height) +
                                " source=" + std::string(rawValue(source)) + " codec=" + *capture_.activeCodecName +
                                " rawNV12=" + (raw ? "true" : "false") +
-                               " fallback=" + (display_.virtualDisplayFallbackState.isActive ? "true" : "false"));
+                               " fallback=" + (display_->virtualDisplayFallbackState().isActive ? "true" : "false"));
 
   co_return startCaptureStream(target->display, target->displayStream, dims);
 }
@@ -216,7 +216,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
 // and then falls back to any online one of the two; none after setting the status where a lookup failed.
 QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySenderSession::chooseCaptureTarget(
     std::uint64_t generation) {
-  const bool fallback = display_.virtualDisplayFallbackState.isActive;
+  const bool fallback = display_->virtualDisplayFallbackState().isActive;
   const bool mirror = capture_.captureSource == KXDisplayCaptureSource::desktopMirror;
   const QPointer<KXDisplaySenderSession> self(this);
   const std::shared_ptr<KXSessionConnection> connection = link_.connection;
@@ -226,7 +226,7 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
     if (!self || !captureStillWanted(generation, connection) || !shareable) co_return std::nullopt;
     kzSecureConnectionLog().error("capture: Screen Sharing fallback using direct stream id=" +
                                   std::to_string(shareable->id));
-    const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(shareable->id);
+    const std::optional<qv::display::Rect> rect = displayServices().displayRootRect(shareable->id);
     if (!rect) co_return std::nullopt;
     co_return KXCaptureTarget{KXCaptureDisplay{shareable->id, rect}, true};
   }
@@ -238,7 +238,7 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
     }
     co_return KXCaptureTarget{display, false};
   }
-  if (display_.headlessMirrorUsesVirtualDisplay) {
+  if (display_->headlessMirrorUsesVirtualDisplay()) {
     kzSecureConnectionLog().info("capture: headless virtual display uses direct stream id=" +
                                  std::to_string(display.displayID));
     if (!display.rootRect) co_return std::nullopt;
@@ -251,7 +251,7 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
   if (!directID) co_return std::nullopt;
   kzSecureConnectionLog().error("capture: no virtual ScreenCaptureKit display; using direct fallback id=" +
                                 std::to_string(*directID));
-  const std::optional<qv::display::Rect> rect = displayServices_->displayRootRect(*directID);
+  const std::optional<qv::display::Rect> rect = displayServices().displayRootRect(*directID);
   if (!rect) co_return std::nullopt;
   co_return KXCaptureTarget{KXCaptureDisplay{*directID, rect}, true};
 }
@@ -277,13 +277,13 @@ QCoro::Task<std::optional<KXCaptureDisplay>> KXDisplaySenderSession::resolveMirr
 }
 
 std::optional<std::uint32_t> KXDisplaySenderSession::directMirrorFallbackDisplayID() {
-  const std::vector<std::uint32_t> online = displayServices_->onlineDisplayIDs();
+  const std::vector<std::uint32_t> online = displayServices().onlineDisplayIDs();
   const auto isOnline = [&](std::uint32_t id) {
     return id != 0 && std::find(online.begin(), online.end(), id) != online.end();
   };
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
+  const std::uint32_t virtualID = displayServices().virtualDisplayID();
   if (isOnline(virtualID)) return virtualID;
-  const std::uint32_t mainID = displayServices_->mainDisplayID();
+  const std::uint32_t mainID = displayServices().mainDisplayID();
   if (isOnline(mainID)) return mainID;
   return std::nullopt;
 }
@@ -313,7 +313,7 @@ void KXDisplaySenderSession::teardownCapturePipelineOnly() {
   if (capture_.frameSource) capture_.frameSource->stop();
   capture_.frameSource.reset();
   relays_->stopAudio();
-  displayServices_->endCaptureActivity();
+  displayServices().endCaptureActivity();
   releaseStreamingActivity();
   if (capture_.pipeline) {
     std::shared_ptr<KXVideoPipeline> pipeline = std::move(capture_.pipeline);

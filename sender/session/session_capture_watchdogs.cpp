@@ -102,8 +102,8 @@ void KXDisplaySenderSession::checkCaptureHealth() {
   }
   const KXCaptureHealth health = capture_.pipeline->captureHealth();
   const double now = uptime();
-  const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
-  if (fallback.isActive && !capture_.isRestoringVirtualDisplayFromFallback &&
+  const KXVirtualDisplayFallbackState& fallback = display_->virtualDisplayFallbackState();
+  if (fallback.isActive && !display_->isRestoringVirtualDisplayFromFallback() &&
       now - fallback.lastRestoreProbeAt.value_or(fallback.enteredAt.value_or(now)) >=
           kFallbackProbeIntervalSeconds - kUptimeRoundingSeconds) {
     captureServices_->scheduleVirtualDisplayRestoreFromFallback("periodic fallback probe", 0);
@@ -178,9 +178,9 @@ QCoro::Task<> KXDisplaySenderSession::softRestartCapture(KXMonitorDisplayProfile
     updateStreamingStatusAfterCaptureStart();
     co_return;
   }
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  const std::vector<std::uint32_t> online = displayServices_->onlineDisplayIDs();
-  if (link_.isConnected && !display_.virtualDisplayFallbackState.isActive &&
+  const std::uint32_t virtualID = displayServices().virtualDisplayID();
+  const std::vector<std::uint32_t> online = displayServices().onlineDisplayIDs();
+  if (link_.isConnected && !display_->virtualDisplayFallbackState().isActive &&
       !capture_.isRecoveringCaptureInterruption && virtualID != 0 &&
       std::find(online.begin(), online.end(), virtualID) == online.end()) {
     qv::log::console("Quorvastine: soft restart could not find virtual display " + std::to_string(virtualID) +
@@ -198,7 +198,7 @@ void KXDisplaySenderSession::updateStreamingStatusAfterCaptureStart() {
   const KXDisplayCapturePreset preset = capture_.capturePreset;
   const std::string codec = capture_.activeCodecName.value_or(defaultCodecLabel(preset));
   const std::string description(preset.description());
-  if (display_.virtualDisplayFallbackState.isActive) {
+  if (display_->virtualDisplayFallbackState().isActive) {
     setStatus(Status::screenSharingFallback(description, codec));
   } else {
     setStatus(Status::captureActive(description, codec, capture_.captureSource));

@@ -71,7 +71,7 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
       putOnClipboard(bytes);
       break;
     case KXMonitorPacketType::displayTweaks:
-      if (auto tweaks = decodeMonitorRecord<KXMonitorDisplayTweaks>(bytes)) applyReportedDisplayTweaks(*tweaks);
+      if (auto tweaks = decodeMonitorRecord<KXMonitorDisplayTweaks>(bytes)) display_->adoptReportedTweaks(*tweaks);
       break;
     case KXMonitorPacketType::receiverView:
       handleReceiverView(bytes);
@@ -104,10 +104,3 @@ void KXDisplaySenderSession::putOnClipboard(std::span<const std::uint8_t> payloa
   QGuiApplication::clipboard()->setText(cappedClipboardText(QString::fromStdString(clipboard->text)));
 }
 
-void KXDisplaySenderSession::applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks) {
-  if (display_.nightShiftEnabled == tweaks.nightShift && display_.trueToneEnabled == tweaks.trueTone) return;
-  link_.adoptingReportedTweaks = true;
-  setNightShiftEnabled(tweaks.nightShift);
-  setTrueToneEnabled(tweaks.trueTone);
-  link_.adoptingReportedTweaks = false;
-}

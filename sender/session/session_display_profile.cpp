@@ -44,10 +44,7 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
   link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
   if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
 
-  publish(display_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsNightShiftChanged);
-  publish(display_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsTrueToneChanged);
+  display_->adoptReceiverProfile(*profile);
   relays_->adoptReceiverProfile(*profile);
   publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
           &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
@@ -66,7 +63,7 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
     startCableTestTask();
     return;
   }
-  startDisplayBringUp(*profile);
+  display_->startBringUp(*profile);
 }
 
 void KXDisplaySenderSession::startDisplayProfileDeadline() {

@@ -16,8 +16,6 @@
 #include "platform/dispatch/serial_queue.h"
 #include "platform/session/sleep_delay_inhibitor.h"
 #include "platform/display/display_types.h"
-#include "sender/display/display_arrangement_math.h"
-#include "sender/display/virtual_display_fallback_state.h"
 #include "sender/session/cable_test_worker.h"
 #include "sender/link/wire/display_profile_record.h"
 #include "sender/session/heartbeat_timer.h"
@@ -27,7 +25,6 @@
 #include "sender/pipeline/capture_platform.h"
 #include "sender/pipeline/capture_preset.h"
 #include "sender/model/capture_types.h"
-#include "sender/display/display_relative_placement.h"
 #include "sender/pipeline/encoder_pressure.h"
 #include "sender/link/wire/control_messages.h"
 #include "sender/model/link_drop_kind.h"
@@ -68,7 +65,6 @@ struct KXSessionLinkFacet {
   KXDisplaySenderStatusState statusState = KXDisplaySenderStatusState::plain(KXDisplaySenderStatusState::Case::ready);
   std::optional<bool> receiverSupportsHEVCDecodeHint;
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint;
-  bool adoptingReportedTweaks = false;
   bool isCableTestConnection = false;
 
   // Connection machinery. The queue is shared with the connections, which deliver on it.
@@ -139,7 +135,6 @@ struct KXSessionCaptureFacet {
   std::optional<KXPendingPictureChange> pendingPictureChange;
   bool isRestartingCaptureAfterWake = false;
   bool isRecoveringCaptureInterruption = false;
-  bool isRestoringVirtualDisplayFromFallback = false;
   bool captureBlockedByScreenRecordingPermission = false;
   // The next stream snapshot while verboseDisplayLogging is on.
   std::optional<qv::dispatch::TaskId> verboseLoggingTimer;
@@ -174,29 +169,4 @@ struct KXSessionCaptureFacet {
   std::optional<KXMonitorCursor> lastCursorPacket;
   std::uint64_t lastSentCursorImageHash = 0;
   std::uint32_t nextCursorImageID = 1;
-};
-
-// The virtual display that stands for the receiver's panel, and the panel's brightness, Night Shift and
-// True Tone.
-struct KXSessionDisplayFacet {
-  // Published.
-  std::string virtualDisplayText;
-  std::string displayStateText;
-  double brightness = 1.0;
-  bool nightShiftEnabled = false;
-  bool trueToneEnabled = false;
-  bool receiverSupportsNightShift = false;
-  bool receiverSupportsTrueTone = false;
-
-  KXVirtualDisplayFallbackState virtualDisplayFallbackState;
-  std::uint32_t preConnectMainDisplayID = 0;
-  std::optional<qv::display::DisplayMode> preConnectMainDisplayMode;
-  bool headlessMirrorUsesVirtualDisplay = false;
-
-  // The display capture takes while the fallback is active.
-  std::uint32_t fallbackDisplayID = 0;
-
-  // Published; saved with the session.
-  KZDisplayRelativePlacement extendedDisplayPlacement = KZDisplayRelativePlacement::right;
-  std::optional<KZDisplayOffset> extendedDisplayOffset;
 };

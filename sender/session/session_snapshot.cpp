@@ -39,8 +39,8 @@ void KXDisplaySenderSession::scheduleNextStreamSnapshot() {
 
 void KXDisplaySenderSession::logStreamSnapshot() {
   if (!capture_.verboseDisplayLogging) return;
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  const std::vector<std::uint32_t> online = displayServices_->onlineDisplayIDs();
+  const std::uint32_t virtualID = displayServices().virtualDisplayID();
+  const std::vector<std::uint32_t> online = displayServices().onlineDisplayIDs();
   const bool virtualOnline = std::find(online.begin(), online.end(), virtualID) != online.end();
   const KXVideoPipelineDiagnostics pipeline =
       captureServices_->pipelineDiagnostics().value_or(KXVideoPipelineDiagnostics{});

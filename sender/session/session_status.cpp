@@ -58,26 +58,13 @@ void KXDisplaySenderSession::refreshLocalizedText() {
                   : storeText("sender.waiting_receiver_profile"),
           &KXDisplaySenderSession::receiverPanelTextChanged);
 
-  const std::uint32_t displayID = displayServices_->virtualDisplayID();
-  const std::string displayName = displayServices_->virtualDisplayName();
-  std::string virtualDisplay;
-  if (displayID != 0 && !displayName.empty()) {
-    virtualDisplay = KXDisplaySenderL10n::virtualDisplaySummary(displayName, displayID, link_.language);
-  } else if (display_.virtualDisplayFallbackState.isActive) {
-    virtualDisplay = storeText("sender.virtual_display_screen_sharing_fallback");
-  } else {
-    virtualDisplay = storeText("sender.virtual_display_not_created");
-  }
-  publish(display_.virtualDisplayText, std::move(virtualDisplay), &KXDisplaySenderSession::virtualDisplayTextChanged);
+  display_->refreshLocalizedText();
 
   if (isPlaceholder(capture_.captureDisplayText, kCaptureDisplayPlaceholderKey)) {
     publish(capture_.captureDisplayText, storeText(kCaptureDisplayPlaceholderKey),
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
-  if (isPlaceholder(display_.displayStateText, kDisplayStatePlaceholderKey)) {
-    publish(display_.displayStateText, storeText(kDisplayStatePlaceholderKey),
-            &KXDisplaySenderSession::displayStateTextChanged);
-  }
+  if (isPlaceholder(display_->displayStateText(), kDisplayStatePlaceholderKey)) display_->showNoDisplayState();
 }
 
 std::string KXDisplaySenderSession::streamSummary(const std::string& description, const std::string& codec) const {

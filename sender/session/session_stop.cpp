@@ -64,9 +64,7 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   ++capture_.captureRestartGeneration;
   capture_.isRestartingCaptureAfterWake = false;
   capture_.isRecoveringCaptureInterruption = false;
-  capture_.isRestoringVirtualDisplayFromFallback = false;
-  display_.virtualDisplayFallbackState = {};
-  if (persistArrangement) persistExtendedDisplayArrangementIfNeeded();
+  display_->beginStop(persistArrangement);
 
   if (link_.connectTimeoutWorkItem) scheduler().cancel(*link_.connectTimeoutWorkItem);
   link_.connectTimeoutWorkItem.reset();
@@ -78,7 +76,6 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   publish(link_.receiverSupportsOwnDesktop, false, &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
   publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
   publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-  displayServices_->endCaptureActivity();
 
   if (link_.sleepDelay) link_.sleepDelay->release();
   if (link_.cableTestGate) link_.cableTestGate->close();
@@ -89,10 +86,6 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   link_.receiveLoop->end();
   if (connection) connection->setStateHandler(nullptr);
   sendTeardownAndClose(reason, std::move(connection), std::move(teardownCompletion));
-
-  scheduler().schedule(qv::dispatch::Duration::zero(), [self = QPointer(this)] {
-    if (self) self->displayServices_->destroyVirtualDisplay();
-  });
 
   capture_.activeProfile.reset();
   capture_.activeCodecName.reset();
@@ -108,12 +101,9 @@ void KXDisplaySenderSession::stop(std::optional<KXDisplaySenderStatusState> rese
   capture_.sentSnapshot = 0;
   publish(capture_.encoderStruggling, false, &KXDisplaySenderSession::encoderStrugglingChanged);
   capture_.sessionAckSent = false;
-  display_.preConnectMainDisplayID = 0;
-  display_.headlessMirrorUsesVirtualDisplay = false;
   publish(capture_.captureDisplayText, storeText("sender.capture_display.na"),
           &KXDisplaySenderSession::captureDisplayTextChanged);
-  publish(display_.displayStateText, storeText("sender.display_state.na"),
-          &KXDisplaySenderSession::displayStateTextChanged);
+  display_->finishStop();
 }
 
 void KXDisplaySenderSession::sendTeardownAndClose(const std::string& reason,

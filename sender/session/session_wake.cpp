@@ -59,9 +59,9 @@ void KXDisplaySenderSession::handleSystemWake() {
 }
 
 void KXDisplaySenderSession::handleScreensChanged() {
-  const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
+  const KXVirtualDisplayFallbackState& fallback = display_->virtualDisplayFallbackState();
   if (!fallback.isActive || !link_.isConnected || !capture_.activeProfile || capture_.isRecoveringCaptureInterruption ||
-      capture_.isRestoringVirtualDisplayFromFallback || capture_.isRestartingCaptureAfterWake) {
+      display_->isRestoringVirtualDisplayFromFallback() || capture_.isRestartingCaptureAfterWake) {
     return;
   }
   if (fallback.lastRestoreProbeAt && uptime() - *fallback.lastRestoreProbeAt < kRestoreProbeGapSeconds) return;

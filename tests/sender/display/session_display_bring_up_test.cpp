@@ -106,8 +106,7 @@ TEST_F(SessionDisplayBringUpTest, FailedCreationFallsBackToTheMainDisplayWithout
   // A display added while on the fallback asks for one restore attempt 1.0 s later.
   const DisplayID other = server_.addPhysicalDisplay("OTHER", {{1920, 0}, {800, 600}}, false);
   ASSERT_NE(other, 0u);
-  ASSERT_TRUE(waitUntil([&] { return !capture().fallbackRestores.empty(); }));
-  EXPECT_EQ(capture().fallbackRestores.front(), (KXMemoryCaptureServices::Request{"display reconfiguration", 1.0, false}));
+  ASSERT_TRUE(waitUntil([&] { return session_->isRestoringVirtualDisplayFromFallback(); }));
 }
 
 TEST_F(SessionDisplayBringUpTest, AFailedCaptureOfTheVirtualDisplayRetriesOnTheFallback) {

@@ -10,28 +10,11 @@
 
 #include "sender/link/wire/monitor_packet_type.h"
 #include "sender/link/wire/monitor_protocol.h"
+#include "platform/dispatch/clock.h"
+#include "tests/support/session_facet_host_memory.h"
 #include "tests/support/session_relays_memory.h"
 
 namespace {
-
-// Records what the facet announces and sends; `onAnnounce` looks at the facet at the moment of the
-// announcement.
-class RecordingHost final : public KXSessionFacetHost {
- public:
-  void announce(KXSessionProperty property) override {
-    announced.push_back(property);
-    if (onAnnounce) onAnnounce(property);
-  }
-  void sendSealed(KXBytes packet) override { sentTypes.push_back(packet.at(KXMonitorProtocol::kLengthFieldSize)); }
-  bool isConnected() const override { return connected; }
-  const std::string& receiverIP() const override { return ip; }
-
-  std::vector<KXSessionProperty> announced;
-  std::vector<std::uint8_t> sentTypes;
-  std::function<void(KXSessionProperty)> onAnnounce;
-  bool connected = true;
-  std::string ip = "169.254.10.2";
-};
 
 class RelaysFacetTest : public ::testing::Test {
  protected:
@@ -49,7 +32,8 @@ class RelaysFacetTest : public ::testing::Test {
 
   std::uint8_t type(KXMonitorPacketType packetType) { return rawValue(packetType); }
 
-  RecordingHost host;
+  qv::dispatch::VirtualScheduler scheduler;
+  KXMemoryFacetHost host{scheduler};
   KXMemoryInputRelay* input = nullptr;
   KXMemoryAudioRelay* audio = nullptr;
   KXMemoryCameraRelay* camera = nullptr;

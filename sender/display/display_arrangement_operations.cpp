@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "sender/display/separate_extended_display.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/display/display_facet.h"
 
 namespace {
 
@@ -24,16 +24,16 @@ std::vector<DisplayInfo> activeDisplays(qv::display::DisplayServer& server) {
 
 }  // namespace
 
-std::uint32_t KXDisplaySenderSession::liveExtendedVirtualDisplayID() const {
-  const std::uint32_t id = displayServices_->virtualDisplayID();
-  if (capture_.captureSource != KXDisplayCaptureSource::extendedDesktop || id == 0 ||
-      displayServices_->displayMirrorsAnother(id))
+std::uint32_t KXDisplayFacet::liveExtendedVirtualDisplayID() const {
+  const std::uint32_t id = services_->virtualDisplayID();
+  if (host_.captureSource() != KXDisplayCaptureSource::extendedDesktop || id == 0 ||
+      services_->displayMirrorsAnother(id))
     return 0;
   return id;
 }
 
-void KXDisplaySenderSession::setMainDisplay(std::uint32_t displayID) {
-  qv::display::DisplayServer* server = displayServices_->displayServer();
+void KXDisplayFacet::setMainDisplay(std::uint32_t displayID) {
+  qv::display::DisplayServer* server = services_->displayServer();
   if (!server || displayID == 0 || displayID == server->mainDisplayID()) return;
   const std::optional<DisplayInfo> target = server->display(displayID);
   if (!target || target->bounds.size.width <= 0 || target->bounds.size.height <= 0) return;
@@ -46,13 +46,13 @@ void KXDisplaySenderSession::setMainDisplay(std::uint32_t displayID) {
                                                            double(display.bounds.origin.y) - to.y));
   }
   if (configuration.commit() != DisplayError::none) return;
-  if (const std::uint32_t virtualID = displayServices_->virtualDisplayID(); virtualID != 0) {
+  if (const std::uint32_t virtualID = services_->virtualDisplayID(); virtualID != 0) {
     refreshDisplayStateText(virtualID);
   }
 }
 
-void KXDisplaySenderSession::applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize) {
-  qv::display::DisplayServer* server = displayServices_->displayServer();
+void KXDisplayFacet::applyExtendedDisplayWorldOrigin(KZPoint origin, KZSize virtualSize) {
+  qv::display::DisplayServer* server = services_->displayServer();
   const std::optional<DisplayInfo> main = server ? server->display(server->mainDisplayID()) : std::nullopt;
   const KZRect mainBounds = main ? kxRectOf(main->bounds) : KZRect{};
   const std::uint32_t live = liveExtendedVirtualDisplayID();
@@ -87,19 +87,19 @@ void KXDisplaySenderSession::applyExtendedDisplayWorldOrigin(KZPoint origin, KZS
   refreshDisplayStateText(live);
 }
 
-void KXDisplaySenderSession::syncExtendedDisplayPlacementFromSystem() {
-  qv::display::DisplayServer* server = displayServices_->displayServer();
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  if (!server || capture_.captureSource != KXDisplayCaptureSource::extendedDesktop || virtualID == 0) return;
+void KXDisplayFacet::syncExtendedDisplayPlacementFromSystem() {
+  qv::display::DisplayServer* server = services_->displayServer();
+  const std::uint32_t virtualID = services_->virtualDisplayID();
+  if (!server || host_.captureSource() != KXDisplayCaptureSource::extendedDesktop || virtualID == 0) return;
   const std::optional<KXSeparateExtendedDisplay> separate = kxSeparateExtendedDisplay(*server, virtualID);
   if (!separate) return;
   const KZRect& bounds = separate->bounds;
   const KZRect& mainBounds = separate->mainBounds;
 
   const KZDisplayRelativePlacement placement = KZDisplayArrangementMath::inferredPlacement(bounds, mainBounds);
-  if (placement != display_.extendedDisplayPlacement) setExtendedDisplayPlacement(placement);
+  if (placement != extendedDisplayPlacement_) setExtendedDisplayPlacement(placement);
   using KZDisplayArrangementMath::roundedCoordinate;
   const KZDisplayOffset offset{double(roundedCoordinate(bounds.x - mainBounds.x)),
                                double(roundedCoordinate(bounds.y - mainBounds.y))};
-  if (display_.extendedDisplayOffset != offset) setExtendedDisplayOffset(offset);
+  if (extendedDisplayOffset_ != offset) setExtendedDisplayOffset(offset);
 }

@@ -1,9 +1,8 @@
-#include <QPointer>
 #include <array>
 #include <utility>
 
 #include "platform/log/log.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/display/display_facet.h"
 
 namespace {
 
@@ -40,30 +39,23 @@ std::string flagText(std::uint32_t flags) {
 
 }  // namespace
 
-// The services deliver on the main thread and drop reports once they (and so this session) are gone.
-void KXDisplaySenderSession::installDisplayReconfigurationHandler() {
-  displayServices_->setReconfigurationHandler([self = QPointer(this)](std::uint32_t displayID, std::uint32_t flags) {
-    if (self) self->handleDisplayReconfiguration(displayID, flags);
-  });
-}
-
-void KXDisplaySenderSession::handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags) {
+void KXDisplayFacet::handleDisplayReconfiguration(std::uint32_t displayID, std::uint32_t flags) {
   // First, so that a recovery it starts holds off the restore probe below.
-  if ((flags & qv::display::kChangeRemove) != 0) handleCapturedDisplayRemoved(displayID);
+  if ((flags & qv::display::kChangeRemove) != 0) host_.capturedDisplayRemoved(displayID);
   const bool begin = (flags & qv::display::kChangeBeginConfiguration) != 0;
-  const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
-  const double now = scheduler().clock().uptimeSeconds();
-  if (fallback.isActive && link_.isConnected && capture_.activeProfile && !capture_.isRecoveringCaptureInterruption &&
-      !capture_.isRestoringVirtualDisplayFromFallback && !capture_.isRestartingCaptureAfterWake && !begin &&
+  const KXVirtualDisplayFallbackState& fallback = fallbackState_;
+  const double now = host_.scheduler().clock().uptimeSeconds();
+  if (fallback.isActive && host_.isConnected() && host_.activeProfile() && !host_.isRecoveringCaptureInterruption() &&
+      !isRestoringVirtualDisplayFromFallback_ && !host_.isRestartingCaptureAfterWake() && !begin &&
       (flags & kFallbackMask) != 0 &&
       (!fallback.lastRestoreProbeAt || now - *fallback.lastRestoreProbeAt >= kRestoreProbeSpacingSeconds - kUptimeRoundingSeconds)) {
-    captureServices_->scheduleVirtualDisplayRestoreFromFallback("display reconfiguration", kRestoreDelaySeconds);
+    scheduleVirtualDisplayRestoreFromFallback("display reconfiguration", kRestoreDelaySeconds);
   }
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
+  const std::uint32_t virtualID = services_->virtualDisplayID();
   const bool ours = virtualID != 0 && virtualID == displayID;
-  if (!ours && !capture_.verboseDisplayLogging) return;
+  if (!ours && !host_.verboseDisplayLogging()) return;
   std::string online;
-  for (std::uint32_t id : displayServices_->onlineDisplayIDs()) {
+  for (std::uint32_t id : services_->onlineDisplayIDs()) {
     if (!online.empty()) online += ",";
     online += std::to_string(id);
   }

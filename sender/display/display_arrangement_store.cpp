@@ -3,7 +3,7 @@
 
 #include "sender/display/extended_arrangement_entry.h"
 #include "sender/display/separate_extended_display.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/display/display_facet.h"
 #include "sender/service/types/extended_arrangement_migration.h"
 #include "sender/texts/localization_store.h"
 #include "sender/texts/plain_text.h"
@@ -30,61 +30,53 @@ std::string panelSize(const KXMonitorDisplayProfile& profile) {
 
 }  // namespace
 
-std::optional<KXDiscoveredReceiver> KXDisplaySenderSession::matchingDiscoveredReceiver() const {
-  for (const KXDiscoveredReceiver& receiver : environment_.host->discoveredReceivers()) {
-    if (receiver.matchesPersistedIdentity(link_.selectedReceiverID) || receiver.preferredIP == link_.receiverIP ||
-        receiver.thunderboltIP == link_.receiverIP || receiver.networkIP == link_.receiverIP)
-      return receiver;
-  }
-  return std::nullopt;
-}
-
-std::string KXDisplaySenderSession::receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const {
-  if (const std::optional<KXDiscoveredReceiver> receiver = matchingDiscoveredReceiver())
+std::string KXDisplayFacet::receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const {
+  if (const std::optional<KXDiscoveredReceiver> receiver = host_.boundReceiver())
     return receiver->stableIdentity();
-  const std::string_view reference = kxTrimmedText(link_.selectedReceiverID);
+  const std::string_view reference = kxTrimmedText(host_.selectedReceiverID());
   if (!reference.empty()) {
     if (reference.starts_with("receiver:") || reference.starts_with("service:")) return std::string(reference);
     if (const std::string piece = firstReferencePiece(reference); !piece.empty()) return "service:" + piece;
   }
-  if (const std::optional<std::string> host = shortHostName()) {
+  const std::optional<KXDiscoveredReceiver> receiver = host_.boundReceiver();
+  if (const std::optional<std::string> host = receiver ? receiver->shortHostName() : std::nullopt) {
     if (const std::string_view name = kxTrimmedText(*host); !name.empty()) return "host:" + std::string(name);
   }
   if (const std::string_view name = kxTrimmedText(profile.receiverName); !name.empty())
     return "receiver:" + std::string(name);
-  return "address:" + std::string(kxTrimmedText(link_.receiverIP));
+  return "address:" + std::string(kxTrimmedText(host_.receiverIP()));
 }
 
-std::string KXDisplaySenderSession::extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
+std::string KXDisplayFacet::extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
   return receiverIdentityDiscriminator(profile) + "|" + panelSize(profile);
 }
 
-std::string KXDisplaySenderSession::extendedArrangementDefaultsKey(const KXMonitorDisplayProfile& profile) const {
+std::string KXDisplayFacet::extendedArrangementDefaultsKey(const KXMonitorDisplayProfile& profile) const {
   return KXExtendedArrangementMigration::key(std::string(KXExtendedArrangementEntry::kKeyPrefix),
                                              receiverIdentityDiscriminator(profile), profile.panelWidth,
                                              profile.panelHeight);
 }
 
-std::optional<KXSavedExtendedDisplayArrangement> KXDisplaySenderSession::loadSavedExtendedDisplayArrangement(
+std::optional<KXSavedExtendedDisplayArrangement> KXDisplayFacet::loadSavedExtendedDisplayArrangement(
     const KXMonitorDisplayProfile& profile) {
   std::vector<std::string> legacy;
-  if (const std::optional<KXDiscoveredReceiver> receiver = matchingDiscoveredReceiver())
+  if (const std::optional<KXDiscoveredReceiver> receiver = host_.boundReceiver())
     legacy.push_back("service:" + receiver->serviceName);
-  if (link_.selectedReceiverID.find('|') != std::string::npos) {
-    const std::string& reference = link_.selectedReceiverID;
+  if (host_.selectedReceiverID().find('|') != std::string::npos) {
+    const std::string& reference = host_.selectedReceiverID();
     legacy.push_back("service:" + reference.substr(0, reference.find('|')));
   }
   const std::optional<qv::defaults::Dictionary> entry = KXExtendedArrangementMigration::load(
-      *environment_.defaults, std::string(KXExtendedArrangementEntry::kKeyPrefix),
+      defaults_, std::string(KXExtendedArrangementEntry::kKeyPrefix),
       receiverIdentityDiscriminator(profile), legacy, profile.panelWidth, profile.panelHeight);
   if (!entry) return std::nullopt;
   return KXExtendedArrangementEntry::read(*entry);
 }
 
-void KXDisplaySenderSession::persistExtendedDisplayArrangementIfNeeded() {
-  qv::display::DisplayServer* server = displayServices_->displayServer();
-  const std::uint32_t virtualID = displayServices_->virtualDisplayID();
-  if (!server || capture_.captureSource != KXDisplayCaptureSource::extendedDesktop || !capture_.activeProfile ||
+void KXDisplayFacet::persistExtendedDisplayArrangementIfNeeded() {
+  qv::display::DisplayServer* server = services_->displayServer();
+  const std::uint32_t virtualID = services_->virtualDisplayID();
+  if (!server || host_.captureSource() != KXDisplayCaptureSource::extendedDesktop || !host_.activeProfile() ||
       virtualID == 0)
     return;
   const std::optional<KXSeparateExtendedDisplay> separate = kxSeparateExtendedDisplay(*server, virtualID);
@@ -97,18 +89,18 @@ void KXDisplaySenderSession::persistExtendedDisplayArrangementIfNeeded() {
   const std::int32_t dy = roundedCoordinate(bounds.y - mainBounds.y);
   setExtendedDisplayPlacement(KZDisplayArrangementMath::inferredPlacement(bounds, mainBounds));
   setExtendedDisplayOffset(KZDisplayOffset{double(dx), double(dy)});
-  environment_.defaults->set(
-      extendedArrangementDefaultsKey(*capture_.activeProfile),
+  defaults_.set(
+      extendedArrangementDefaultsKey(*host_.activeProfile()),
       KXExtendedArrangementEntry::make(dx, dy, roundedCoordinate(bounds.x), roundedCoordinate(bounds.y)));
 }
 
 // Only keys naming the receiver as a whole go: clearing "A" leaves "AB" and "A-2" alone.
-void KXDisplaySenderSession::clearSavedExtendedDisplayArrangementForCurrentReceiver() {
-  qv::defaults::Domain& defaults = *environment_.defaults;
-  if (capture_.activeProfile) defaults.remove(extendedArrangementDefaultsKey(*capture_.activeProfile));
+void KXDisplayFacet::clearSavedExtendedDisplayArrangementForCurrentReceiver() {
+  qv::defaults::Domain& defaults = defaults_;
+  if (const auto& profile = host_.activeProfile()) defaults.remove(extendedArrangementDefaultsKey(*profile));
   const std::string id =
-      KXExtendedArrangementMigration::sanitized(std::string(kxTrimmedText(link_.selectedReceiverID)));
-  const std::string address(kxTrimmedText(link_.receiverIP));
+      KXExtendedArrangementMigration::sanitized(std::string(kxTrimmedText(host_.selectedReceiverID())));
+  const std::string address(kxTrimmedText(host_.receiverIP()));
   const std::string name = !id.empty() ? id : KXExtendedArrangementMigration::sanitized(address);
   if (name.empty()) return;
   for (const std::string& key : defaults.keys(std::string(KXExtendedArrangementEntry::kKeyPrefix) + ".")) {
@@ -116,18 +108,18 @@ void KXDisplaySenderSession::clearSavedExtendedDisplayArrangementForCurrentRecei
   }
 }
 
-std::string KXDisplaySenderSession::describeDisplayState(std::uint32_t displayID) const {
-  qv::display::DisplayServer* server = displayServices_->displayServer();
+std::string KXDisplayFacet::describeDisplayState(std::uint32_t displayID) const {
+  qv::display::DisplayServer* server = services_->displayServer();
   const auto mirrorOf = [server](std::uint32_t id) -> std::uint32_t {
     const std::optional<DisplayInfo> display = server ? server->display(id) : std::nullopt;
     return display ? display->mirrorOf : 0;
   };
   const auto inMirrorSet = [server](std::uint32_t id) { return server && id != 0 && server->isInMirrorSet(id); };
-  const std::uint32_t mainID = displayServices_->mainDisplayID();
-  const std::string identity = displayServices_->virtualDisplayIdentityDescription();
+  const std::uint32_t mainID = services_->mainDisplayID();
+  const std::string identity = services_->virtualDisplayIdentityDescription();
   const auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
   return KXLocalizationStore::shared().string(
-      "sender.display_state.summary", link_.language,
+      "sender.display_state.summary", host_.language(),
       {{"identity", identity.empty() ? "identity=n/a" : identity},
        {"virtual", std::to_string(displayID)},
        {"virtualMirror", flag(inMirrorSet(displayID))},
@@ -137,6 +129,6 @@ std::string KXDisplaySenderSession::describeDisplayState(std::uint32_t displayID
        {"mainMirrors", std::to_string(mirrorOf(mainID))}});
 }
 
-void KXDisplaySenderSession::refreshDisplayStateText(std::uint32_t displayID) {
-  publish(display_.displayStateText, describeDisplayState(displayID), &KXDisplaySenderSession::displayStateTextChanged);
+void KXDisplayFacet::refreshDisplayStateText(std::uint32_t displayID) {
+  publish(displayStateText_, describeDisplayState(displayID), KXSessionProperty::displayStateText);
 }

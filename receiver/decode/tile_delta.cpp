@@ -56,6 +56,7 @@ struct kx_tile_delta {
   PixelBufferRef extra;
   kx_parallel_for* par = nullptr;
   std::vector<record> records;
+  bool fresh = true;  // the last frame started a new picture
   std::vector<std::uint8_t> taken_cells;
   kx_log_once logged;
 };
@@ -281,10 +282,8 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
   int reason = read_header(frame, len, &h);
   if (reason == 0) reason = read_records(tiles, h, frame, len);
   if (reason != 0) return refuse(tiles, reason);
-  if ((tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height) &&
-      allocate_picture(tiles, h.width, h.height) != 0) {
-    return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
-  }
+  tiles->fresh = tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height;
+  if (tiles->fresh && allocate_picture(tiles, h.width, h.height) != 0) return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
   const int count = static_cast<int>(tiles->records.size());
   std::vector<int> failed(std::size_t(count), 0);
   patch_job job{tiles, h.coding == kCodingLz4, &failed};
@@ -301,4 +300,11 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
   if (any_failed) return refuse(tiles, KX_TILE_DELTA_LZ4_SIZE);
   reason = hand_out(tiles, out);
   return reason == 0 ? 0 : refuse(tiles, reason);
+}
+
+bool kx_tile_delta_changed(const kx_tile_delta* tiles, std::vector<kx_picture_rect>* rects) {
+  rects->clear();
+  if (tiles->fresh) return false;
+  for (const record& rec : tiles->records) rects->push_back({rec.r.x, rec.r.y, rec.r.w, rec.r.h});
+  return true;
 }

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/pixelbuffer/pixel_buffer.h"
+#include "receiver/decode/picture.h"
 
 inline constexpr int KX_TILE_DELTA_MAX_SIDE = 8192;
 inline constexpr int KX_TILE_DELTA_SLOTS = 4;
@@ -33,3 +36,6 @@ void kx_tile_delta_reset(kx_tile_delta* tiles);
 // is checked as a whole before any rectangle is written.
 int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len,
                         qv::pixel::PixelBufferRef* out);
+// What the last applied frame changed: false when it started a new picture (all of it changed), else
+// true with its rectangles in `rects`.
+bool kx_tile_delta_changed(const kx_tile_delta* tiles, std::vector<kx_picture_rect>* rects);

@@ -21,6 +21,14 @@ int job_kind(std::uint8_t type) {
   }
 }
 
+int draw_picture(kx_window* window, const kx_picture& picture) {
+  if (picture.whole) return kx_window_render_frame(window, picture.buffer, picture.full_range);
+  thread_local std::vector<kx_video_rect> changed;
+  changed.clear();
+  for (const kx_picture_rect& r : picture.changed) changed.push_back({r.x, r.y, r.w, r.h});
+  return kx_window_render_frame(window, picture.buffer, picture.full_range, &changed);
+}
+
 // The status line and receiving mode for a picture that counts as shown.
 void mark_picture_shown(kx_receiver_context* ctx, const qv::pixel::PixelBuffer& buffer) {
   ctx->session.picture_shown = true;
@@ -38,11 +46,9 @@ bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
     return false;
   }
   qv::frametrace::mark("presenting", 0);
-  if (ctx->present.window != nullptr && kx_window_render_frame(ctx->present.window, buffer, picture.full_range) != 0)
-    return false;
+  if (ctx->present.window != nullptr && draw_picture(ctx->present.window, picture) != 0) return false;
   qv::frametrace::mark("presented", 0);
   mark_picture_shown(ctx, *buffer);
-  ctx->loop.last_video_ms = kx_context_now(ctx);
   ++ctx->frame_rate.presented;
   return true;
 }
@@ -69,7 +75,6 @@ void kx_video_close(kx_receiver_context* ctx) {
 
 void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
-  ctx->loop.last_video_ms = kx_context_now(ctx);
   // A full ring drops the job; the read pass stops reading while jobs wait, so that is rare.
   kx_decode_worker_submit(ctx->decode.worker, job_kind(type), payload, len);
 }

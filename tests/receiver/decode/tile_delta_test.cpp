@@ -75,6 +75,29 @@ TEST(TileDelta, FirstFrameOfANewSizeShowsItsRectangleOverBlack) {
   EXPECT_TRUE(same(out, expected));
 }
 
+// The presenter redraws only what a frame lists; a frame that starts a picture (first, new size, after a
+// reset) changes all of it.
+TEST(TileDelta, TellsWhichRectanglesEachFrameChanged) {
+  Assembler a;
+  const BgraPicture source = qv::test::makeBgraPicture(256, 128, 5);
+  PixelBufferRef out;
+  std::vector<kx_picture_rect> rects;
+  ASSERT_EQ(a.apply(qv::test::tileFrame(source, {{64, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(a.apply(qv::test::tileFrame(source, {{64, 0, 64, 64}, {192, 64, 64, 64}}), &out), 0);
+  ASSERT_TRUE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[1].x, 192);
+  EXPECT_EQ(rects[1].y, 64);
+  EXPECT_EQ(rects[1].w, 64);
+  const BgraPicture wider = qv::test::makeBgraPicture(320, 128, 5);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  kx_tile_delta_reset(a.tiles);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+}
+
 TEST(TileDelta, BuffersHeldByThePresentationAreNeverWritten) {
   Assembler a;
   std::vector<PixelBufferRef> held;

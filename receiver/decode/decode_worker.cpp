@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -30,6 +31,8 @@ struct kx_decode_worker {
   std::uint64_t reset_completions = 0;
   kx_latest_slot latest;
   int wake_fd = -1;
+  std::atomic<std::uint64_t> limit{0};  // width << 32 | height; 0 until set
+  std::uint64_t applied_limit = 0;      // the worker thread's copy
 };
 
 namespace {
@@ -63,7 +66,18 @@ void reset_all(kx_decode_worker* worker) {
   worker->reset_done.notify_all();
 }
 
+void apply_limit(kx_decode_worker* worker) {
+  const std::uint64_t limit = worker->limit.load();
+  if (limit == worker->applied_limit) return;
+  worker->applied_limit = limit;
+  const auto width = static_cast<std::uint32_t>(limit >> 32);
+  const auto height = static_cast<std::uint32_t>(limit);
+  kx_decoder_set_limit(worker->dec, width, height);
+  kx_tile_delta_set_limit(worker->tiles, static_cast<int>(width), static_cast<int>(height));
+}
+
 void run_job(kx_decode_worker* worker, kx_job& job) {
+  apply_limit(worker);
   switch (job.kind) {
     case KX_JOB_PARAM_SETS: kx_decoder_set_param_sets(worker->dec, job.payload, job.size); break;
     case KX_JOB_FRAME: feed(worker, job); break;
@@ -147,6 +161,10 @@ int kx_decode_worker_submit(kx_decode_worker* worker, int kind, const std::uint8
   }
   worker->job_available.notify_one();
   return 0;
+}
+
+void kx_decode_worker_set_limit(kx_decode_worker* worker, std::uint32_t max_width, std::uint32_t max_height) {
+  worker->limit.store(std::uint64_t{max_width} << 32 | max_height);
 }
 
 int kx_decode_worker_wake_fd(const kx_decode_worker* worker) { return worker->wake_fd; }

@@ -52,6 +52,7 @@ enum {
 };
 
 constexpr std::size_t kLengthBytes = 4;
+constexpr std::uint32_t kCodedBlock = 64;
 
 const char* error_text(int error, char* text, std::size_t size) {
   av_strerror(error, text, size);
@@ -130,12 +131,15 @@ bool lengths_fit(const std::uint8_t* data, std::size_t len) {
   return true;
 }
 
+// The coded size rounds the picture up to whole blocks (16 for H.264, up to 64 for HEVC) and crops later.
+std::uint32_t coded_bound(std::uint32_t side) { return (side + kCodedBlock - 1) / kCodedBlock * kCodedBlock; }
+
 // Sets whose SPS declares a picture above the limit close the decoder: it is never opened for them.
 int check_size(kx_decoder* dec, const kx_param_sets& sets) {
   const int sps = kx_param_sets_sps_index(&sets);
   std::uint32_t width = 0, height = 0;
   if (kx_sps_size(sets.codec, sets.set[sps], sets.size[sps], &width, &height) != 0) return KX_PARAM_SETS_BAD_KIND;
-  if (width <= dec->max_width && height <= dec->max_height) {
+  if (width <= coded_bound(dec->max_width) && height <= coded_bound(dec->max_height)) {
     dec->refused = false;
     return 0;
   }

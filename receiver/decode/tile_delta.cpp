@@ -57,6 +57,8 @@ struct kx_tile_delta {
   kx_parallel_for* par = nullptr;
   std::vector<record> records;
   bool fresh = true;  // the last frame started a new picture
+  int max_width = KX_TILE_DELTA_MAX_SIDE;
+  int max_height = KX_TILE_DELTA_MAX_SIDE;
   std::vector<std::uint8_t> taken_cells;
   kx_log_once logged;
 };
@@ -77,6 +79,7 @@ const char* reason_text(int reason) {
     case KX_TILE_DELTA_RECORD_OUTSIDE: return "rectangle empty or outside the picture";
     case KX_TILE_DELTA_RAW_SIZE: return "raw rectangle of the wrong size";
     case KX_TILE_DELTA_LZ4_SIZE: return "LZ4 block does not decode to its rectangle";
+    case KX_TILE_DELTA_TOO_LARGE: return "picture larger than the panel";
     default: return "out of memory";
   }
 }
@@ -86,7 +89,7 @@ int refuse(kx_tile_delta* tiles, int reason) {
   return reason;
 }
 
-int read_header(const std::uint8_t* frame, std::size_t len, frame_header* h) {
+int read_header(const kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len, frame_header* h) {
   if (len < kHeaderBytes || frame[0] != kVersion) return KX_TILE_DELTA_BAD_HEADER;
   *h = {kx_big_endian_read16(frame + 2), kx_big_endian_read16(frame + 4), frame[6], frame[7],
         kx_big_endian_read16(frame + 8)};
@@ -94,7 +97,7 @@ int read_header(const std::uint8_t* frame, std::size_t len, frame_header* h) {
   if (h->width == 0 || h->height == 0 || h->width > KX_TILE_DELTA_MAX_SIDE || h->height > KX_TILE_DELTA_MAX_SIDE) {
     return KX_TILE_DELTA_BAD_SIZE;
   }
-  return 0;
+  return h->width > tiles->max_width || h->height > tiles->max_height ? KX_TILE_DELTA_TOO_LARGE : 0;
 }
 
 int read_records(kx_tile_delta* tiles, const frame_header& h, const std::uint8_t* frame, std::size_t len) {
@@ -272,6 +275,11 @@ void kx_tile_delta_destroy(kx_tile_delta* tiles) {
   delete tiles;
 }
 
+void kx_tile_delta_set_limit(kx_tile_delta* tiles, int max_width, int max_height) {
+  tiles->max_width = max_width;
+  tiles->max_height = max_height;
+}
+
 void kx_tile_delta_reset(kx_tile_delta* tiles) {
   release_picture(tiles);
   kx_log_once_clear(&tiles->logged);
@@ -279,7 +287,7 @@ void kx_tile_delta_reset(kx_tile_delta* tiles) {
 
 int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len, PixelBufferRef* out) {
   frame_header h{};
-  int reason = read_header(frame, len, &h);
+  int reason = read_header(tiles, frame, len, &h);
   if (reason == 0) reason = read_records(tiles, h, frame, len);
   if (reason != 0) return refuse(tiles, reason);
   tiles->fresh = tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height;

@@ -56,7 +56,8 @@ struct kx_tile_delta {
   PixelBufferRef extra;
   kx_parallel_for* par = nullptr;
   std::vector<record> records;
-  bool fresh = true;  // the last frame started a new picture
+  bool fresh = true;        // the last picture handed out counts as all changed
+  bool unreported = false;  // rectangles were patched by a frame that was then refused
   int max_width = KX_TILE_DELTA_MAX_SIDE;
   int max_height = KX_TILE_DELTA_MAX_SIDE;
   std::vector<std::uint8_t> taken_cells;
@@ -290,8 +291,8 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
   int reason = read_header(tiles, frame, len, &h);
   if (reason == 0) reason = read_records(tiles, h, frame, len);
   if (reason != 0) return refuse(tiles, reason);
-  tiles->fresh = tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height;
-  if (tiles->fresh && allocate_picture(tiles, h.width, h.height) != 0) return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
+  const bool starts = tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height;
+  if (starts && allocate_picture(tiles, h.width, h.height) != 0) return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
   const int count = static_cast<int>(tiles->records.size());
   std::vector<int> failed(std::size_t(count), 0);
   patch_job job{tiles, h.coding == kCodingLz4, &failed};
@@ -305,9 +306,15 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
     if (failed[std::size_t(i)] == 0) mark_dirty(tiles, tiles->records[std::size_t(i)].r);
     any_failed = any_failed || failed[std::size_t(i)] != 0;
   }
+  const bool carried = tiles->unreported;
+  tiles->unreported = tiles->unreported || count > 0;
   if (any_failed) return refuse(tiles, KX_TILE_DELTA_LZ4_SIZE);
   reason = hand_out(tiles, out);
-  return reason == 0 ? 0 : refuse(tiles, reason);
+  if (reason != 0) return refuse(tiles, reason);
+  // A refused frame's patched rectangles were never reported: this picture then counts as all changed.
+  tiles->fresh = starts || carried;
+  tiles->unreported = false;
+  return 0;
 }
 
 bool kx_tile_delta_changed(const kx_tile_delta* tiles, std::vector<kx_picture_rect>* rects) {

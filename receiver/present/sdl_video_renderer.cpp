@@ -65,8 +65,9 @@ class SdlVideoRenderer final : public KXVideoRenderer {
                          picture->height()},
                         fullRange);
     }
-    const bool partial = changed != nullptr && current_ == argb_.texture && argb_.width == picture->width() &&
-                         argb_.height == picture->height();
+    const bool partial = changed != nullptr && !missed_ && current_ == argb_.texture &&
+                         argb_.width == picture->width() && argb_.height == picture->height();
+    missed_ = false;
     if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, picture->width(), picture->height(), "ARGB") != 0) return -1;
     if (!partial) return updateArgb(nullptr, p.data, p.stride);
     for (const kx_video_rect& r : *changed) {
@@ -91,8 +92,9 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     return 0;
   }
 
-  // Each draw repaints the whole output.
-  void invalidate() override {}
+  // Each draw repaints the whole output from the texture; pictures may have passed the texture by meanwhile
+  // (kept for the own desktop), so the next one is uploaded whole.
+  void invalidate() override { missed_ = true; }
 
   int setCursorImage(const std::uint8_t* png, std::size_t length, const kx_cursor_image_info& info) override {
     kx_cursor_png_image image;
@@ -190,6 +192,7 @@ class SdlVideoRenderer final : public KXVideoRenderer {
   streaming_texture nv12_;
   streaming_texture argb_;
   SDL_Texture* current_ = nullptr;
+  bool missed_ = false;  // the texture may lack pictures: the next one goes up whole
   SDL_Texture* cursorImage_ = nullptr;
   kx_cursor_image_info cursorInfo_;
 };

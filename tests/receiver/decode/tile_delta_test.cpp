@@ -96,6 +96,16 @@ TEST(TileDelta, TellsWhichRectanglesEachFrameChanged) {
   kx_tile_delta_reset(a.tiles);
   ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 0, 64, 64}}), &out), 0);
   EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  // A frame refused after one of its blocks was written: the next picture counts as all changed.
+  std::vector<std::uint8_t> broken = qv::test::tileHeader(320, 128, 2);
+  const std::vector<std::uint8_t> good = qv::test::tileFrame(wider, {{64, 0, 64, 64}});
+  broken.insert(broken.end(), good.begin() + 10, good.end());
+  qv::test::appendRecord(broken, {128, 0, 64, 64}, {1, 2, 3});
+  EXPECT_EQ(a.apply(broken, &out), KX_TILE_DELTA_LZ4_SIZE);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 64, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 64, 64, 64}}), &out), 0);
+  EXPECT_TRUE(kx_tile_delta_changed(a.tiles, &rects));
 }
 
 TEST(TileDelta, BuffersHeldByThePresentationAreNeverWritten) {

@@ -22,6 +22,9 @@ class DriverProcess {
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;
 
+  // Reads its output until the program ends it, then reaps it; false when that takes longer than `limit`.
+  bool waitForExit(std::chrono::seconds limit);
+
   // Reads the driver's lines until one satisfies `wanted` (true) or `limit` passes or the output ends.
   bool waitForLine(const std::function<bool(const nlohmann::json&)>& wanted, std::chrono::seconds limit);
 

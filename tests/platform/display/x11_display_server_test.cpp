@@ -45,5 +45,33 @@ TEST(X11DisplayServerTest, VirtualDisplaysAreMonitorsOthersSee) {
   EXPECT_TRUE(backend.xrandr("--listmonitors | grep -q 'Monitors: 1'"));
 }
 
+
+// The server lists user monitors before the output's own: with no primary, list order would make ours main.
+TEST(X11DisplayServerTest, MainIsTheMonitorAtTheOriginWhenNoneIsPrimary) {
+  X11Backend backend;
+  std::string error;
+  ASSERT_TRUE(backend.start(&error)) << error;
+  ReportRecorder recorder(backend.server());
+  const DisplayID stand = backend.server().mainDisplayID();
+  ASSERT_TRUE(backend.xrandr("--delmonitor MAIN"));  // the output's own monitor, not primary, takes its place
+  ASSERT_TRUE(recorder.waitFor(stand, kChangeRemove));
+  const DisplayID output = recorder.waitForAny(kChangeAdd);
+  ASSERT_NE(output, 0u);
+
+  auto virt = backend.server().createVirtualDisplay({"iMac", 1920, 1080});
+  ASSERT_TRUE(virt);
+  ASSERT_EQ(virt->applySettings({false, {{1920, 1080, 60.0}}}), DisplayError::none);
+  EXPECT_EQ(backend.server().mainDisplayID(), output);
+  EXPECT_EQ(backend.server().display(virt->displayID())->bounds, (Rect{{1920, 0}, {1920, 1080}}));
+  EXPECT_TRUE(backend.xrandr("--listmonitors | grep -q ' QV-.* 1920/[0-9]*x1080/[0-9]*+1920+0 '"));
+
+  // A second one stands flush right of everything shown.
+  auto second = backend.server().createVirtualDisplay({"iMac", 1280, 720});
+  ASSERT_TRUE(second);
+  ASSERT_EQ(second->applySettings({false, {{1280, 720, 60.0}}}), DisplayError::none);
+  EXPECT_EQ(backend.server().display(second->displayID())->bounds, (Rect{{3840, 0}, {1280, 720}}));
+  EXPECT_EQ(backend.server().mainDisplayID(), output);
+}
+
 }  // namespace
 }  // namespace qv::display::test

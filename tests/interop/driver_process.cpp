@@ -78,6 +78,13 @@ bool DriverProcess::waitForExit(std::chrono::seconds limit) {
   return true;
 }
 
+void DriverProcess::crash() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  qv::test::reapWithin(pid_);
+  pid_ = -1;
+}
+
 bool DriverProcess::waitForLine(const std::function<bool(const nlohmann::json&)>& wanted, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string line;

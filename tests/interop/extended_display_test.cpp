@@ -1,6 +1,6 @@
 // The extended display of a real sender session (qv-session-driver) on an X screen of its own, streaming to
 // the real receiver: its RandR monitor stands flush right of the screen for the whole session and goes at
-// its end.
+// its end; one left by a sender that crashed is removed by the next; and it has the stream's size.
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -156,6 +156,24 @@ TEST_F(ExtendedDisplay, StaysFlushRightOfTheScreenForTheWholeSessionAndGoesAtIts
   }
   ASSERT_TRUE(sender->waitForExit(std::chrono::seconds(30) + kPatience));
   EXPECT_TRUE(ourMonitors().empty());
+}
+
+TEST_F(ExtendedDisplay, TheNextSenderRemovesTheMonitorOfOneThatCrashed) {
+  startReceiver();
+  auto crashed = startSender();
+  ASSERT_TRUE(crashed);
+  const std::string crashedPrefix = "QV-" + std::to_string(crashed->pid()) + "-";
+  crashed->crash();
+  auto left = ourMonitors();
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].name.rfind(crashedPrefix, 0), 0u) << left[0].name;
+
+  auto next = startSender();
+  ASSERT_TRUE(next);
+  const auto monitors = ourMonitors();
+  ASSERT_EQ(monitors.size(), 1u);
+  EXPECT_EQ(monitors[0].name.rfind("QV-" + std::to_string(next->pid()) + "-", 0), 0u) << monitors[0].name;
+  EXPECT_TRUE(std::regex_match(monitors[0].geometry, kFlushRight)) << monitors[0].geometry;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The extended display of a real sender session (qv-session-driver) on an X screen of its own, streaming to
 // the real receiver: its RandR monitor stands flush right of the screen for the whole session and goes at
-// its end; one left by a sender that crashed is removed by the next; and it has the stream's size.
+// its end; one left by a sender that crashed is removed by the next; and an X server that is killed and
+// started again gets it back.
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -63,11 +64,15 @@ class ExtendedDisplay : public ::testing::Test {
     // The sender's screen is 1920x1080 in a root that may grow to 8192x4096.
     senderScreen_ = qv::test::XvfbServer::start({8192, 4096, 24, {}}, &error);
     ASSERT_TRUE(senderScreen_) << error;
+    prepareSenderScreen();
+    trustEachOther();
+  }
+
+  void prepareSenderScreen() {
     for (const char* step : {"--newmode 1920x1080 0 1920 1920 1920 1920 1080 1080 1080 1080",
                              "--addmode screen 1920x1080", "--output screen --mode 1920x1080 --fb 1920x1080"}) {
       ASSERT_TRUE(xrandr(step)) << step;
     }
-    trustEachOther();
   }
 
   // Both sides' identities and trust lists, as a PIN pairing would leave them.
@@ -174,6 +179,24 @@ TEST_F(ExtendedDisplay, TheNextSenderRemovesTheMonitorOfOneThatCrashed) {
   ASSERT_EQ(monitors.size(), 1u);
   EXPECT_EQ(monitors[0].name.rfind("QV-" + std::to_string(next->pid()) + "-", 0), 0u) << monitors[0].name;
   EXPECT_TRUE(std::regex_match(monitors[0].geometry, kFlushRight)) << monitors[0].geometry;
+}
+
+TEST_F(ExtendedDisplay, ComesBackOnAnXServerThatWasKilledAndStartedAgain) {
+  startReceiver();
+  auto sender = startSender();
+  ASSERT_TRUE(sender);
+  std::string error;
+  ASSERT_TRUE(senderScreen_->restart(&error)) << error;
+  prepareSenderScreen();
+  // The session's recovery finds the new server and places its display there again.
+  bool back = false;
+  std::vector<Monitor> monitors;
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience; !back && std::chrono::steady_clock::now() < deadline;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    monitors = ourMonitors();
+    back = monitors.size() == 1 && std::regex_match(monitors[0].geometry, kFlushRight);
+  }
+  EXPECT_TRUE(back) << (monitors.empty() ? "no monitor of ours" : monitors[0].geometry);
 }
 
 }  // namespace

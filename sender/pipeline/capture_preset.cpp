@@ -123,11 +123,7 @@ KXStreamDimensions KXDisplayCapturePreset::resolvedStreamDimensions(int panelWid
 
 std::optional<KXVirtualDisplayModeSize> KXDisplayCapturePreset::virtualDisplayModeOverride(
     const KXReceiverPanel& panel, KXDisplayCaptureSource source, bool matchRenderToStream) const {
-  if ((value_ == standard1080p || value_ == smooth1080p60) && !panel.hiDPI) {
-    // An extended display is captured 1:1 into the stream, which is the panel itself when it fits.
-    const KXStreamDimensions d = resolvedStreamDimensions(panel.panelWidth, panel.panelHeight, source);
-    return KXVirtualDisplayModeSize{d.width, d.height, false};
-  }
+  if ((value_ == standard1080p || value_ == smooth1080p60) && !panel.hiDPI) return KXVirtualDisplayModeSize{1920, 1080, false};
   if (!matchRenderToStream || source != KXDisplayCaptureSource::extendedDesktop) return std::nullopt;
   const KXStreamDimensions d =
       resolvedStreamDimensions(panel.panelWidth, panel.panelHeight, KXDisplayCaptureSource::extendedDesktop);

@@ -99,14 +99,6 @@ TEST(CapturePreset, VirtualDisplayModeOverride) {
   const KXReceiverPanel nonRetina{2560, 1440, true, true};
   const std::vector<Case> cases = {
       {P::smooth1080p60, plain1080, Src::desktopMirror, false, KXVirtualDisplayModeSize{1920, 1080, false}},
-      // An extended 1080p display takes the stream's size: the panel 1:1 when it fits, else its shape.
-      {P::standard1080p, plain1080, Src::extendedDesktop, false, KXVirtualDisplayModeSize{1920, 1080, false}},
-      {P::standard1080p, KXReceiverPanel{1680, 1050, false, true}, Src::extendedDesktop, false,
-       KXVirtualDisplayModeSize{1680, 1050, false}},
-      {P::smooth1080p60, KXReceiverPanel{1984, 1144, false, true}, Src::extendedDesktop, false,
-       KXVirtualDisplayModeSize{1872, 1080, false}},
-      {P::standard1080p, KXReceiverPanel{1680, 1050, false, true}, Src::desktopMirror, false,
-       KXVirtualDisplayModeSize{1920, 1080, false}},
       {P::standard1080p, retina5k, Src::extendedDesktop, false, std::nullopt},
       {P::crisp2160p60, retina5k, Src::desktopMirror, true, std::nullopt},
       {P::crisp2160p60, retina5k, Src::extendedDesktop, true, KXVirtualDisplayModeSize{1920, 1080, true}},

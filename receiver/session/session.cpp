@@ -18,6 +18,7 @@
 
 void kx_session_end(kx_receiver_context* ctx) {
   const bool had_hello = ctx->session.hello_received;
+  const bool announced = ctx->link.announced;
   kx_connection_close(ctx);
   ctx->session.hello_received = false;
   ctx->session.picture_shown = false;
@@ -33,5 +34,5 @@ void kx_session_end(kx_receiver_context* ctx) {
   kx_video_reset(ctx);
   kx_media_session_ended(ctx);
   kx_display_tweaks_session_ended(ctx);
-  kx_log_notice(KX_LOG_MAIN, "client disconnected");
+  if (announced) kx_log_notice(KX_LOG_MAIN, "client disconnected");
 }

@@ -17,8 +17,11 @@
 #include "receiver/session/video.h"
 
 void kx_session_end(kx_receiver_context* ctx) {
+  if (!ctx->link.announced) {
+    kx_connection_close(ctx);  // no handshake message came: nothing of a session started, nothing to show
+    return;
+  }
   const bool had_hello = ctx->session.hello_received;
-  const bool announced = ctx->link.announced;
   kx_connection_close(ctx);
   ctx->session.hello_received = false;
   ctx->session.picture_shown = false;
@@ -34,5 +37,5 @@ void kx_session_end(kx_receiver_context* ctx) {
   kx_video_reset(ctx);
   kx_media_session_ended(ctx);
   kx_display_tweaks_session_ended(ctx);
-  if (announced) kx_log_notice(KX_LOG_MAIN, "client disconnected");
+  kx_log_notice(KX_LOG_MAIN, "client disconnected");
 }

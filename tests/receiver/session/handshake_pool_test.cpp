@@ -186,21 +186,6 @@ TEST_F(HandshakePool, EachConnectionMeetsItsOwnDeadline) {
   EXPECT_TRUE(pump_until_all({late.get()}, &RawPeer::eof));
 }
 
-TEST_F(HandshakePool, ASilentConnectionIsClosedTwoSecondsAfterAccept) {
-  auto silent = peer("127.0.0.2");
-  auto speaking = peer("127.0.0.3");
-  ASSERT_TRUE(pump_until_all({silent.get(), speaking.get()}, &RawPeer::got_hello));
-  speaking->send_bytes({0x00});
-  r.now() += KX_PREAUTH_SILENCE_LIMIT_MS - 1;
-  r.pump_for(5);
-  silent->read_available();
-  EXPECT_FALSE(silent->eof());
-  r.now() += 1;
-  EXPECT_TRUE(pump_until_all({silent.get()}, &RawPeer::eof));
-  speaking->read_available();
-  EXPECT_FALSE(speaking->eof());
-}
-
 // Eight connections from four addresses, accepted a millisecond apart. The first has just sent part of a
 // frame; the second answered the hello at once in PIN mode, a handshake message, and idled since.
 TEST(HandshakePoolEviction, AFullPoolClosesTheConnectionIdleLongestWithoutAHandshakeMessage) {

@@ -28,6 +28,12 @@ struct kx_session_state {
 
 inline constexpr std::size_t KX_PREAUTH_MAX_CONNECTIONS = 8;
 inline constexpr std::size_t KX_PREAUTH_MAX_PER_PEER = 2;
+// A connection that has sent nothing this long after accept is closed.
+inline constexpr std::uint64_t KX_PREAUTH_SILENCE_LIMIT_MS = 2000;
+// A full pool makes room by closing the connection idle longest without a handshake message, once it has
+// idled this long: a sender answers the hello within a round trip, so a connection is never closed
+// before it could have answered.
+inline constexpr std::uint64_t KX_PREAUTH_EVICT_AFTER_MS = 20;
 
 // One waiting connection with its own parser, send queue and handshake state. The PIN and its lockout
 // are the receiver's, not the connection's: they live in the context's secure session only.
@@ -40,10 +46,31 @@ struct kx_pending_connection {
   std::uint64_t last_rx_ms = 0;
   std::uint64_t accept_ms = 0;
   bool closing = false;
+  bool spoke = false;
+  bool announced = false;
+};
+
+// Why an unauthenticated connection was turned away or closed before its first handshake message.
+enum kx_refusal_kind : std::uint8_t {
+  KX_REFUSAL_ADDRESS_LIMIT,
+  KX_REFUSAL_IDLE,
+  KX_REFUSAL_SILENT,
+  KX_REFUSAL_TIMED_OUT,
+  KX_REFUSAL_ENDED,
+  KX_REFUSAL_NO_MEMORY,
+  KX_REFUSAL_KIND_COUNT,
+};
+
+// Refusals counted since the last line about them.
+struct kx_refusal_tally {
+  std::uint64_t counts[KX_REFUSAL_KIND_COUNT] = {};
+  std::uint64_t last_line_ms = 0;
+  bool line_written = false;
 };
 
 struct kx_handshake_pool {
   kx_pending_connection slots[KX_PREAUTH_MAX_CONNECTIONS - 1];
+  kx_refusal_tally refusals;
 };
 
 inline constexpr std::size_t KX_CLIPBOARD_MAX_CHARS = 4095;  // Unicode characters, either way

@@ -19,4 +19,6 @@ struct kx_link_context {
   std::uint64_t last_rx_ms = 0;
   std::uint64_t accept_ms = 0;
   bool closing = false;  // a handler asked for the session to end after the current frame
+  bool spoke = false;    // the peer sent at least one byte
+  bool announced = false;  // a handshake message arrived: the connection's start and end are logged
 };

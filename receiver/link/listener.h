@@ -1,14 +1,17 @@
 #pragma once
 // The listening socket and the accepted client socket.
 
+#include <sys/socket.h>
+
 #include <cstdint>
 
 inline constexpr int KX_NET_PORT = 54321;
-// Connections beyond the handshakes being served wait here until a handshake slot frees up.
-inline constexpr int KX_NET_LISTEN_BACKLOG = 8;
+// Connections beyond the handshakes being served wait here until the handshake pool takes them; a burst
+// must not fill it, or the kernel drops the attempts behind it (the kernel caps it at its own limit).
+inline constexpr int KX_NET_LISTEN_BACKLOG = SOMAXCONN;
 
-// IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor, or -1 (after a line on
-// standard error).
+// IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor, or -1 (after a
+// line on standard error).
 [[nodiscard]] int kx_listener_open(int port);
 // One waiting connection, non-blocking, with its buffer, no-delay and keep-alive options; -1 when none.
 // The peer's IPv4 address (host order) goes to `peer_ipv4` when it is not null.

@@ -19,6 +19,7 @@
 #include "receiver/secure/sec_session.h"
 #include "receiver/session/dispatch.h"
 #include "receiver/session/input_bridge.h"
+#include "receiver/session/refusal_tally.h"
 #include "receiver/session/session.h"
 #include "receiver/secure/sec_envelope.h"
 #include "receiver/secure/sec_handshake.h"
@@ -55,7 +56,11 @@ bool drain_should_yield(void* arg) {
 }
 
 void close_for_receive_failure(kx_receiver_context* ctx) {
-  kx_connection_log_event("receive_closed_or_invalid", 0);
+  if (ctx->link.announced) {
+    kx_connection_log_event("receive_closed_or_invalid", 0);
+  } else {
+    kx_refusal_tally_add(&ctx->handshakes.refusals, KX_REFUSAL_ENDED);
+  }
   kx_session_end(ctx);
 }
 
@@ -77,7 +82,12 @@ void handle_idle_timeout(kx_receiver_context* ctx, std::uint64_t idle_ms) {
   kx_session_end(ctx);
 }
 
-// The idle watchdog, then the deadline for completing the handshake.
+bool handshake_overdue(const kx_receiver_context* ctx, std::uint64_t now, std::uint64_t limit_ms) {
+  return ctx->sec.session.state != KX_SEC_ESTABLISHED && now >= ctx->link.accept_ms &&
+         now - ctx->link.accept_ms >= limit_ms;
+}
+
+// The idle watchdog, then the limit for sending anything and the deadline for completing the handshake.
 void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
   std::uint64_t idle_ms = 0;
   const int watchdog = kx_idle_watchdog_check(now, &ctx->link.last_rx_ms, KX_IDLE_LIMIT_MS, &idle_ms);
@@ -88,14 +98,22 @@ void check_deadlines(kx_receiver_context* ctx, std::uint64_t now) {
     handle_idle_timeout(ctx, idle_ms);
     return;
   }
-  if (ctx->sec.session.state != KX_SEC_ESTABLISHED && now >= ctx->link.accept_ms &&
-      now - ctx->link.accept_ms >= KX_HANDSHAKE_LIMIT_MS) {
-    const std::uint64_t elapsed = now - ctx->link.accept_ms;
-    kx_connection_log_event("handshake_timeout_ms", static_cast<long long>(elapsed));
-    kx_log_error(KX_LOG_SEC, "handshake not completed %llu ms after accept; closing",
-                 static_cast<unsigned long long>(elapsed));
+  if (!ctx->link.spoke && handshake_overdue(ctx, now, KX_PREAUTH_SILENCE_LIMIT_MS)) {
+    kx_refusal_tally_add(&ctx->handshakes.refusals, KX_REFUSAL_SILENT);
     kx_session_end(ctx);
+    return;
   }
+  if (!handshake_overdue(ctx, now, KX_HANDSHAKE_LIMIT_MS)) return;
+  if (!ctx->link.announced) {
+    kx_refusal_tally_add(&ctx->handshakes.refusals, KX_REFUSAL_TIMED_OUT);
+    kx_session_end(ctx);
+    return;
+  }
+  const std::uint64_t elapsed = now - ctx->link.accept_ms;
+  kx_connection_log_event("handshake_timeout_ms", static_cast<long long>(elapsed));
+  kx_log_error(KX_LOG_SEC, "handshake not completed %llu ms after accept; closing",
+               static_cast<unsigned long long>(elapsed));
+  kx_session_end(ctx);
 }
 
 }  // namespace
@@ -105,13 +123,12 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
   ctx->link.client_fd = fd;
   ctx->link.client_peer = peer;
   ctx->link.closing = false;
+  ctx->link.spoke = false;
+  ctx->link.announced = false;
   ctx->session.picture_shown = false;
   ctx->session.last_sleep_notice_ms = 0;
   ctx->link.last_rx_ms = now;
   ctx->link.accept_ms = now;
-  kx_power_set_session_awake(&ctx->menu.power, true);
-  kx_log_notice(KX_LOG_MAIN, "client connected");
-  kx_connection_log_event("client_connected", 0);
   start_session_parser(ctx);
   kx_framing_set_max_pkt_len(&ctx->link.parser, KX_FRAME_PREAUTH_MAX_LEN);
   kx_framing_set_probe_allowance(&ctx->link.parser, KX_FRAME_PROBE_MAX_PAYLOAD);
@@ -122,6 +139,14 @@ void kx_connection_start(kx_receiver_context* ctx, int fd, std::uint32_t peer) {
     return;
   }
   kx_connection_send_raw(ctx, KX_PKT_SECURE_HELLO, hello, sizeof hello);
+}
+
+void kx_connection_announce(kx_receiver_context* ctx) {
+  if (ctx->link.announced) return;
+  ctx->link.announced = true;
+  kx_power_set_session_awake(&ctx->menu.power, true);
+  kx_log_notice(KX_LOG_MAIN, "client connected");
+  kx_connection_log_event("client_connected", 0);
 }
 
 void kx_connection_finish_pass(kx_receiver_context* ctx, std::uint64_t now) {
@@ -158,7 +183,7 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
     if (n < 0) {
       if (errno == EINTR) continue;
       if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-      kx_log_error(KX_LOG_MAIN, "read: %s", std::strerror(errno));
+      if (ctx->link.announced) kx_log_error(KX_LOG_MAIN, "read: %s", std::strerror(errno));
       close_for_receive_failure(ctx);
       return true;
     }
@@ -170,7 +195,10 @@ bool kx_connection_read_pass(kx_receiver_context* ctx) {
     }
   }
   const std::uint64_t now = kx_context_now(ctx);
-  if (activity) ctx->link.last_rx_ms = now;
+  if (activity) {
+    ctx->link.last_rx_ms = now;
+    ctx->link.spoke = true;
+  }
   if (ctx->link.closing) {
     kx_session_end(ctx);
     return activity;
@@ -201,11 +229,12 @@ void kx_connection_send_raw(kx_receiver_context* ctx, std::uint8_t type, const s
 
 void kx_connection_close(kx_receiver_context* ctx) {
   if (ctx->link.client_fd >= 0) {
-    kx_connection_log_event("session_closed", 0);
+    if (ctx->link.announced) kx_connection_log_event("session_closed", 0);
     close(ctx->link.client_fd);
     ctx->link.client_fd = -1;
   }
   ctx->link.closing = false;
+  ctx->link.announced = false;
   kx_sec_session_reset(&ctx->sec.session);
   start_session_parser(ctx);
   kx_tx_queue_clear(&ctx->link.tx);

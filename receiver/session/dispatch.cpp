@@ -251,7 +251,10 @@ void kx_dispatch_packet(std::uint8_t type, std::uint8_t* payload, std::size_t le
   switch (type) {
     case KX_PKT_PAIRING_CONFIRM: handle_confirm(ctx, payload, len); return;
     case KX_PKT_ENVELOPE: handle_envelope(ctx, payload, len); return;
-    case KX_PKT_SECURE_REPLY: handle_reply(ctx, payload, len); return;
+    case KX_PKT_SECURE_REPLY:
+      kx_connection_announce(ctx);
+      handle_reply(ctx, payload, len);
+      return;
     default:
       kx_log_error(KX_LOG_SEC, "rejected unencrypted packet type=0x%02x; closing", type);
       reject(ctx, KX_SEC_REASON_ENCRYPTION_REQUIRED);

@@ -2,7 +2,9 @@
 // Unauthenticated connections served side by side while no session is established, so that silent or
 // slow clients cannot hold the receiver's one session slot. The context's own connection is one of them;
 // the others wait in slots and take their turn in it. The first to authenticate becomes the session and
-// the rest are closed. While a session runs nothing is accepted: new connections wait in the backlog.
+// the rest are closed. A full pool makes room by closing the connection idle longest without a handshake
+// message (of the newcomer's own address when that address is at its limit); with none idle long enough,
+// new connections wait in the backlog, as they do while a session runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,8 +13,9 @@
 
 struct kx_receiver_context;
 
-// One pass while no session is established: accepts what the limits allow, then runs a read pass and a
-// flush for each unauthenticated connection. True when bytes were read or consumed.
+// One pass while no session is established: a read pass and a flush for each unauthenticated connection
+// (so an answer that came is seen before anyone is evicted), then accepts what the limits allow and
+// writes the refusal line when one is due. True when bytes were read or consumed.
 bool kx_handshake_pool_serve(kx_receiver_context* ctx);
 // Unauthenticated connections open now, the context's own one included.
 std::size_t kx_handshake_pool_count(const kx_receiver_context* ctx);

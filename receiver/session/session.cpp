@@ -17,6 +17,10 @@
 #include "receiver/session/video.h"
 
 void kx_session_end(kx_receiver_context* ctx) {
+  if (!ctx->link.announced) {
+    kx_connection_close(ctx);  // no handshake message came: nothing of a session started, nothing to show
+    return;
+  }
   const bool had_hello = ctx->session.hello_received;
   kx_connection_close(ctx);
   ctx->session.hello_received = false;

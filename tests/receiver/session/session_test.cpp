@@ -79,9 +79,9 @@ TEST_F(ReceiverSession, ProbeFillerAndUnknownTypesBeforeAuthenticationAreSkipped
   EXPECT_EQ(challenge->type, 0x03);
 }
 
-TEST_F(ReceiverSession, SilentClientIsClosedTenSecondsAfterAccept) {
+TEST_F(ReceiverSession, SilentClientIsClosedTwoSecondsAfterAccept) {
   r.connect();
-  r.now() += 9999;
+  r.now() += KX_PREAUTH_SILENCE_LIMIT_MS - 1;
   r.pass();
   EXPECT_GE(r.ctx().link.client_fd, 0);
   r.now() += 1;

@@ -82,18 +82,21 @@ qv_cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; 
 
 # qv_measure SENDER_DISPLAY RECEIVER_DISPLAY SECONDS JSONL RECEIVER_LOG SCENE_OPTIONS...: moves the scene for
 # SECONDS while its probe times changes until the receiver's window shows them; prints one JSON object with
-# frames sent and shown per second, latency, bytes per second and CPU per side.
+# frames sent and shown per second (video frames the sender sent and pictures the receiver presented, each
+# counted over the same SECONDS), latency, bytes per second and CPU per side.
 qv_measure() {
   local sender=$1 receiver=$2 seconds=$3 jsonl=$4 log=$5
   shift 5
-  local sender_ticks receiver_ticks started ended scene
+  local sender_ticks receiver_ticks started ended scene log_from
+  log_from=$(stat -c %s "$log")
   sender_ticks=$(qv_cpu_ticks $driver_pid) receiver_ticks=$(qv_cpu_ticks $receiver_pid) started=$(date +%s.%N)
   scene=$("$bin/tests/tools/qv-scene/qv-scene" --sender "$sender" --receiver "$receiver" --seconds "$seconds" --probe "$@")
   ended=$(date +%s.%N)
   sender_ticks=$(($(qv_cpu_ticks $driver_pid) - sender_ticks)) receiver_ticks=$(($(qv_cpu_ticks $receiver_pid) - receiver_ticks))
-  python3 - "$jsonl" "$log" "$started" "$ended" "$sender_ticks" "$receiver_ticks" "$(getconf CLK_TCK)" "$scene" <<'EOF'
-import json, re, statistics, sys
-lines, log, started, ended, sticks, rticks, hz, scene = sys.argv[1:]
+  python3 - "$jsonl" "$log" "$started" "$ended" "$sender_ticks" "$receiver_ticks" "$(getconf CLK_TCK)" "$scene" \
+    "$log_from" <<'EOF'
+import json, re, sys
+lines, log, started, ended, sticks, rticks, hz, scene, log_from = sys.argv[1:]
 elapsed, hz = float(ended) - float(started), float(hz)
 events = []
 for line in open(lines):
@@ -108,11 +111,15 @@ for event in events:
     if event.get("event") == "sent" and first <= event["t"] <= first + elapsed:
         total += event.get("bytes", 0)
         video += event.get("type") in ("0x21", "0x22", "0x24")
-shown = [int(m) for m in re.findall(r"\[main\] (\d+) fps", open(log, errors="replace").read())]
+# The receiver reports the pictures it presented once a second (silent in a second without any); those
+# written while the scene ran cover the same time as the frames counted above.
+with open(log, "rb") as receiver_log:
+    receiver_log.seek(int(log_from))
+    presented = sum(int(m) for m in re.findall(rb"\[main\] (\d+) fps", receiver_log.read()))
 probe = json.loads(scene)
 sent = video / elapsed
 print(json.dumps({
-    "sent_fps": round(sent, 1), "shown_fps": statistics.median(shown) if shown else 0,
+    "sent_fps": round(sent, 1), "shown_fps": round(presented / elapsed, 1),
     "median_ms": probe["median_ms"], "p95_ms": probe["p95_ms"], "missed": probe["missed"],
     "samples": probe["samples"], "bytes_per_s": round(total / elapsed),
     "sender_cpu": round(int(sticks) / hz / elapsed, 3), "receiver_cpu": round(int(rticks) / hz / elapsed, 3),

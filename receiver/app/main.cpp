@@ -1,6 +1,7 @@
 // quorvastine-receiver: listens for one sender, runs the secure channel and serves its packets.
 
 #include <csignal>
+#include <cstdio>
 #include <memory>
 
 #include "receiver/app/loop.h"
@@ -17,6 +18,14 @@ void on_sigint(int) { g_stop = 1; }
 
 int main(int argc, char** argv) {
   const kx_options options = kx_startup_parse_options(argc, argv);
+  if (options.help) {
+    std::fputs(kx_startup_usage, stdout);
+    return 0;
+  }
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quorvastine-receiver: %s\n%s", options.error.c_str(), kx_startup_usage);
+    return 2;
+  }
   if (options.permission_status) {
     kx_startup_print_permission_status();
     return 0;

@@ -109,23 +109,52 @@ void load_receiver_id(kx_receiver_context* ctx) {
 
 }  // namespace
 
+const char* const kx_startup_usage =
+    "usage: quorvastine-receiver [--windowed] [--port N] [--sec-dir FOLDER] [--permission-status] [--help]\n"
+    "Shows this machine's screen to one sender at a time; it listens on TCP port N (default 54321, 0: any free\n"
+    "port) and advertises itself on the local network.\n"
+    "  --windowed           a window instead of the full screen\n"
+    "  --port N             the TCP port to listen on\n"
+    "  --sec-dir FOLDER     the identity and trust-store folder (default: the one in the user's data folder)\n"
+    "  --permission-status  print the input permissions and exit\n"
+    "  --help               this text\n";
+
 kx_options kx_startup_parse_options(int argc, char** argv) {
   kx_options options;
   for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    if (std::strcmp(arg, "--permission-status") == 0) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+      return options;
+    }
+    if (arg == "--permission-status") {
       options.permission_status = true;
       return options;
     }
-    if (std::strcmp(arg, "--windowed") == 0) {
+    if (arg == "--windowed") {
       options.fullscreen = false;
-    } else if (std::strcmp(arg, "--sec-dir") == 0 && i + 1 < argc) {
-      options.sec_dir = argv[++i];
-    } else if (std::strcmp(arg, "--port") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      const long port = std::strtol(argv[++i], &end, 10);
-      if (end != argv[i] && *end == '\0' && port >= 0 && port <= kMaxPort) options.port = static_cast<int>(port);
+      continue;
     }
+    if (arg != "--sec-dir" && arg != "--port") {
+      options.error = "unknown option " + arg;
+      return options;
+    }
+    if (i + 1 >= argc) {
+      options.error = "missing value for " + arg;
+      return options;
+    }
+    const char* value = argv[++i];
+    if (arg == "--sec-dir") {
+      options.sec_dir = value;
+      continue;
+    }
+    char* end = nullptr;
+    const long port = std::strtol(value, &end, 10);
+    if (end == value || *end != '\0' || port < 0 || port > kMaxPort) {
+      options.error = std::string("bad port ") + value;
+      return options;
+    }
+    options.port = static_cast<int>(port);
   }
   return options;
 }
@@ -178,13 +207,14 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_screen_texts_rebuild_idle_mode(ctx);
   kx_screen_texts_rebuild_host(ctx);
   ctx->profile.capabilities.own_desktop = true;
-  kx_advertising_start(ctx);
 
   if (kx_tx_queue_init(&ctx->link.tx, KX_TX_QUEUE_BYTES) != 0) {
     kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_tx_queue_init failed");
     return -1;
   }
   if (kx_video_open(ctx) != 0) return -1;
+  // After the video path has set the capabilities the record carries.
+  kx_advertising_start(ctx);
   kx_framing_init(&ctx->link.parser, kx_dispatch_packet, ctx);
   ctx->link.listen_fd = kx_listener_open(ctx->link.port);
   if (ctx->link.listen_fd < 0) {

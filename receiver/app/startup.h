@@ -1,19 +1,26 @@
 #pragma once
 // The command line, start-up and shut-down of the receiver.
 
+#include <string>
+
 #include "receiver/link/listener.h"
 
 struct kx_receiver_context;
 
 struct kx_options {
+  bool help = false;
   bool permission_status = false;
   bool fullscreen = true;
   const char* sec_dir = nullptr;  // trust-store folder; null: the default one
   int port = KX_NET_PORT;         // 0: any free port, printed once listening
+  std::string error;              // why the command line is unusable; empty when it is
 };
 
-// Scans the arguments left to right; unknown ones are ignored, as is a trailing "--sec-dir" or "--port"
-// without a value.
+// What "--help" prints, and what follows an unusable command line's error.
+extern const char* const kx_startup_usage;
+
+// Scans the arguments left to right; "--help" and "--permission-status" stop the scan. An unknown option,
+// a missing value or a port outside 0...65535 leaves the reason in `error`.
 kx_options kx_startup_parse_options(int argc, char** argv);
 // The line that "--permission-status" prints.
 void kx_startup_print_permission_status();

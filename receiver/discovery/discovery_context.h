@@ -37,4 +37,5 @@ struct kx_discovery_context {
   kx_connect_request request;
   bool pin_override = false;
   char own_pin[7] = {};
+  char typed_pin[7] = {};  // what the override put in the session, to tell a PIN a lockout drew since
 };

@@ -85,6 +85,12 @@ void store_target(const kx_sender_roster& roster) {
 void end_pin_override(kx_receiver_context* ctx) {
   disc(ctx).pin_override = false;
   std::memset(disc(ctx).own_pin, 0, sizeof disc(ctx).own_pin);
+  std::memset(disc(ctx).typed_pin, 0, sizeof disc(ctx).typed_pin);
+}
+
+// A lockout draws a new PIN, unless one was already running.
+bool pin_drawn_during_override(const kx_receiver_context* ctx) {
+  return ctx->discovery.pin_override && std::strcmp(ctx->sec.session.pin, ctx->discovery.typed_pin) != 0;
 }
 
 void restore_own_pin(kx_receiver_context* ctx) {
@@ -111,7 +117,10 @@ void connect_request(kx_receiver_context* ctx, std::uint64_t now) {
                           entry != nullptr ? entry->sender_id : nullptr, pair);
   if (d.request.pair) {
     if (!d.pin_override) std::memcpy(d.own_pin, ctx->sec.session.pin, sizeof d.own_pin);
-    if (kx_sec_session_set_pairing_pin(&ctx->sec.session, pin) == 0) d.pin_override = true;
+    if (kx_sec_session_set_pairing_pin(&ctx->sec.session, pin) == 0) {
+      d.pin_override = true;
+      std::memcpy(d.typed_pin, pin, sizeof d.typed_pin);
+    }
   } else {
     restore_own_pin(ctx);
   }
@@ -190,7 +199,7 @@ void kx_advertising_serve(kx_receiver_context* ctx, std::uint64_t now_ms) {
 void kx_advertising_session_began(kx_receiver_context* ctx) { drop_request(ctx); }
 
 void kx_advertising_handshake_failed(kx_receiver_context* ctx, int code) {
-  if (code == KX_SEC_RATE_LIMITED) {
+  if (code == KX_SEC_RATE_LIMITED && pin_drawn_during_override(ctx)) {
     end_pin_override(ctx);
   } else {
     restore_own_pin(ctx);

@@ -23,8 +23,9 @@ void kx_advertising_serve(kx_receiver_context* ctx, std::uint64_t now_ms);
 
 // A session hello or ack arrived: a pending request is answered.
 void kx_advertising_session_began(kx_receiver_context* ctx);
-// A reply or confirmation failed with `code`: the request is dropped; a lockout (which drew a new PIN) ends
-// the PIN override, any other failure restores the receiver's own PIN.
+// A reply or confirmation failed with `code`: the request is dropped; a lockout that drew a new PIN ends the
+// PIN override (the new PIN stays), any other failure, a lockout already running included, restores the
+// receiver's own PIN.
 void kx_advertising_handshake_failed(kx_receiver_context* ctx, int code);
 // The pairing succeeded: the override ends (the session drew a new PIN), the PIN pad empties, the roster's
 // paired flags follow the trust list.

@@ -48,6 +48,7 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
 
  public:
   static constexpr const char* kAudioRepairedKey = "qm.kxdisplaysender.audioPreferenceRepaired.v2";
+  // Each unreadable saved-sessions document is kept under this key, "-" and its UTC time (YYYYMMDDTHHMMSSZ).
   static constexpr const char* kUnreadableSessionsKey = "qm.kxdisplaysender.sessions.v1.unreadable";
   static constexpr std::chrono::milliseconds kQuitFallback{2000};
   static constexpr std::chrono::milliseconds kOfflineFallbackSettle{2500};
@@ -200,7 +201,8 @@ class KXDisplaySenderService : public QObject, public KXSessionHost {
   void persistSessions();
   void restorePersistedSessions();
   void apply(const KXPersistedSession& record, KXDisplaySenderSession& session);
-  void keepUnreadableSessions(const std::vector<std::uint8_t>& bytes);
+  // Keeps the bytes under a time-stamped key of their own; what was done, for the log.
+  std::string keepUnreadableSessions(const std::vector<std::uint8_t>& bytes);
 
   // Language push (service_language_push.cpp).
   void pushLanguageToConnectedSessions();

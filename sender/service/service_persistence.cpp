@@ -1,5 +1,9 @@
 // Saving and restoring the session list under "qm.kxdisplaysender.sessions.v1".
+#include <time.h>
+
 #include <algorithm>
+#include <ctime>
+#include <string>
 
 #include "platform/log/log.h"
 #include "sender/service/display_sender_service.h"
@@ -58,10 +62,21 @@ void KXDisplaySenderService::persistSessions() {
   environment_.defaults->set(KXPersistedSession::kDefaultsKey, std::move(*bytes));
 }
 
-void KXDisplaySenderService::keepUnreadableSessions(const std::vector<std::uint8_t>& bytes) {
-  // Kept once, so that a later launch does not overwrite the first copy with the repaired list.
-  if (environment_.defaults->contains(kUnreadableSessionsKey)) return;
-  environment_.defaults->set(kUnreadableSessionsKey, bytes);
+std::string KXDisplaySenderService::keepUnreadableSessions(const std::vector<std::uint8_t>& bytes) {
+  qv::defaults::Domain& defaults = *environment_.defaults;
+  const std::string prefix = std::string(kUnreadableSessionsKey) + "-";
+  // The same bytes seen again (a later launch before the list was rewritten) are kept once.
+  for (const std::string& key : defaults.keys(prefix))
+    if (defaults.data(key) == bytes) return "already kept under " + key;
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  ::gmtime_r(&now, &utc);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+  std::string key = prefix + stamp;
+  for (int n = 2; defaults.contains(key); ++n) key = prefix + stamp + "-" + std::to_string(n);
+  if (!defaults.set(key, bytes)) return "could not be kept under " + key;
+  return "kept under " + key;
 }
 
 void KXDisplaySenderService::restorePersistedSessions() {
@@ -69,9 +84,8 @@ void KXDisplaySenderService::restorePersistedSessions() {
   const KXPersistedSessionDocument document = bytes ? decodePersistedSessions(*bytes) : KXPersistedSessionDocument{};
   if (bytes && (!document.isArray || document.skipped > 0)) {
     logger().error("saved sessions: " + std::to_string(document.skipped) + " unreadable record(s)" +
-                   (document.isArray ? "" : ", document not a JSON array") + "; the bytes are kept under " +
-                   kUnreadableSessionsKey);
-    keepUnreadableSessions(*bytes);
+                   (document.isArray ? "" : ", document not a JSON array") + "; the bytes are " +
+                   keepUnreadableSessions(*bytes));
   }
   if (document.records.empty()) {
     addSession();

@@ -114,6 +114,8 @@ TEST_F(ReceiverInNamespace, AdvertisesItsLinkLocalAddressAndFollowsIt) {
   EXPECT_EQ((*txt)["usbIP"], "169.254.7.7");
   EXPECT_EQ((*txt)["name"], name());
   EXPECT_EQ((*txt)["version"], "1.1.5");
+  // Known once its video path is open, which happens before it first advertises.
+  EXPECT_EQ((*txt)["supportsRawNV12"], "1");
 
   in_namespace("ip addr del 169.254.7.7/16 dev eth7");
   ASSERT_TRUE(queue_.runUntil([&] { return present_.count(name()) == 0; }, std::chrono::seconds(30)));

@@ -77,8 +77,9 @@ class KXConnectionDiagnostics {
                                                                  const std::vector<LocalInterface>& interfaces,
                                                                  const PathKinds& hardwareKinds);
 
-  // Connects over the candidate's interface and local address and sends `payloadBytes` of 0x40 filler
-  // frames; blocks for up to twice `timeout`. Throws KXConnectionProbeError.
+  // Connects over the candidate's interface and local address, sends `payloadBytes` of 0x40 filler frames,
+  // shuts its sending side and waits for the receiver to close (whatever it sends is dropped): the
+  // throughput is of bytes the receiver read. Blocks for up to twice `timeout`. Throws KXConnectionProbeError.
   static KXConnectionMeasurement probe(const KXConnectionCandidate& candidate, std::uint16_t port,
                                        std::int64_t payloadBytes, std::chrono::duration<double> timeout);
   // The best allowed measurement: near the best throughput, then latency, path kind and throughput.

@@ -1,4 +1,5 @@
-// The path probe: a TCP connection bound to one local link, timed while it carries plain 0x40 filler.
+// The path probe: a TCP connection bound to one local link, timed while it carries plain 0x40 filler until
+// the receiver has read it all and closed.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <net/if.h>
@@ -83,6 +84,24 @@ void sendAll(std::span<const std::uint8_t> bytes, int fd, Clock::time_point dead
   }
 }
 
+// Reads and drops what the receiver sends (its greeting) until it closes: then it has read every byte sent,
+// and closing leaves nothing unread that would reset the link.
+void drainUntilClosed(int fd, Clock::time_point deadline) {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    const ssize_t received = ::recv(fd, buffer, sizeof buffer, 0);
+    if (received == 0) return;
+    if (received > 0) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      const std::chrono::duration<double> left = deadline - Clock::now();
+      if (left.count() <= 0) throw Error::timeout();
+      pollSocket(fd, POLLIN, left);  // the next recv tells an end or an error
+    } else if (errno != EINTR) {
+      throw Error::socketFailure("recv", errno);
+    }
+  }
+}
+
 KXBytes fillerFrame(std::int64_t payloadBytes) {
   auto frame = KXMonitorProtocol::makeFramedPacket(KXMonitorPacketType::connectionProbe, payloadBytes,
                                                    [](std::span<std::uint8_t> payload) {
@@ -144,6 +163,9 @@ KXConnectionMeasurement KXConnectionDiagnostics::probe(const KXConnectionCandida
       sent += chunk;
     }
   }
+  // Timed until the receiver has the bytes, not until the kernel took them.
+  if (::shutdown(socket.fd(), SHUT_WR) != 0) throw Error::socketFailure("shutdown", errno);
+  drainUntilClosed(socket.fd(), deadline);
   const auto end = Clock::now();
   const double seconds = std::max(std::chrono::duration<double>(end - sendStart).count(), 1e-6);
   const double bits = payloadBytes > 0 ? double(payloadBytes) * 8 : 0;

@@ -1,15 +1,17 @@
-// The sender program: answers "--permission-status" before anything else, refuses to start without a
-// display, then holds the one instance of this user or hands its arguments to the running one.
+// The sender program: answers "--help", "--version" and "--permission-status" and refuses an unknown option
+// before anything else, refuses to start without a display, then holds the one instance of this user or hands its arguments to the running one.
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "platform/dispatch/clock.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/app/app_support.h"
+#include "sender/shell/app/command_line.h"
 #include "sender/shell/app/permission_status.h"
 #include "sender/shell/app/sender_application.h"
 #include "sender/shell/app/session_summary_view.h"
@@ -61,6 +63,19 @@ KXDisplaySenderApp::Options standardOptions() {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv, argv + argc);
+  const KXCommandLineAnswer answer = kxReadCommandLine({arguments.begin() + 1, arguments.end()});
+  if (std::holds_alternative<KXCommandLineHelp>(answer)) {
+    std::fputs(kxCommandLineUsage().c_str(), stdout);
+    return 0;
+  }
+  if (std::holds_alternative<KXCommandLineVersion>(answer)) {
+    std::fputs(kxCommandLineVersion().c_str(), stdout);
+    return 0;
+  }
+  if (const auto* unusable = std::get_if<KXCommandLineUnusable>(&answer)) {
+    std::fprintf(stderr, "quorvastine: %s\n%s", unusable->reason.c_str(), kxCommandLineUsage().c_str());
+    return 2;
+  }
   if (kxAsksPermissionStatus(arguments)) {
     std::printf("%s\n", kxCurrentPermissionStatusLine().c_str());
     std::fflush(stdout);

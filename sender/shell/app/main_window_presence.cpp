@@ -4,14 +4,15 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QPointer>
-#include <QSystemTrayIcon>
+
+#include "sender/shell/app/tray_host.h"
 
 namespace {
 
 struct PresenceState {
   KXMainWindowPresence::Policy policy = KXMainWindowPresence::Policy::regular;
   std::function<bool()> menuBarIconVisible;
-  std::function<bool()> trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  std::function<bool()> trayAvailable = &KXTrayHost::available;
   QObject* closeObserver = nullptr;
 };
 

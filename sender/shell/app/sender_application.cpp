@@ -21,6 +21,7 @@
 #include "sender/shell/app/quit_signals.h"
 #include "sender/shell/app/remote_desktop_viewers.h"
 #include "sender/shell/app/single_instance.h"
+#include "sender/shell/app/tray_host.h"
 #include "sender/shell/automation/automation_request.h"
 #include "sender/views/statusmenu/reduce_motion_setting.h"
 
@@ -41,9 +42,10 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
                                        QObject* parent)
     : QObject(parent), arguments_(arguments), instance_(instance), options_(std::move(options)) {
   if (options_.applicationSupport) KZLegacyCompat::importOnce(*options_.applicationSupport, *options_.defaults);
-  service_ = new KXDisplaySenderService(options_.serviceEnvironment(), this);
+  service_ = new KXDisplaySenderService(withRoleHandedToNewInstance(options_.serviceEnvironment()), this);
   if (options_.serviceReady) options_.serviceReady(*service_);
   makeStatusItemController();
+  new KXTrayHost([this] { statusItemController_->trayHostAppeared(); }, this);
   options_.launchArguments(arguments_.mid(1));
   if (options_.settingsContent) {
     settingsWindow_ = std::make_unique<KXSettingsWindow>(*service_, options_.settingsContent);
@@ -64,6 +66,17 @@ KXDisplaySenderApp::KXDisplaySenderApp(const QStringList& arguments, KXSingleIns
 KXDisplaySenderApp::~KXDisplaySenderApp() {
   statusItemController_.reset();
   delete mainWindow_.data();
+}
+
+// The new instance must find the lock free, or it would hand its launch to this dying one.
+KXServiceEnvironment KXDisplaySenderApp::withRoleHandedToNewInstance(KXServiceEnvironment environment) {
+  environment.startNewInstance = [this, start = std::move(environment.startNewInstance)] {
+    instance_.releaseRole();
+    if (start && start()) return true;
+    instance_.reclaimRole();
+    return false;
+  };
+  return environment;
 }
 
 void KXDisplaySenderApp::makeStatusItemController() {

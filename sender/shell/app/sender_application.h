@@ -73,6 +73,7 @@ class KXDisplaySenderApp : public QObject {
   void willTerminate();
   void showMainWindow();
   void makeStatusItemController();
+  KXServiceEnvironment withRoleHandedToNewInstance(KXServiceEnvironment environment);
 
   QStringList arguments_;
   KXSingleInstance& instance_;

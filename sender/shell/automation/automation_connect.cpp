@@ -152,6 +152,7 @@ class KXAutomationConnectFlow {
   QCoro::Task<std::optional<KXConnectionMeasurement>> selectConnectionPath(const KXDiscoveredReceiver& receiver,
                                                                             KXConnectionPathPreference preference);
   void apply(const KXConnectionMeasurement& measurement, const KXDiscoveredReceiver& receiver);
+  void chooseTransportFor(const std::string& address);
   // Whether this flow may still act on its session after a wait.
   bool stillOwnsSession() const { return session_ && KXAutomationClaims::isNewest(session_->id(), claim_); }
   KXDisplaySenderSession* finish(bool probed);
@@ -231,6 +232,23 @@ void KXAutomationConnectFlow::apply(const KXConnectionMeasurement& measurement, 
   session_->setReceiverHEVCHints(receiver.supportsHEVCDecode, receiver.supportsHEVCSoftwareDecode);
 }
 
+// An address the user named means the network path, unless a direct cable link's subnet holds it.
+void KXAutomationConnectFlow::chooseTransportFor(const std::string& address) {
+  for (const KXLocalLinkInterface& cable : service_.availableInterfaces(KXTransportKind::thunderboltBridge)) {
+    if (KXConnectionDiagnostics::isOnSameIPv4Subnet(cable.ip, cable.netmask, address)) {
+      session_->setTransportKind(KXTransportKind::thunderboltBridge);
+      session_->setLocalInterfaceIP(cable.ip);
+      return;
+    }
+  }
+  const std::vector<KXLocalLinkInterface> networks = service_.availableInterfaces(KXTransportKind::networkLink);
+  const bool onNetwork = std::any_of(networks.begin(), networks.end(), [&](const KXLocalLinkInterface& network) {
+    return network.ip == session_->localInterfaceIP();
+  });
+  session_->setTransportKind(KXTransportKind::networkLink);
+  if (!onNetwork) session_->setLocalInterfaceIP("");
+}
+
 QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
   session_ = resolveSession();
   if (!session_) co_return nullptr;
@@ -264,6 +282,7 @@ QCoro::Task<KXDisplaySenderSession*> KXAutomationConnectFlow::run() {
       KXSenderAutomation::say("requested monitor identity is not available; aborting connect");
       co_return nullptr;
     } else {
+      if (!value({"transport"})) chooseTransportFor(reference);
       session_->setReceiverIP(reference);
       session_->setSelectedReceiverID("");
       co_return finish(preference.has_value());

@@ -76,6 +76,10 @@ void KXDisplaySenderStatusItemController::syncVisibility(bool visible) {
   scheduleIconStateUpdate();
 }
 
+void KXDisplaySenderStatusItemController::trayHostAppeared() {
+  if (hasActivated_ && !statusItem_ && service_.showsMenuBarIcon()) syncVisibility(true);
+}
+
 void KXDisplaySenderStatusItemController::ensureStatusItem() {
   if (statusItem_ || !environment_.trayAvailable()) return;
   statusItem_ = std::make_unique<QSystemTrayIcon>();

@@ -64,6 +64,8 @@ class KXDisplaySenderStatusItemController : public QObject {
   void activate();
   bool hasActivated() const { return hasActivated_; }
   void syncVisibility(bool visible);
+  // A tray host may have come: the item is made if it is wanted and still missing.
+  void trayHostAppeared();
 
   // The tray icon while it is shown; none while hidden or without a tray host.
   QSystemTrayIcon* statusItem() const { return statusItem_.get(); }

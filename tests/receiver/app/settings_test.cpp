@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/defaults/defaults.h"
 #include "receiver/app/prefs.h"
@@ -165,17 +166,40 @@ TEST_F(ReceiverSettings, PrivateFolderIsCreated0700AndAnotherUsersIsRefused) {
 }
 
 TEST(ReceiverOptions, CommandLineIsScannedLeftToRight) {
-  const char* args[] = {"quorvastine-receiver", "--windowed", "--bogus", "--sec-dir", "/s", "--port", "6000", "--sec-dir"};
-  const kx_options o = kx_startup_parse_options(8, const_cast<char**>(args));
+  const char* args[] = {"quorvastine-receiver", "--windowed", "--sec-dir", "/s", "--port", "6000"};
+  const kx_options o = kx_startup_parse_options(6, const_cast<char**>(args));
   EXPECT_FALSE(o.fullscreen);
   EXPECT_STREQ(o.sec_dir, "/s");
   EXPECT_EQ(o.port, 6000);
   EXPECT_FALSE(o.permission_status);
+  EXPECT_FALSE(o.help);
+  EXPECT_EQ(o.error, "");
 
-  const char* status[] = {"quorvastine-receiver", "--permission-status", "--windowed"};
+  const char* status[] = {"quorvastine-receiver", "--permission-status", "--bogus"};
   EXPECT_TRUE(kx_startup_parse_options(3, const_cast<char**>(status)).permission_status);
-  const char* bad_port[] = {"quorvastine-receiver", "--port", "70000"};
-  EXPECT_EQ(kx_startup_parse_options(3, const_cast<char**>(bad_port)).port, KX_NET_PORT);
+  const char* help[] = {"quorvastine-receiver", "--windowed", "--help", "--bogus"};
+  EXPECT_TRUE(kx_startup_parse_options(4, const_cast<char**>(help)).help);
+}
+
+// A command line the receiver cannot follow is refused before anything opens, never half-followed.
+TEST(ReceiverOptions, UnusableCommandLinesSayWhy) {
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } cases[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--windowed", "--port", "70000"}, "bad port 70000"},
+      {{"--port", "12x"}, "bad port 12x"},
+      {{"--port"}, "missing value for --port"},
+      {{"--sec-dir"}, "missing value for --sec-dir"},
+      {{"windowed"}, "unknown option windowed"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"quorvastine-receiver"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(kx_startup_parse_options(static_cast<int>(argv.size()), const_cast<char**>(argv.data())).error,
+              c.error);
+  }
 }
 
 }  // namespace

@@ -208,6 +208,25 @@ TEST_F(Advertising, ALockoutKeepsTheNewPin) {
   EXPECT_EQ(own_txt()->count("connectReq"), 0u);
 }
 
+TEST_F(Advertising, ALockoutAlreadyRunningGivesTheOwnPinBack) {
+  announce_sender("Alpha's Mac", {{"senderID", "aa00aa00aa00aa00"}});
+  kx_sec_session_lock_out(&ctx().sec.session, r.now());
+  const std::string own_pin = ctx().sec.session.pin;
+  const char* typed = own_pin == "482913" ? "482914" : "482913";
+  type_pin(typed);
+  press_connect();
+  EXPECT_STREQ(ctx().sec.session.pin, typed);
+
+  // Refused as rate limited by the running lockout, which draws no PIN.
+  ScriptSender sender;
+  const auto hello = r.connect();
+  r.send(make_frame(0x02, sender.reply(hello, typed)));
+  ASSERT_TRUE(r.closed_by_receiver());
+  EXPECT_EQ(std::string(ctx().sec.session.pin), own_pin);
+  EXPECT_FALSE(ctx().discovery.pin_override);
+  EXPECT_EQ(own_txt()->count("connectReq"), 0u);
+}
+
 TEST_F(Advertising, ASessionHelloAnswersTheRequest) {
   ScriptSender sender;
   ASSERT_EQ(kx_sec_store_trust_peer(&ctx().sec.store, sender.public_key()), 0);

@@ -1,7 +1,9 @@
 // Saved sessions and the per-receiver stores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "sender/service/types/extended_arrangement_migration.h"
 #include "sender/service/receiver_preference_migration.h"
@@ -97,9 +99,28 @@ TEST_F(SavedSessions, AnUnreadableRecordIsSkippedAndTheBytesKept) {
   save(document);
   KXDisplaySenderService& service = makeService();
   EXPECT_EQ(service.sessions().size(), 2u);
-  EXPECT_EQ(defaults_->data(KXDisplaySenderService::kUnreadableSessionsKey), bytes(document));
+  const auto keptCopies = [this] {
+    std::vector<std::optional<std::vector<std::uint8_t>>> copies;
+    for (const auto& key : defaults_->keys(std::string(KXDisplaySenderService::kUnreadableSessionsKey) + "-"))
+      copies.push_back(defaults_->data(key));
+    return copies;
+  };
+  EXPECT_EQ(keptCopies(), (std::vector<std::optional<std::vector<std::uint8_t>>>{bytes(document)}));
   runPass();
   EXPECT_EQ(decodePersistedSessions(*defaults_->data(KXPersistedSession::kDefaultsKey)).records.size(), 2u);
+
+  // A second unreadable document is kept beside the first; the same bytes again are not kept twice.
+  service_.reset();
+  const std::string second = "{" + kRequired + "}";
+  save(second);
+  makeService();
+  service_.reset();
+  save(second);
+  makeService();
+  const auto copies = keptCopies();
+  ASSERT_EQ(copies.size(), 2u);
+  EXPECT_NE(std::find(copies.begin(), copies.end(), bytes(document)), copies.end());
+  EXPECT_NE(std::find(copies.begin(), copies.end(), bytes(second)), copies.end());
 }
 
 TEST_F(SavedSessions, AGarbageDomainFileIsKeptAside) {

@@ -16,6 +16,10 @@
 
 namespace {
 
+constexpr const char* kUsage =
+    "usage: qv-arrangement-card [--live] [--disconnected] [--dark] [--chinese] [--picture FILE] "
+    "[--screenshot FILE.png] [--help]\n";
+
 QPalette darkPalette() {
   QPalette palette;
   palette.setColor(QPalette::Window, QColor(30, 30, 32));
@@ -32,17 +36,28 @@ QPalette darkPalette() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  // Read before the application opens its display.
   QCommandLineParser parser;
-  parser.addHelpOption();
+  const QCommandLineOption help({"h", "help"}, "This text.");
   const QCommandLineOption live("live", "The virtual display exists.");
   const QCommandLineOption disconnected("disconnected", "The session is not connected.");
   const QCommandLineOption dark("dark", "Dark palette.");
   const QCommandLineOption chinese("chinese", "Chinese texts.");
   const QCommandLineOption picture("picture", "Desktop picture of every display.", "file");
   const QCommandLineOption screenshot("screenshot", "Draw the card into a PNG file and exit.", "file");
-  parser.addOptions({live, disconnected, dark, chinese, picture, screenshot});
-  parser.process(app);
+  parser.addOptions({help, live, disconnected, dark, chinese, picture, screenshot});
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(QString::fromLocal8Bit(argv[i]));
+  if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+    const QString error = parser.positionalArguments().isEmpty() ? parser.errorText() : "unexpected argument";
+    std::fprintf(stderr, "qv-arrangement-card: %s\n%s", qPrintable(error), kUsage);
+    return 2;
+  }
+  if (parser.isSet(help)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  QApplication app(argc, argv);
 
   qv::display::MemoryDisplayServer server({16384, 8192});
   server.addPhysicalDisplay("eDP-1", {{0, 0}, {1728, 1117}}, true);

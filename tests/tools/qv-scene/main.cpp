@@ -38,12 +38,21 @@ struct Options {
   bool busy = false;
   bool probe = false;
   std::string screenshot;
+  bool help = false;
 };
+
+constexpr const char* kUsage =
+    "usage: qv-scene --sender DISPLAY [--receiver DISPLAY] [--seconds S] [--fps N] [--busy] [--probe] "
+    "[--screenshot FILE.png] [--help]\n";
 
 std::optional<Options> parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--help" || name == "-h") {
+      o.help = true;
+      return o;
+    }
     if (name == "--busy") {
       o.busy = true;
     } else if (name == "--probe") {
@@ -111,10 +120,12 @@ double percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
   const std::optional<Options> options = parse(argc, argv);
   if (!options) {
-    std::fprintf(stderr,
-                 "usage: qv-scene --sender DISPLAY [--receiver DISPLAY] [--seconds S] [--fps N] [--busy] [--probe] "
-                 "[--screenshot FILE.png]\n");
+    std::fputs(kUsage, stderr);
     return 2;
+  }
+  if (options->help) {
+    std::fputs(kUsage, stdout);
+    return 0;
   }
   int screenNumber = 0;
   xcb_connection_t* connection = xcb_connect(options->sender.c_str(), &screenNumber);

@@ -10,6 +10,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qv-service-driver: %s\n", kServiceDriverUsage);
     return 2;
   }
+  if (options->help) {
+    std::printf("%s\n", kServiceDriverUsage);
+    return 0;
+  }
   // On a desktop the driver uses its clipboard (clipboard sync); without one it runs offscreen.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");

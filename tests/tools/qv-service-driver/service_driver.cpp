@@ -47,6 +47,10 @@ std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** a
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+      return options;
+    }
     if (flag == "--add-session") {
       options.addSession = true;
     } else if (flag == "--seconds" && hasValue) {

@@ -19,6 +19,7 @@
 #include "sender/service/display_sender_service.h"
 
 struct ServiceDriverOptions {
+  bool help = false;  // "--help": the usage, nothing else
   double seconds = 1;
   bool addSession = false;
   std::string connectIP;
@@ -35,7 +36,7 @@ struct ServiceDriverOptions {
 inline constexpr const char* kServiceDriverUsage =
     "usage: qv-service-driver [--seconds S] [--add-session] [--connect IP] [--port N] [--pin PIN] [--local-pin PIN] "
     "[--enable audio-relay|network-link|input-dockstation] [--role off|senderMaster|receiverMaster] [--relaunch] "
-    "[--probe IP] [--path WORD]";
+    "[--probe IP] [--path WORD] [--help]";
 
 // The options, or none when they are not usable.
 std::optional<ServiceDriverOptions> parseServiceDriverOptions(int argc, char** argv);

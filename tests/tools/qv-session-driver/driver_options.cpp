@@ -27,6 +27,10 @@ std::variant<DriverOptions, std::string> parseDriverOptions(int argc, char** arg
   DriverOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view name = argv[i];
+    if (name == "--help" || name == "-h") {
+      options.help = true;
+      return options;
+    }
     if (name == "--auto-reconnect") {
       options.autoReconnect = true;
       continue;

@@ -10,6 +10,7 @@
 #include "sender/model/capture_types.h"
 
 struct DriverOptions {
+  bool help = false;  // "--help": the usage, nothing else
   std::string host;
   std::uint16_t port = 54321;
   // Never on the command line, where every user of the machine can read it.
@@ -30,7 +31,7 @@ inline constexpr const char* kQVPairingPINVariable = "QV_PAIRING_PIN";
 inline constexpr const char* kDriverUsage =
     "usage: qv-session-driver --host IP --port N [--pin-file PATH] [--local-ip IP] [--seconds S] [--preset NAME] "
     "[--source mirror|extended] [--codec h264|hevc] [--picture standard|crispText444|rawNV12Direct] "
-    "[--auto-reconnect]\n"
+    "[--auto-reconnect] [--help]\n"
     "The pairing PIN is read from PATH, else from the environment variable QV_PAIRING_PIN.";
 
 // The options, or the reason they are not usable.

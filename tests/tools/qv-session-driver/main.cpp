@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qv-session-driver: %s\n%s\n", error->c_str(), kDriverUsage);
     return 2;
   }
+  if (std::get<DriverOptions>(parsed).help) {
+    std::printf("%s\n", kDriverUsage);
+    return 0;
+  }
   std::string pin;
   try {
     pin = pairingPIN(std::get<DriverOptions>(parsed));

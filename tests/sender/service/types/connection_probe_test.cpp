@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 
 #include "sender/service/types/connection_diagnostics.h"
@@ -74,6 +76,37 @@ TEST(ConnectionProbe, SendsFillerInFullChunksAndOneShortOne) {
   EXPECT_EQ(measurement.candidate, loopback());
   EXPECT_GT(measurement.throughputGbps, 0);
   EXPECT_GE(measurement.connectLatencyMilliseconds, 0);
+}
+
+// As the receiver does: it greets first, reads slowly, and closes once the sender has shut its side. The
+// probe returns only after that, and its early close never resets the link under unread greeting bytes.
+TEST(ConnectionProbe, LastsUntilTheReceiverHasReadEveryByte) {
+  constexpr std::int64_t kPayload = 4 << 20;
+  constexpr std::int64_t kOnWire = kPayload + 16 * 5;  // 16 frames of 256 KiB, 5 header bytes each
+  Listener listener;
+  std::atomic<std::int64_t> received{0};
+  std::atomic<bool> reset{false};
+  std::thread receiver([&] {
+    const int fd = qv::test::acceptWithin(listener.fd());
+    if (fd < 0) return;
+    const std::string greeting(64, 'g');
+    ::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+    std::uint8_t chunk[16384];
+    for (ssize_t n; (n = qv::test::readWithin(fd, chunk, sizeof chunk)) != 0;) {
+      if (n < 0) {
+        reset = true;
+        break;
+      }
+      received += n;
+      std::this_thread::sleep_for(100us);
+    }
+    ::close(fd);
+  });
+  KXConnectionDiagnostics::probe(loopback(), listener.port(), kPayload, 30s);
+  EXPECT_EQ(received.load(), kOnWire);
+  receiver.join();
+  EXPECT_FALSE(reset.load());
+  EXPECT_EQ(received.load(), kOnWire);
 }
 
 TEST(ConnectionProbe, Failures) {

@@ -187,4 +187,32 @@ TEST_F(ProgramTrayHostTest, AHiddenWindowReturnsOnABareSecondLaunch) {
   EXPECT_EQ(first.exitCode(), 0);
 }
 
+// A panel that starts after the sender, as at login: the item registers once the host is there.
+TEST_F(ProgramTrayHostTest, TheItemComesWhenATrayHostStartsLater) {
+  std::string error;
+  auto server = qv::test::XvfbServer::start({}, &error);
+  ASSERT_NE(server, nullptr) << error;
+  QProcessEnvironment env = environment(false);
+  env.insert("DISPLAY", QString::fromStdString(server->display()));
+  env.insert("QT_QPA_PLATFORMTHEME", "generic");
+  QProcess& first = launch({}, env);
+  ASSERT_TRUE(waitForLog(first, "launch: finished")) << log(first).toStdString();
+  ASSERT_TRUE(awaitMainWindow(first, server->display(), true));
+
+  StatusNotifierWatcherStandIn watcher;
+  ASSERT_EQ(watcher.start(busAddress_).toStdString(), "");
+  const auto registered = [&] {
+    for (const auto& registration : watcher.registrations())
+      if (registration.callerPid == static_cast<uint>(first.processId())) return true;
+    return false;
+  };
+  QDeadlineTimer deadline(20000);
+  while (!registered() && !deadline.hasExpired()) first.waitForReadyRead(20);
+  EXPECT_TRUE(registered()) << log(first).toStdString();
+
+  ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
+  finish(first);
+  EXPECT_EQ(first.exitCode(), 0);
+}
+
 }  // namespace

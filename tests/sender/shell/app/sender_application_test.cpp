@@ -8,6 +8,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <fstream>
+#include <functional>
+#include <optional>
 
 #include "sender/shell/app/legacy_compat.h"
 #include "sender/shell/app/main_window_presence.h"
@@ -30,7 +32,9 @@ class SenderApplicationTest : public service_test::ServiceFixture {
     options.serviceEnvironment = [this] {
       // The legacy import has run by the time the service is made.
       importDoneBeforeService_ = defaults_->boolValue(std::string(KZLegacyCompat::kImportedKey));
-      return serviceEnvironment();
+      KXServiceEnvironment environment = serviceEnvironment();
+      if (newInstance_) environment.startNewInstance = newInstance_;
+      return environment;
     };
     options.content = [](KXDisplaySenderService& service, QWidget* parent) {
       return new KXSessionSummaryView(service, parent);
@@ -54,6 +58,7 @@ class SenderApplicationTest : public service_test::ServiceFixture {
   }
 
   KXSingleInstance instance_;
+  std::function<bool()> newInstance_;  // the relaunch's start, when not the fixture's
   bool importDoneBeforeService_ = false;
   int settingsViewsMade_ = 0;
   std::vector<QStringList> launches_;
@@ -96,6 +101,25 @@ TEST_F(SenderApplicationTest, QuitEventStopsTheSessionsThroughTheService) {
   EXPECT_TRUE(app->service().userQuitPending() || terminations_ == 1);
   scheduler_.advance(KXDisplaySenderService::kQuitFallback);
   EXPECT_EQ(terminations_, 1);
+}
+
+// The new instance finds the lock free; one that fails to start leaves this one holding it again.
+TEST_F(SenderApplicationTest, RelaunchHandsTheInstanceLockToTheNewInstance) {
+  for (const bool starts : {false, true}) {
+    SCOPED_TRACE(starts);
+    std::optional<KXSingleInstance::Claim> newcomer;
+    newInstance_ = [&] {
+      KXSingleInstance other(folder_ / "run", scheduler_);
+      newcomer = other.claim({});
+      return starts;
+    };
+    auto app = start({"quorvastine"});
+    app->service().restartAfterPermissionChange();
+    scheduler_.advance(KXDisplaySenderService::kQuitFallback);
+    ASSERT_TRUE(newcomer);
+    EXPECT_EQ(*newcomer, KXSingleInstance::Claim::first);
+    EXPECT_EQ(instance_.isFirst(), !starts);
+  }
 }
 
 TEST_F(SenderApplicationTest, SettingsCommandOpensOneSettingsWindow) {

@@ -310,6 +310,30 @@ TEST_F(AutomationFlowTest, BareAddressAndUnknownWordsStillDial) {
   EXPECT_EQ(seen[2].rfind("connecting to 127.0.0.1 from 127.0.0.1 via networkLink", 0), 0u);
 }
 
+// A named address is dialled over the network unless a cable link's subnet holds it; a named transport wins.
+TEST_F(AutomationFlowTest, ANamedAddressTakesTheNetworkUnlessACableReachesIt) {
+  links_ = {link("en0", "192.168.1.5"), {"bridge0", "169.254.3.4", KXTransportKind::thunderboltBridge, "255.255.0.0"}};
+  const struct {
+    KXAutomationParameters parameters;
+    KXTransportKind transport;
+    std::string local;
+  } cases[] = {
+      {{{"receiver", "192.168.1.40"}}, KXTransportKind::networkLink, "192.168.1.5"},
+      {{{"receiver", "169.254.9.9"}}, KXTransportKind::thunderboltBridge, "169.254.3.4"},
+      {{{"receiver", "192.168.1.40"}, {"transport", "thunderbolt"}}, KXTransportKind::thunderboltBridge, "169.254.3.4"},
+  };
+  for (const auto& c : cases) {
+    KXDisplaySenderService& service = startAutomation();
+    KXDisplaySenderSession& session = *service.sessions()[0];
+    session.setTransportKind(KXTransportKind::thunderboltBridge);
+    session.setLocalInterfaceIP("169.254.3.4");
+    const std::string address = c.parameters.at("receiver");
+    EXPECT_EQ(connectOnce(c.parameters), &session) << address << "\n" << testing::PrintToString(lines());
+    EXPECT_EQ(session.transportKind(), c.transport) << address;
+    EXPECT_EQ(session.localInterfaceIP(), c.local) << address;
+  }
+}
+
 TEST_F(AutomationFlowTest, APathPreferenceProbesAndKeepsTheWorkingPath) {
   trustReceiver();
   links_ = {link("lo-test", "127.0.0.1")};

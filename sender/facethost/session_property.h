@@ -3,6 +3,7 @@
 // which emits the property's change signal.
 
 enum class KXSessionProperty {
+  // The relays.
   audioEnabled,
   volume,
   receiverSupportsMicRelay,
@@ -12,4 +13,27 @@ enum class KXSessionProperty {
   muteLocalAudioWhileStreaming,
   inputGestureMode,
   inputBindings,
+  // The link.
+  isConnected,
+  statusText,
+  stoppedFromSharingMenu,
+  isDialing,
+  transportKind,
+  localInterfaceIP,
+  selectedReceiverID,
+  receiverIP,
+  isCableTesting,
+  cableTestResult,
+  receiverSupportsOwnDesktop,
+  imacShowsOwnDesktop,
+  imacOwnDesktopPromptReason,
+  receiverPanelText,
+  receiverPanelScaling,
+  receiverPanelPixels,
+  lastLinkDropKind,
+  language,
+  pairingPIN,
+  pairingRequired,
+  vpnInterfacesAtLastFailure,
+  isReconnectPending,
 };

@@ -32,8 +32,8 @@ std::string panelSize(const KXMonitorDisplayProfile& profile) {
 
 std::optional<KXDiscoveredReceiver> KXDisplaySenderSession::matchingDiscoveredReceiver() const {
   for (const KXDiscoveredReceiver& receiver : environment_.host->discoveredReceivers()) {
-    if (receiver.matchesPersistedIdentity(link_.selectedReceiverID) || receiver.preferredIP == link_.receiverIP ||
-        receiver.thunderboltIP == link_.receiverIP || receiver.networkIP == link_.receiverIP)
+    if (receiver.matchesPersistedIdentity(selectedReceiverID()) || receiver.preferredIP == receiverIP() ||
+        receiver.thunderboltIP == receiverIP() || receiver.networkIP == receiverIP())
       return receiver;
   }
   return std::nullopt;
@@ -42,7 +42,7 @@ std::optional<KXDiscoveredReceiver> KXDisplaySenderSession::matchingDiscoveredRe
 std::string KXDisplaySenderSession::receiverIdentityDiscriminator(const KXMonitorDisplayProfile& profile) const {
   if (const std::optional<KXDiscoveredReceiver> receiver = matchingDiscoveredReceiver())
     return receiver->stableIdentity();
-  const std::string_view reference = kxTrimmedText(link_.selectedReceiverID);
+  const std::string_view reference = kxTrimmedText(selectedReceiverID());
   if (!reference.empty()) {
     if (reference.starts_with("receiver:") || reference.starts_with("service:")) return std::string(reference);
     if (const std::string piece = firstReferencePiece(reference); !piece.empty()) return "service:" + piece;
@@ -52,7 +52,7 @@ std::string KXDisplaySenderSession::receiverIdentityDiscriminator(const KXMonito
   }
   if (const std::string_view name = kxTrimmedText(profile.receiverName); !name.empty())
     return "receiver:" + std::string(name);
-  return "address:" + std::string(kxTrimmedText(link_.receiverIP));
+  return "address:" + std::string(kxTrimmedText(receiverIP()));
 }
 
 std::string KXDisplaySenderSession::extendedDisplayIdentityKey(const KXMonitorDisplayProfile& profile) const {
@@ -70,8 +70,8 @@ std::optional<KXSavedExtendedDisplayArrangement> KXDisplaySenderSession::loadSav
   std::vector<std::string> legacy;
   if (const std::optional<KXDiscoveredReceiver> receiver = matchingDiscoveredReceiver())
     legacy.push_back("service:" + receiver->serviceName);
-  if (link_.selectedReceiverID.find('|') != std::string::npos) {
-    const std::string& reference = link_.selectedReceiverID;
+  if (selectedReceiverID().find('|') != std::string::npos) {
+    const std::string& reference = selectedReceiverID();
     legacy.push_back("service:" + reference.substr(0, reference.find('|')));
   }
   const std::optional<qv::defaults::Dictionary> entry = KXExtendedArrangementMigration::load(
@@ -107,8 +107,8 @@ void KXDisplaySenderSession::clearSavedExtendedDisplayArrangementForCurrentRecei
   qv::defaults::Domain& defaults = *environment_.defaults;
   if (capture_.activeProfile) defaults.remove(extendedArrangementDefaultsKey(*capture_.activeProfile));
   const std::string id =
-      KXExtendedArrangementMigration::sanitized(std::string(kxTrimmedText(link_.selectedReceiverID)));
-  const std::string address(kxTrimmedText(link_.receiverIP));
+      KXExtendedArrangementMigration::sanitized(std::string(kxTrimmedText(selectedReceiverID())));
+  const std::string address(kxTrimmedText(receiverIP()));
   const std::string name = !id.empty() ? id : KXExtendedArrangementMigration::sanitized(address);
   if (name.empty()) return;
   for (const std::string& key : defaults.keys(std::string(KXExtendedArrangementEntry::kKeyPrefix) + ".")) {
@@ -127,7 +127,7 @@ std::string KXDisplaySenderSession::describeDisplayState(std::uint32_t displayID
   const std::string identity = displayServices_->virtualDisplayIdentityDescription();
   const auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
   return KXLocalizationStore::shared().string(
-      "sender.display_state.summary", link_.language,
+      "sender.display_state.summary", language(),
       {{"identity", identity.empty() ? "identity=n/a" : identity},
        {"virtual", std::to_string(displayID)},
        {"virtualMirror", flag(inMirrorSet(displayID))},

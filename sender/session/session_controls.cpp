@@ -12,3 +12,10 @@ void KXDisplaySenderSession::sendDisplayTweaks() {
   const KXMonitorDisplayTweaks tweaks{display_.nightShiftEnabled, display_.trueToneEnabled};
   if (std::optional<KXBytes> packet = makeControlPacket(tweaks)) send(std::move(*packet));
 }
+
+// The receiver's own change of the tweaks is taken over without sending it back.
+void KXDisplaySenderSession::applyReportedDisplayTweaks(const KXMonitorDisplayTweaks& tweaks) {
+  if (display_.nightShiftEnabled == tweaks.nightShift && display_.trueToneEnabled == tweaks.trueTone) return;
+  publish(display_.nightShiftEnabled, tweaks.nightShift, &KXDisplaySenderSession::nightShiftEnabledChanged);
+  publish(display_.trueToneEnabled, tweaks.trueTone, &KXDisplaySenderSession::trueToneEnabledChanged);
+}

@@ -36,8 +36,8 @@ void KXDisplaySenderSession::startDisplayBringUp(const KXMonitorDisplayProfile& 
 // stopped or dialled again meanwhile, so no display is made for a link that is gone.
 QCoro::Task<> KXDisplaySenderSession::runDisplayBringUp(KXMonitorDisplayProfile profile) {
   const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
-  const auto current = [&] { return self && link_.connection == connection && connection; };
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
+  const auto current = [&] { return self && link_->connection() == connection && connection; };
   if (!current()) co_return;
 
   if (const std::optional<std::string> refusal = ReceiverBackedVirtualDisplaySession::refusalReason(profile)) {
@@ -89,9 +89,9 @@ QCoro::Task<> KXDisplaySenderSession::runDisplayBringUp(KXMonitorDisplayProfile 
 
 void KXDisplaySenderSession::startBringUpCapture(const KXMonitorDisplayProfile& profile, bool created,
                                                  bool onFallbackRetry) {
-  captureServices_->startCapture(profile, [self = QPointer(this), connection = link_.connection, profile, created,
+  captureServices_->startCapture(profile, [self = QPointer(this), connection = link_->connection(), profile, created,
                                            onFallbackRetry](bool started) {
-    if (self && self->link_.connection == connection)
+    if (self && self->link_->connection() == connection)
       self->finishDisplayBringUp(profile, created, onFallbackRetry, started);
   });
 }
@@ -178,7 +178,7 @@ QCoro::Task<> KXDisplaySenderSession::configureCreatedVirtualDisplayIfNeeded() {
   }
   publish(display_.virtualDisplayText,
           KXDisplaySenderL10n::virtualDisplaySummary(displayServices_->virtualDisplayName(),
-                                                     displayServices_->virtualDisplayID(), link_.language),
+                                                     displayServices_->virtualDisplayID(), language()),
           &KXDisplaySenderSession::virtualDisplayTextChanged);
   refreshDisplayStateText(displayServices_->virtualDisplayID());
 }

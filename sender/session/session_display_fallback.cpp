@@ -27,7 +27,7 @@ qv::dispatch::Duration seconds(double value) {
 QCoro::Task<std::optional<qv::display::DisplayInfo>> KXDisplaySenderSession::resolveFallbackMainCaptureDisplay(
     std::uint64_t generation) {
   const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
   for (int query = 0; query < kShareableDisplayQueries; ++query) {
     qv::display::DisplayServer* server = displayServices().displayServer();
     const std::vector<qv::display::DisplayInfo> shareable =
@@ -52,13 +52,13 @@ QCoro::Task<std::optional<qv::display::DisplayInfo>> KXDisplaySenderSession::res
 }
 
 bool KXDisplaySenderSession::restoreProbeAllowed() const {
-  return display_.virtualDisplayFallbackState.isActive && link_.isConnected && capture_.activeProfile &&
+  return display_.virtualDisplayFallbackState.isActive && isConnected() && capture_.activeProfile &&
          !capture_.isRecoveringCaptureInterruption && !capture_.isRestoringVirtualDisplayFromFallback &&
          !capture_.isRestartingCaptureAfterWake;
 }
 
 bool KXDisplaySenderSession::restoreStillCurrent(std::uint64_t generation) const {
-  return capture_.captureRestartGeneration == generation && link_.isConnected && capture_.activeProfile &&
+  return capture_.captureRestartGeneration == generation && isConnected() && capture_.activeProfile &&
          !capture_.isRecoveringCaptureInterruption && !capture_.isRestartingCaptureAfterWake;
 }
 

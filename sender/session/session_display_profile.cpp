@@ -1,5 +1,4 @@
 #include "sender/session/display_sender_session.h"
-#include "sender/texts/display_sender_l10n.h"
 
 // The receiver's display profile (0x11): the first one of a connection publishes the receiver's panel and
 // capabilities, re-sends the session's opening messages and then runs the cable test on a cable-test
@@ -8,42 +7,26 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
   const std::optional<KXMonitorDisplayProfile> profile = decodeMonitorRecord<KXMonitorDisplayProfile>(payload);
   if (!profile) return;
   if (capture_.activeProfile) {
-    publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
-            &KXDisplaySenderSession::receiverPanelScalingChanged);
+    link_->refreshReceiverPanelScaling(*profile);
     return;
   }
   capture_.activeProfile = profile;
-  publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
-          &KXDisplaySenderSession::receiverPanelScalingChanged);
-  std::optional<KXStreamDimensions> pixels;
-  if (profile->panelWidth >= 1 && profile->panelHeight >= 1) {
-    pixels = KXStreamDimensions{static_cast<int>(profile->panelWidth), static_cast<int>(profile->panelHeight)};
-  }
-  publish(link_.receiverPanelPixels, pixels, &KXDisplaySenderSession::receiverPanelPixelsChanged);
-
-  link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
-  if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
+  link_->adoptReceiverPanel(*profile);
 
   publish(display_.receiverSupportsNightShift, profile->supportsNightShift.value_or(false),
           &KXDisplaySenderSession::receiverSupportsNightShiftChanged);
   publish(display_.receiverSupportsTrueTone, profile->supportsTrueTone.value_or(false),
           &KXDisplaySenderSession::receiverSupportsTrueToneChanged);
   relays_->adoptReceiverProfile(*profile);
-  publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
-  publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
-  publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-
-  publish(link_.receiverPanelText, KXDisplaySenderL10n::receiverSummary(*profile, link_.language),
-          &KXDisplaySenderSession::receiverPanelTextChanged);
+  link_->adoptReceiverView(*profile);
 
   sendHello();
   sendInputControlModeUpdate();
   sendBrightnessUpdate();
   sendVolumeUpdate();
 
-  if (link_.isCableTestConnection) {
-    startCableTestTask();
+  if (link_->isCableTestConnection()) {
+    link_->startCableTestTask();
     return;
   }
   startDisplayBringUp(*profile);

@@ -53,7 +53,7 @@ void KXDisplaySenderSession::handleDisplayReconfiguration(std::uint32_t displayI
   const bool begin = (flags & qv::display::kChangeBeginConfiguration) != 0;
   const KXVirtualDisplayFallbackState& fallback = display_.virtualDisplayFallbackState;
   const double now = scheduler().clock().uptimeSeconds();
-  if (fallback.isActive && link_.isConnected && capture_.activeProfile && !capture_.isRecoveringCaptureInterruption &&
+  if (fallback.isActive && isConnected() && capture_.activeProfile && !capture_.isRecoveringCaptureInterruption &&
       !capture_.isRestoringVirtualDisplayFromFallback && !capture_.isRestartingCaptureAfterWake && !begin &&
       (flags & kFallbackMask) != 0 &&
       (!fallback.lastRestoreProbeAt || now - *fallback.lastRestoreProbeAt >= kRestoreProbeSpacingSeconds - kUptimeRoundingSeconds)) {

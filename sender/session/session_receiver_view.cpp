@@ -2,7 +2,7 @@
 
 // The receiver's report of the view it shows is what moves imacShowsOwnDesktop, not this request.
 bool KXDisplaySenderSession::showIMacOwnDesktop(bool show) {
-  if (!link_.isConnected || !link_.receiverSupportsOwnDesktop) return false;
+  if (!isConnected() || !receiverSupportsOwnDesktop()) return false;
   KXMonitorReceiverView request;
   request.view = show ? "ownDesktop" : "sender";
   std::optional<KXBytes> packet = makeControlPacket(request);

@@ -34,8 +34,6 @@ qv::codec::EncoderSettings encoderSettings(const KXVideoPipelineConfiguration& c
     const std::int64_t rate = preset.averageBitRate();
     settings.peakBytesPerSecond = (rate + rate / 2) >> 3;
   }
-  settings.prioritizeSpeed =
-      preset != KXDisplayCapturePreset::standard1080p && preset != KXDisplayCapturePreset::standard1440p;
   settings.quality = kEncoderQuality;
   return settings;
 }

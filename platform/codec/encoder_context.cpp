@@ -93,9 +93,7 @@ void setRateAndSpacing(AVCodecContext* context, const EncoderSettings& settings)
 // x264/x265: zero latency (no lookahead, no frame threads), forced key frames as IDR.
 void setSoftwareOptions(AVCodecContext* context, const EncoderSettings& settings) {
   void* options = context->priv_data;
-  // ultrafast keeps text above 50 dB at the presets' rates and encodes a 1080p frame in about half the
-  // time of superfast (bench_x264_presets), so every preset uses it.
-  av_opt_set(options, "preset", "ultrafast", 0);
+  av_opt_set(options, "preset", settings.prioritizeSpeed ? "ultrafast" : "superfast", 0);
   av_opt_set(options, "tune", "zerolatency", 0);
   av_opt_set_int(options, "forced-idr", 1, 0);
   if (settings.codec == VideoCodec::h264) {

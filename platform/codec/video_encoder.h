@@ -27,6 +27,7 @@ struct EncoderSettings {
   std::int64_t averageBitRate = 0;       // bits per second
   // Peak data rate in bytes over one second (a VBV bound); none leaves only the average.
   std::optional<std::int64_t> peakBytesPerSecond;
+  bool prioritizeSpeed = true;
   double quality = 0.85;  // 0…1: bounds how fine the encoder's quantiser may go on an easy picture
 };
 

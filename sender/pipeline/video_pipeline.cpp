@@ -34,6 +34,9 @@ qv::codec::EncoderSettings encoderSettings(const KXVideoPipelineConfiguration& c
     const std::int64_t rate = preset.averageBitRate();
     settings.peakBytesPerSecond = (rate + rate / 2) >> 3;
   }
+  // ultrafast keeps text above 50 dB at every preset's rate and encodes a 1080p frame in about half the
+  // time of superfast (bench_x264_presets), so no preset trades speed for size.
+  settings.prioritizeSpeed = true;
   settings.quality = kEncoderQuality;
   return settings;
 }

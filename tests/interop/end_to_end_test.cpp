@@ -37,9 +37,6 @@ constexpr auto kPatience = std::chrono::seconds(30);
 constexpr int kWidth = 1920;  // the sender's screen, and the stream of the preset used
 constexpr int kHeight = 1080;
 constexpr int kCursorBox = 64;  // the receiver draws the pointer here, at the bottom-right corner
-// The receiver's presenter interpolates chroma between samples where the reference repeats each one, so
-// edges differ by many steps while flat areas match; this bound holds on the scene with text.
-constexpr double kRawNV12ReferencePSNR = 45.0;
 
 
 // The sender's screen: a frame of the synthetic scene, whose window of text gives the codecs edges to keep.
@@ -116,8 +113,8 @@ struct Path {
   const char* picture;
   const char* codec;
   const char* videoType;  // the packet that carries the picture
-  // At least this PSNR (99: exact) against the scene, or for raw NV12 against the reference conversion
-  // of the NV12 sent.
+  // At least this PSNR against the scene (99: exact); raw NV12 is held instead to the reference
+  // conversion of the NV12 sent, within one step per channel.
   double minimumPSNR;
   bool againstNV12Reference = false;
 };
@@ -194,9 +191,9 @@ class EndToEnd : public ::testing::Test {
       if (shot.width != kWidth || shot.height != kHeight) return false;
       if (path.againstNV12Reference) {
         seen = compare(shot, [&](int x, int y) { return reference.at(x, y); });
-      } else {
-        seen = compare(shot, sceneAt);
+        return seen.largest <= 1;
       }
+      seen = compare(shot, sceneAt);
       return seen.psnr >= path.minimumPSNR;
     });
     EXPECT_TRUE(shown) << path.name << ": window " << shot.width << "x" << shot.height << ", PSNR " << seen.psnr
@@ -225,8 +222,7 @@ TEST_P(EveryPath, PairsByPINAndShowsTheSendersScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
                          ::testing::Values(Path{"TileDelta", "crispText444", "automatic", "0x24", 99.0},
-                                           Path{"RawNV12", "rawNV12Direct", "automatic", "0x22",
-                                                kRawNV12ReferencePSNR, true},
+                                           Path{"RawNV12", "rawNV12Direct", "automatic", "0x22", 0, true},
                                            Path{"H264", "standard", "h264", "0x21", 38.0},
                                            Path{"HEVC", "standard", "hevc", "0x21", 38.0}),
                          [](const auto& info) { return std::string(info.param.name); });

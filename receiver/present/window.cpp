@@ -296,7 +296,6 @@ int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   const bool splash = screen.kind == kx_window_screen_kind::splash;
   set_states(d, false, splash);
   if (upload_screen(d, screen) != 0) return -1;
-  if (screen.title != nullptr) SDL_SetWindowTitle(d->window, screen.title);
   SDL_RenderClear(d->renderer);
   SDL_RenderCopy(d->renderer, d->screen_texture, nullptr, nullptr);
   if (splash) {
@@ -305,4 +304,8 @@ int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   }
   SDL_RenderPresent(d->renderer);
   return 0;
+}
+
+void kx_window_set_title(kx_window* d, const char* title) {
+  if (d != nullptr && title != nullptr) SDL_SetWindowTitle(d->window, title);
 }

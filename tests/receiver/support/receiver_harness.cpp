@@ -19,18 +19,6 @@
 
 namespace qvtest {
 
-int free_tcp_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
 ReceiverHarness::ReceiverHarness(const std::function<void(const std::filesystem::path&)>& prepare)
     : ctx_(std::make_unique<kx_receiver_context>()) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);

@@ -16,9 +16,6 @@
 
 namespace qvtest {
 
-// A TCP port that was free a moment ago.
-int free_tcp_port();
-
 class ReceiverHarness {
  public:
   // `prepare` runs on the trust-store folder (not created yet) before the receiver starts.

@@ -111,8 +111,15 @@ DisplayMode fixedMode(Size size) {
 }
 
 DisplayID mainOf(const std::vector<DisplayEntry>& entries) {
+  // The server lists monitors in no order that says which is main: our own ones may come first.
   for (const auto& entry : entries) {
     if (entry.primary && entry.mirrorOf == 0) return entry.id;
+  }
+  for (const auto& entry : entries) {
+    if (entry.mirrorOf == 0 && entry.rootRect.origin == Point{}) return entry.id;
+  }
+  for (const auto& entry : entries) {
+    if (entry.mirrorOf == 0 && !entry.isVirtual) return entry.id;
   }
   for (const auto& entry : entries) {
     if (entry.mirrorOf == 0) return entry.id;

@@ -30,7 +30,8 @@ struct DisplayEntry {
 // Main first, then the others in list order; desktop coordinates relative to the main display.
 std::vector<DisplayInfo> describeDesktop(const std::vector<DisplayEntry>& entries);
 
-// The first primary display that mirrors nothing, else the first that mirrors nothing; 0 when none.
+// Of the displays that mirror nothing: the primary one, else the one at the root's origin, else the first
+// that is not ours, else the first; 0 when none.
 DisplayID mainOf(const std::vector<DisplayEntry>& entries);
 
 // Where a display goes to stand right of everything shown: top-aligned with the desktop's extent.

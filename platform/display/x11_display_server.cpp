@@ -1,21 +1,16 @@
 #include "platform/display/x11_display_server.h"
 
-#include <unistd.h>
 #include <xcb/randr.h>
 
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/display/monitor_owner.h"
 #include "platform/display/reconfiguration_diff.h"
 #include "platform/x11/requests.h"
 
 namespace qv::display {
 namespace {
-
-// Our monitors carry the process and the display ID, so that leftovers can be told apart from others'.
-std::string monitorName(DisplayID id, std::uint32_t generation) {
-  return "QV-" + std::to_string(getpid()) + "-" + std::to_string(id) + "-g" + std::to_string(generation);
-}
 
 bool hasRandr15(xcb_connection_t* connection) {
   if (!qv::x11::hasExtension(connection, &xcb_randr_id)) return false;
@@ -24,26 +19,44 @@ bool hasRandr15(xcb_connection_t* connection) {
   return version && (version->major_version > 1 || version->minor_version >= 5);
 }
 
+// Set on the event thread: a callback there that asks for displays must not join the thread it runs on.
+thread_local bool servingEvents = false;
+
+// A monitor that nobody removes would stand for a display that is not there.
+void removeLeftoverMonitors(xcb_connection_t* connection, xcb_window_t root) {
+  const auto monitors = x11::readMonitors(connection, root);
+  if (!monitors) return;
+  for (const auto& monitor : *monitors) {
+    if (isLeftoverMonitorName(monitor.name)) x11::deleteMonitor(connection, root, monitor.atom);
+  }
+}
+
 }  // namespace
 
-std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& displayName, std::string* error) {
-  std::string ignored;
-  if (!error) error = &ignored;
+std::optional<X11DisplayServer::Link> X11DisplayServer::connect(const std::string& displayName, std::string* error) {
   std::optional<qv::x11::Connection> connection = qv::x11::Connection::open(displayName, error);
-  if (!connection) return nullptr;
+  if (!connection) return std::nullopt;
   const auto maximum = x11::maxScreenSize(connection->get(), connection->root());
   if (!hasRandr15(connection->get()) || !maximum) {
     *error = "the X server lacks RandR 1.5 monitors";
-    return nullptr;
+    return std::nullopt;
   }
   std::optional<qv::x11::Connection> events = qv::x11::Connection::open(displayName, error);
-  if (!events) return nullptr;
+  if (!events) return std::nullopt;
   // Adding or deleting a monitor sends nothing but a root ConfigureNotify.
   const std::uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
   xcb_change_window_attributes(events->get(), events->root(), XCB_CW_EVENT_MASK, &mask);
   xcb_flush(events->get());
+  removeLeftoverMonitors(connection->get(), connection->root());
+  return Link{std::move(*connection), std::move(*events), *maximum};
+}
 
-  std::unique_ptr<X11DisplayServer> server(new X11DisplayServer(std::move(*connection), std::move(*events), *maximum));
+std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& displayName, std::string* error) {
+  std::string ignored;
+  if (!error) error = &ignored;
+  std::optional<Link> link = connect(displayName, error);
+  if (!link) return nullptr;
+  std::unique_ptr<X11DisplayServer> server(new X11DisplayServer(displayName, std::move(*link)));
   bool ready = false;
   {
     std::lock_guard lock(server->mutex_);
@@ -53,14 +66,51 @@ std::unique_ptr<X11DisplayServer> X11DisplayServer::open(const std::string& disp
     *error = "the X server did not answer";
     return nullptr;
   }
-  // Only the event connection is the thread's own: the requests connection outlives it for the clean-up.
-  X11DisplayServer* self = server.get();
-  server->eventThread_.start({server->events_.get()}, [self] { self->runEvents(); });
+  server->startEvents();
   return server;
 }
 
-X11DisplayServer::X11DisplayServer(qv::x11::Connection connection, qv::x11::Connection events, Size maximum)
-    : connection_(std::move(connection)), events_(std::move(events)), root_(connection_.root()), maximum_(maximum) {}
+X11DisplayServer::X11DisplayServer(std::string displayName, Link link)
+    : displayName_(std::move(displayName)),
+      connection_(std::move(link.requests)),
+      events_(std::move(link.events)),
+      root_(connection_.root()),
+      maximum_(link.maximum) {}
+
+void X11DisplayServer::startEvents() {
+  // Only the event connection is the thread's own: the requests connection outlives it for the clean-up.
+  eventThread_.start({events_.get()}, [this] { runEvents(); });
+}
+
+void X11DisplayServer::reconnectIfGone() {
+  if (!gone_ || servingEvents) return;
+  std::lock_guard reconnecting(reconnectMutex_);
+  if (!gone_) return;
+  std::string error;
+  std::optional<Link> link = connect(displayName_, &error);
+  if (!link) return;
+  // The body returned when it found the server gone; this only joins it.
+  eventThread_.stop();
+  std::vector<std::pair<DisplayID, ChangeFlags>> changes;
+  {
+    std::lock_guard lock(mutex_);
+    connection_ = std::move(link->requests);
+    events_ = std::move(link->events);
+    root_ = connection_.root();
+    maximum_ = link->maximum;
+    // Our monitors went with the old server: a display of ours shows again once it is set up again.
+    for (auto& [id, display] : virtuals_) {
+      display.shown = false;
+      display.monitor = {};
+    }
+    if (refreshLocked()) {
+      gone_ = false;
+      changes = diffDesktops({}, describeDesktop(entries_));
+    }
+  }
+  startEvents();
+  notify(changes);
+}
 
 X11DisplayServer::~X11DisplayServer() {
   eventThread_.stop();
@@ -85,12 +135,14 @@ X11DisplayServer::~X11DisplayServer() {
 bool X11DisplayServer::connected() const { return !gone_ && !connection_.broken(); }
 
 std::vector<DisplayInfo> X11DisplayServer::displays() {
+  reconnectIfGone();
   std::lock_guard lock(mutex_);
   if (!connected()) return {};
   return describeDesktop(entries_);
 }
 
 std::vector<DisplayMode> X11DisplayServer::modes(DisplayID id) {
+  reconnectIfGone();
   std::lock_guard lock(mutex_);
   if (!connected()) return {};
   for (const auto& entry : entries_) {
@@ -100,6 +152,7 @@ std::vector<DisplayMode> X11DisplayServer::modes(DisplayID id) {
 }
 
 std::unique_ptr<VirtualDisplay> X11DisplayServer::createVirtualDisplay(const VirtualDisplayDescriptor& descriptor) {
+  reconnectIfGone();
   std::lock_guard lock(mutex_);
   if (!connected() || descriptor.maxPixelsWide == 0 || descriptor.maxPixelsHigh == 0) return nullptr;
   const DisplayID id = nextID_++;
@@ -108,16 +161,19 @@ std::unique_ptr<VirtualDisplay> X11DisplayServer::createVirtualDisplay(const Vir
 }
 
 Size X11DisplayServer::rootSize() {
+  reconnectIfGone();
   std::lock_guard lock(mutex_);
   return connected() ? rootSize_ : Size{};
 }
 
 Size X11DisplayServer::maxRootSize() {
+  reconnectIfGone();
   std::lock_guard lock(mutex_);
   return connected() ? maximum_ : Size{};
 }
 
 DisplayError X11DisplayServer::apply(const ConfigurationChanges& changes) {
+  reconnectIfGone();
   std::unique_lock lock(mutex_);
   if (!connected() || !refreshLocked()) return DisplayError::serverUnavailable;
   auto planned = entries_;
@@ -126,6 +182,7 @@ DisplayError X11DisplayServer::apply(const ConfigurationChanges& changes) {
 }
 
 DisplayError X11DisplayServer::applyVirtualSettings(DisplayID id, const VirtualDisplaySettings& settings) {
+  reconnectIfGone();
   std::unique_lock lock(mutex_);
   if (!connected() || !refreshLocked()) return DisplayError::serverUnavailable;
   const auto display = virtuals_.find(id);
@@ -241,7 +298,7 @@ DisplayError X11DisplayServer::pushVirtualLocked(Virtual& display, const Display
   }
   if (wantMonitor) {
     x11::Monitor monitor;
-    monitor.name = monitorName(planned->id, ++display.generation);
+    monitor.name = ownMonitorName(planned->id, ++display.generation);
     monitor.atom = qv::x11::internAtom(connection_.get(), monitor.name);
     monitor.primary = planned->primary;
     monitor.rect = planned->rootRect;
@@ -275,6 +332,7 @@ DisplayError X11DisplayServer::pushPrimaryLocked(DisplayID main) {
 }
 
 void X11DisplayServer::runEvents() {
+  servingEvents = true;
   while (!eventThread_.stopRequested()) {
     bool changed = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(events_.get())) {

@@ -3,7 +3,8 @@
 // monitors of our own on the same root, which grows to hold them (never past the server's maximum). A
 // monitor cannot change shape under its name without listeners missing it, so a resize or move adds the
 // monitor under a new generation name and then deletes the old one; the display ID stays. Monitors are
-// re-read on every root ConfigureNotify, on an event thread of its own.
+// re-read on every root ConfigureNotify, on an event thread of its own. A server that went away is dialled
+// again on the next call; a new one starts without our monitors, and without those a crashed process left.
 
 #include <xcb/xcb.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "platform/display/desktop_model.h"
@@ -24,7 +26,7 @@ namespace qv::display {
 class X11DisplayServer final : public DisplayServer {
  public:
   // Connects to `displayName` (empty: $DISPLAY); nullptr with `error` set when the server cannot be
-  // reached or lacks RandR 1.5.
+  // reached or lacks RandR 1.5. Removes the monitors that processes which no longer run left behind.
   static std::unique_ptr<X11DisplayServer> open(const std::string& displayName, std::string* error);
   // Removes the monitors of our virtual displays that still exist.
   ~X11DisplayServer() override;
@@ -49,8 +51,19 @@ class X11DisplayServer final : public DisplayServer {
     std::uint32_t generation = 0;
   };
 
-  X11DisplayServer(qv::x11::Connection connection, qv::x11::Connection events, Size maximum);
+  // The connections to one server run of the display.
+  struct Link {
+    qv::x11::Connection requests;
+    qv::x11::Connection events;
+    Size maximum;
+  };
 
+  static std::optional<Link> connect(const std::string& displayName, std::string* error);
+  X11DisplayServer(std::string displayName, Link link);
+
+  void startEvents();
+  // After the server went away: connects anew, and reports the displays of the new server as added.
+  void reconnectIfGone();
   bool connected() const;
   // Re-reads the monitors into entries_; false when the server did not answer.
   bool refreshLocked();
@@ -62,10 +75,13 @@ class X11DisplayServer final : public DisplayServer {
   DisplayError changeLocked(std::unique_lock<std::mutex>& lock, std::vector<DisplayEntry> planned);
   void runEvents();
 
+  const std::string displayName_;
+  std::mutex reconnectMutex_;  // taken before mutex_, never while holding it
+
   qv::x11::Connection connection_;
   qv::x11::Connection events_;
-  const xcb_window_t root_;
-  const Size maximum_;
+  xcb_window_t root_;
+  Size maximum_;
 
   std::mutex mutex_;
   std::vector<DisplayEntry> entries_;

@@ -32,8 +32,6 @@
 namespace {
 
 constexpr useconds_t kIdleSleepUs = 1000;
-// A coded frame is decoded within this long after it was queued; until then the loop keeps its 1 ms pace.
-constexpr std::uint64_t kQuietAfterMs = 100;
 constexpr std::uint32_t kDiscoveryActions =
     KX_ACTION_CONNECT | KX_ACTION_TAKE_PICKED_SENDER | KX_ACTION_NEXT_SENDER | KX_ACTION_PREVIOUS_SENDER;
 
@@ -86,21 +84,40 @@ void refresh_every_second(kx_receiver_context* ctx, std::uint64_t now) {
   refresh_addresses(ctx);
 }
 
-bool stream_is_still(const kx_receiver_context* ctx, std::uint64_t now) {
-  return ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED && ctx->session.picture_shown &&
-         !ctx->link.closing && ctx->link.tx.held == 0 && ctx->input.path == kx_capture_path::off &&
-         !kx_media_relays_active(ctx) && kx_decode_worker_pending(ctx->decode.worker) == 0 &&
-         now - ctx->loop.last_video_ms >= kQuietAfterMs;
+// A session whose only work arrives on descriptors: none of the relays or the input capture, which are
+// served by polling, runs.
+bool driven_by_descriptors(const kx_receiver_context* ctx) {
+  return ctx->link.client_fd >= 0 && ctx->sec.session.state == KX_SEC_ESTABLISHED && !ctx->link.closing &&
+         ctx->input.path == kx_capture_path::off && !kx_media_relays_active(ctx);
+}
+
+// Events already read off the window system's connection leave its descriptor quiet.
+bool window_events_waiting(const kx_receiver_context* ctx) {
+  if (ctx->present.window == nullptr) return false;
+  SDL_PumpEvents();
+  return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE;
+}
+
+// Sleeps until the sender's socket has bytes to read (while the decoder can take them) or room for what
+// waits to be sent, the decode worker finished a job, or the window has events; at most
+// KX_QUIET_WAIT_MS, for the periodic work.
+void wait_for_descriptors(kx_receiver_context* ctx) {
+  if (window_events_waiting(ctx)) return;
+  kx_decode_worker* worker = ctx->decode.worker;
+  short link_events = ctx->link.tx.held > 0 ? POLLOUT : 0;
+  if (kx_decode_worker_pending(worker) <= 1) link_events |= POLLIN;
+  pollfd fds[3] = {{ctx->link.client_fd, link_events, 0}, {kx_decode_worker_wake_fd(worker), POLLIN, 0}, {-1, POLLIN, 0}};
+  if (ctx->present.window != nullptr) fds[2].fd = kx_window_event_fd(ctx->present.window);
+  poll(fds, 3, KX_QUIET_WAIT_MS);  // an interrupted or failed wait only ends the pass early
+  kx_decode_worker_clear_wake(worker);
 }
 
 void wait_for_work(kx_receiver_context* ctx) {
-  if (!stream_is_still(ctx, kx_context_now(ctx))) {
+  if (driven_by_descriptors(ctx)) {
+    wait_for_descriptors(ctx);
+  } else {
     usleep(kIdleSleepUs);
-    return;
   }
-  pollfd fds[2] = {{ctx->link.client_fd, POLLIN, 0}, {-1, POLLIN, 0}};
-  if (ctx->present.window != nullptr) fds[1].fd = kx_window_event_fd(ctx->present.window);
-  poll(fds, 2, KX_QUIET_WAIT_MS);  // an interrupted or failed wait only ends the pass early
 }
 
 }  // namespace

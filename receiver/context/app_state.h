@@ -15,7 +15,6 @@ struct kx_loop_state {
   std::uint64_t last_refresh_ms = 0;
   bool refresh_due = true;
   bool quit_requested = false;  // the status-bar menu's Quit
-  std::uint64_t last_video_ms = 0;  // a video packet queued or a picture shown
 };
 
 struct kx_settings_state {

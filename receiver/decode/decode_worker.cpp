@@ -1,11 +1,16 @@
 #include "receiver/decode/decode_worker.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "platform/frametrace/frame_trace.h"
 #include "receiver/decode/decoder.h"
@@ -25,6 +30,9 @@ struct kx_decode_worker {
   std::uint64_t reset_requests = 0;
   std::uint64_t reset_completions = 0;
   kx_latest_slot latest;
+  int wake_fd = -1;
+  std::atomic<std::uint64_t> limit{0};  // width << 32 | height; 0 until set
+  std::uint64_t applied_limit = 0;      // the worker thread's copy
 };
 
 namespace {
@@ -36,8 +44,17 @@ void on_picture(void* user, kx_picture* picture) {
 void apply_tiles(kx_decode_worker* worker, const kx_job& job) {
   kx_picture picture;
   if (kx_tile_delta_apply(worker->tiles, job.payload, job.size, &picture.buffer) == 0) {
+    picture.whole = !kx_tile_delta_changed(worker->tiles, &picture.changed);
     kx_latest_slot_put(&worker->latest, &picture);
   }
+}
+
+static_assert(KX_JOB_PADDING >= KX_DECODER_PADDING);
+
+// The access unit goes to the decoder where it lies; the decoder frees it.
+void feed(kx_decode_worker* worker, kx_job& job) {
+  if (job.payload == nullptr) return;
+  kx_decoder_feed_owned(worker->dec, std::exchange(job.payload, nullptr), job.size);
 }
 
 void reset_all(kx_decode_worker* worker) {
@@ -49,10 +66,21 @@ void reset_all(kx_decode_worker* worker) {
   worker->reset_done.notify_all();
 }
 
-void run_job(kx_decode_worker* worker, const kx_job& job) {
+void apply_limit(kx_decode_worker* worker) {
+  const std::uint64_t limit = worker->limit.load();
+  if (limit == worker->applied_limit) return;
+  worker->applied_limit = limit;
+  const auto width = static_cast<std::uint32_t>(limit >> 32);
+  const auto height = static_cast<std::uint32_t>(limit);
+  kx_decoder_set_limit(worker->dec, width, height);
+  kx_tile_delta_set_limit(worker->tiles, static_cast<int>(width), static_cast<int>(height));
+}
+
+void run_job(kx_decode_worker* worker, kx_job& job) {
+  apply_limit(worker);
   switch (job.kind) {
     case KX_JOB_PARAM_SETS: kx_decoder_set_param_sets(worker->dec, job.payload, job.size); break;
-    case KX_JOB_FRAME: kx_decoder_feed_frame(worker->dec, job.payload, job.size); break;
+    case KX_JOB_FRAME: feed(worker, job); break;
     case KX_JOB_TILE_DELTA: apply_tiles(worker, job); break;
     case KX_JOB_RESET: reset_all(worker); break;
   }
@@ -70,6 +98,8 @@ void run(kx_decode_worker* worker) {
     run_job(worker, job);
     if (job.kind == KX_JOB_FRAME || job.kind == KX_JOB_TILE_DELTA) qv::frametrace::mark("decoded", 0, job.kind);
     kx_job_free(&job);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(worker->wake_fd, &one, sizeof one);  // full counter: already awake
   }
 }
 
@@ -77,6 +107,7 @@ void release(kx_decode_worker* worker) {
   kx_decoder_destroy(worker->dec);
   kx_tile_delta_destroy(worker->tiles);
   kx_job_ring_clear(&worker->ring);
+  if (worker->wake_fd >= 0) close(worker->wake_fd);
   delete worker;
 }
 
@@ -87,7 +118,8 @@ kx_decode_worker* kx_decode_worker_create() {
   if (worker == nullptr) return nullptr;
   worker->dec = kx_decoder_create();
   worker->tiles = kx_tile_delta_create();
-  if (worker->dec == nullptr || worker->tiles == nullptr) {
+  worker->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (worker->dec == nullptr || worker->tiles == nullptr || worker->wake_fd < 0) {
     release(worker);
     return nullptr;
   }
@@ -129,6 +161,17 @@ int kx_decode_worker_submit(kx_decode_worker* worker, int kind, const std::uint8
   }
   worker->job_available.notify_one();
   return 0;
+}
+
+void kx_decode_worker_set_limit(kx_decode_worker* worker, std::uint32_t max_width, std::uint32_t max_height) {
+  worker->limit.store(std::uint64_t{max_width} << 32 | max_height);
+}
+
+int kx_decode_worker_wake_fd(const kx_decode_worker* worker) { return worker->wake_fd; }
+
+void kx_decode_worker_clear_wake(kx_decode_worker* worker) {
+  std::uint64_t count = 0;
+  [[maybe_unused]] const ssize_t n = read(worker->wake_fd, &count, sizeof count);  // empty: already quiet
 }
 
 int kx_decode_worker_pending(kx_decode_worker* worker) {

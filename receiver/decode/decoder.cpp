@@ -1,5 +1,6 @@
 #include "receiver/decode/decoder.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -13,6 +14,7 @@ extern "C" {
 #include "receiver/decode/log_once.h"
 #include "receiver/decode/nv12_out.h"
 #include "receiver/decode/param_sets.h"
+#include "receiver/decode/sps_size.h"
 #include "receiver/decode/vaapi.h"
 #include "receiver/log/log.h"
 #include "receiver/wire/big_endian.h"
@@ -27,6 +29,9 @@ struct kx_decoder {
   kx_decoder_picture_cb cb = nullptr;
   void* user = nullptr;
   std::uint64_t errors = 0;
+  std::uint32_t max_width = KX_DECODER_MAX_SIDE;
+  std::uint32_t max_height = KX_DECODER_MAX_SIDE;
+  bool refused = false;  // the last parameter sets were refused: their access units go unlogged
   kx_log_once logged;
 };
 
@@ -43,10 +48,11 @@ enum {
   LOG_DECODE,
   LOG_TRANSFER,
   LOG_OUTPUT,
+  LOG_TOO_LARGE,
 };
 
 constexpr std::size_t kLengthBytes = 4;
-constexpr std::uint8_t kStartCode[kLengthBytes] = {0, 0, 0, 1};
+constexpr std::uint32_t kCodedBlock = 64;
 
 const char* error_text(int error, char* text, std::size_t size) {
   av_strerror(error, text, size);
@@ -91,7 +97,7 @@ AVCodecContext* open_context(kx_decoder* dec, const kx_param_sets* sets, int* er
     *error = AVERROR_DECODER_NOT_FOUND;
     return nullptr;
   }
-  const std::vector<std::uint8_t> extradata = kx_param_sets_annexb(sets);
+  const std::vector<std::uint8_t> extradata = kx_param_sets_config_record(sets);
   ctx->extradata = static_cast<std::uint8_t*>(av_mallocz(extradata.size() + AV_INPUT_BUFFER_PADDING_SIZE));
   if (ctx->extradata == nullptr) {
     avcodec_free_context(&ctx);
@@ -125,16 +131,26 @@ bool lengths_fit(const std::uint8_t* data, std::size_t len) {
   return true;
 }
 
-// The access unit in Annex-B form, as the decoder was opened with Annex-B parameter sets: each length
-// prefix becomes a start code of the same size.
-void fill_annexb(std::uint8_t* to, const std::uint8_t* data, std::size_t len) {
-  std::memcpy(to, data, len);
-  std::size_t at = 0;
-  while (at < len) {
-    const std::uint32_t size = kx_big_endian_read32(data + at);
-    std::memcpy(to + at, kStartCode, kLengthBytes);
-    at += kLengthBytes + size;
+// The coded size rounds the picture up to whole blocks (16 for H.264, up to 64 for HEVC) and crops later.
+std::uint32_t coded_bound(std::uint32_t side) { return (side + kCodedBlock - 1) / kCodedBlock * kCodedBlock; }
+
+// Sets whose SPS declares a picture above the limit close the decoder: it is never opened for them.
+int check_size(kx_decoder* dec, const kx_param_sets& sets) {
+  const int sps = kx_param_sets_sps_index(&sets);
+  std::uint32_t width = 0, height = 0;
+  if (kx_sps_size(sets.codec, sets.set[sps], sets.size[sps], &width, &height) != 0) return KX_PARAM_SETS_BAD_KIND;
+  if (width <= coded_bound(dec->max_width) && height <= coded_bound(dec->max_height)) {
+    dec->refused = false;
+    return 0;
   }
+  if (kx_log_once_first(&dec->logged, LOG_TOO_LARGE)) {
+    kx_log_error(KX_LOG_DEC, "stream refused: %ux%u is larger than the panel (%ux%u); its frames are dropped", width,
+                 height, dec->max_width, dec->max_height);
+  }
+  avcodec_free_context(&dec->ctx);
+  dec->accepted.clear();
+  dec->refused = true;
+  return KX_PARAM_SETS_TOO_LARGE;
 }
 
 void count_error(kx_decoder* dec, int kind, const char* what, int error) {
@@ -213,11 +229,17 @@ void kx_decoder_set_pixbuf_cb(kx_decoder* dec, kx_decoder_picture_cb cb, void* u
   dec->user = user;
 }
 
+void kx_decoder_set_limit(kx_decoder* dec, std::uint32_t max_width, std::uint32_t max_height) {
+  dec->max_width = max_width;
+  dec->max_height = max_height;
+}
+
 int kx_decoder_set_param_sets(kx_decoder* dec, const std::uint8_t* msg, std::size_t len) {
   kx_param_sets sets;
-  const int reason = kx_param_sets_parse(msg, len, &sets);
+  int reason = kx_param_sets_parse(msg, len, &sets);
+  if (reason == 0) reason = check_size(dec, sets);
   if (reason != 0) {
-    log_param_sets(dec, reason, msg);
+    if (reason != KX_PARAM_SETS_TOO_LARGE) log_param_sets(dec, reason, msg);
     return -1;
   }
   if (dec->ctx != nullptr && dec->accepted.size() == len && std::memcmp(dec->accepted.data(), msg, len) == 0) return 0;
@@ -237,24 +259,27 @@ int kx_decoder_set_param_sets(kx_decoder* dec, const std::uint8_t* msg, std::siz
   return 0;
 }
 
-int kx_decoder_feed_frame(kx_decoder* dec, const std::uint8_t* data, std::size_t len) {
+namespace {
+
+static_assert(KX_DECODER_PADDING >= AV_INPUT_BUFFER_PADDING_SIZE);
+
+int bad_length(kx_decoder* dec) {
+  if (kx_log_once_first(&dec->logged, LOG_AU_LENGTH)) kx_log_error(KX_LOG_DEC, "access unit dropped: bad NAL length");
+  return -1;
+}
+
+// Checks the access unit and sends the packet (which holds it, padded) to the decoder.
+int decode(kx_decoder* dec, AVPacket* packet) {
   if (dec->ctx == nullptr) {
-    if (kx_log_once_first(&dec->logged, LOG_NO_DECODER))
+    if (!dec->refused && kx_log_once_first(&dec->logged, LOG_NO_DECODER))
       kx_log_error(KX_LOG_DEC, "access unit before any param sets dropped");
     return -1;
   }
-  if (len <= kLengthBytes || len > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE || !lengths_fit(data, len)) {
-    if (kx_log_once_first(&dec->logged, LOG_AU_LENGTH)) kx_log_error(KX_LOG_DEC, "access unit dropped: bad NAL length");
-    return -1;
+  if (packet->size <= static_cast<int>(kLengthBytes) ||
+      !lengths_fit(packet->data, static_cast<std::size_t>(packet->size))) {
+    return bad_length(dec);
   }
-  int error = av_new_packet(dec->packet, static_cast<int>(len));
-  if (error < 0) {
-    count_error(dec, LOG_DECODE, "decode error", error);
-    return -1;
-  }
-  fill_annexb(dec->packet->data, data, len);
-  error = avcodec_send_packet(dec->ctx, dec->packet);
-  av_packet_unref(dec->packet);
+  const int error = avcodec_send_packet(dec->ctx, packet);
   if (error < 0) {
     count_error(dec, LOG_DECODE, "decode error", error);
     return -1;
@@ -262,10 +287,48 @@ int kx_decoder_feed_frame(kx_decoder* dec, const std::uint8_t* data, std::size_t
   return deliver_frames(dec);
 }
 
+void free_owned(void*, std::uint8_t* data) { std::free(data); }
+
+}  // namespace
+
+int kx_decoder_feed_frame(kx_decoder* dec, const std::uint8_t* data, std::size_t len) {
+  if (len > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) return bad_length(dec);
+  int error = av_new_packet(dec->packet, static_cast<int>(len));
+  if (error < 0) {
+    count_error(dec, LOG_DECODE, "decode error", error);
+    return -1;
+  }
+  std::memcpy(dec->packet->data, data, len);
+  const int result = decode(dec, dec->packet);
+  av_packet_unref(dec->packet);
+  return result;
+}
+
+int kx_decoder_feed_owned(kx_decoder* dec, std::uint8_t* data, std::size_t len) {
+  if (len > INT32_MAX - AV_INPUT_BUFFER_PADDING_SIZE) {
+    std::free(data);
+    return bad_length(dec);
+  }
+  AVBufferRef* buffer = av_buffer_create(data, len + AV_INPUT_BUFFER_PADDING_SIZE, free_owned, nullptr, 0);
+  if (buffer == nullptr) {
+    std::free(data);
+    count_error(dec, LOG_DECODE, "decode error", AVERROR(ENOMEM));
+    return -1;
+  }
+  dec->packet->buf = buffer;
+  dec->packet->data = data;
+  dec->packet->size = static_cast<int>(len);
+  const int result = decode(dec, dec->packet);
+  av_packet_unref(dec->packet);
+  return result;
+}
+
 void kx_decoder_reset(kx_decoder* dec) {
   avcodec_free_context(&dec->ctx);
   dec->accepted.clear();
   dec->errors = 0;
+  dec->refused = false;
+  kx_nv12_out_release(dec->out);
   kx_log_once_clear(&dec->logged);
 }
 

@@ -11,9 +11,12 @@ enum kx_job_kind {
   KX_JOB_RESET = 4,
 };
 
+// Zero bytes after each payload, so that a decoder may read it where it lies.
+inline constexpr std::size_t KX_JOB_PADDING = 64;
+
 struct kx_job {
   int kind = 0;
-  std::uint8_t* payload = nullptr;  // malloc'd copy, nullptr for an empty payload
+  std::uint8_t* payload = nullptr;  // malloc'd copy with KX_JOB_PADDING zero bytes after it, nullptr when empty
   std::size_t size = 0;
 };
 

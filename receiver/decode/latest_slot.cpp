@@ -2,12 +2,30 @@
 
 #include <utility>
 
+namespace {
+
+// A picture that replaces one never shown changes what both changed.
+void merge_changes(const kx_picture& replaced, kx_picture* picture) {
+  picture->whole = picture->whole || replaced.whole ||
+                   picture->changed.size() + replaced.changed.size() > KX_PICTURE_MAX_CHANGED;
+  if (picture->whole) {
+    picture->changed.clear();
+    return;
+  }
+  picture->changed.insert(picture->changed.end(), replaced.changed.begin(), replaced.changed.end());
+}
+
+}  // namespace
+
 void kx_latest_slot_put(kx_latest_slot* slot, kx_picture* picture) {
   kx_picture replaced;
   {
     std::lock_guard lock(slot->mutex);
     ++slot->decoded;
-    if (slot->picture.buffer) ++slot->skipped;
+    if (slot->picture.buffer) {
+      ++slot->skipped;
+      merge_changes(slot->picture, picture);
+    }
     replaced = std::exchange(slot->picture, std::move(*picture));
   }
   // `replaced` is released here, outside the lock: its release may free a decoder frame.

@@ -1,6 +1,6 @@
 #pragma once
 // The one-frame hand-off from the decode worker to the main loop: a newer picture replaces one not yet
-// taken, and the replacement counts as skipped.
+// taken, and the replacement counts as skipped and takes over what the replaced one changed.
 
 #include <cstdint>
 #include <mutex>

@@ -95,6 +95,12 @@ void kx_nv12_out_destroy(kx_nv12_out* out) {
   delete out;
 }
 
+void kx_nv12_out_release(kx_nv12_out* out) {
+  out->pool.reset();
+  sws_freeContext(out->sws);
+  out->sws = nullptr;
+}
+
 int kx_nv12_out_take(kx_nv12_out* out, AVFrame* frame, kx_picture* picture) {
   // NV12 needs even sides; an odd coded size loses its last column or row.
   const int width = frame->width & ~1;

@@ -10,6 +10,8 @@ struct kx_nv12_out;
 
 kx_nv12_out* kx_nv12_out_create();
 void kx_nv12_out_destroy(kx_nv12_out* out);
+// Gives back the pool and the scaler (session end); pictures still held keep their own buffers.
+void kx_nv12_out_release(kx_nv12_out* out);
 // Takes ownership of `frame` in every case. 0 with the picture, -1 when the frame could not be
 // converted (a size below 2 × 2, or memory ran out).
 int kx_nv12_out_take(kx_nv12_out* out, AVFrame* frame, kx_picture* picture);

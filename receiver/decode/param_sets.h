@@ -14,8 +14,9 @@ enum {
   KX_PARAM_SETS_SHORT = -1,
   KX_PARAM_SETS_BAD_CODEC = -2,
   KX_PARAM_SETS_BAD_COUNT = -3,
-  KX_PARAM_SETS_BAD_LENGTH = -4,  // a zero length or an overrun
+  KX_PARAM_SETS_BAD_LENGTH = -4,  // a zero length, one above 65535 or an overrun
   KX_PARAM_SETS_BAD_KIND = -5,    // a set that is no VPS/SPS/PPS, or one of those missing
+  KX_PARAM_SETS_TOO_LARGE = -6,   // the SPS declares a picture larger than allowed
 };
 
 struct kx_param_sets {
@@ -27,5 +28,8 @@ struct kx_param_sets {
 
 // 0, or a negative KX_PARAM_SETS_* reason.
 int kx_param_sets_parse(const std::uint8_t* msg, std::size_t len, kx_param_sets* out);
-// The sets as an Annex-B byte stream (each behind a 4-byte start code), the decoder's extradata.
-std::vector<std::uint8_t> kx_param_sets_annexb(const kx_param_sets* sets);
+// The sets as the codec's configuration record (H.264 avcC, HEVC hvcC) with 4-byte NAL lengths: the
+// decoder's extradata, so that access units go to it as they arrive, behind their lengths.
+std::vector<std::uint8_t> kx_param_sets_config_record(const kx_param_sets* sets);
+// The SPS of parsed sets.
+int kx_param_sets_sps_index(const kx_param_sets* sets);

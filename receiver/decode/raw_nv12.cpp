@@ -13,7 +13,7 @@ const char* reason_text(int reason) {
   switch (reason) {
     case KX_RAW_NV12_SHORT: return "shorter than its header";
     case KX_RAW_NV12_BAD_FORMAT: return "unknown format byte";
-    case KX_RAW_NV12_BAD_SIZE: return "width or height not even or outside 1…8192";
+    case KX_RAW_NV12_BAD_SIZE: return "width or height outside 2…8192";
     case KX_RAW_NV12_BAD_STRIDE: return "row stride below the width or above 16384";
     case KX_RAW_NV12_PLANES_SHORT: return "planes longer than the payload";
     default: return "out of memory";
@@ -30,16 +30,18 @@ int check(const std::uint8_t* payload, std::size_t len, header* h) {
   *h = {payload[0], kx_big_endian_read32(payload + 1), kx_big_endian_read32(payload + 5),
         kx_big_endian_read32(payload + 9), kx_big_endian_read32(payload + 13)};
   if (h->format != KX_RAW_NV12_FORMAT_VIDEO && h->format != KX_RAW_NV12_FORMAT_FULL_WIDE) return KX_RAW_NV12_BAD_FORMAT;
-  if (h->width == 0 || h->height == 0 || h->width > KX_RAW_NV12_MAX_SIDE || h->height > KX_RAW_NV12_MAX_SIDE ||
-      h->width % 2 != 0 || h->height % 2 != 0) {
+  if (h->width < 2 || h->height < 2 || h->width > KX_RAW_NV12_MAX_SIDE || h->height > KX_RAW_NV12_MAX_SIDE) {
     return KX_RAW_NV12_BAD_SIZE;
   }
-  if (h->luma_stride < h->width || h->chroma_stride < h->width || h->luma_stride > KX_RAW_NV12_MAX_STRIDE ||
+  // An odd side rounds the chroma up: the last column or row has a CbCr pair of its own.
+  const std::uint32_t chroma_bytes = (h->width + 1) / 2 * 2;
+  const std::uint32_t chroma_rows = (h->height + 1) / 2;
+  if (h->luma_stride < h->width || h->chroma_stride < chroma_bytes || h->luma_stride > KX_RAW_NV12_MAX_STRIDE ||
       h->chroma_stride > KX_RAW_NV12_MAX_STRIDE) {
     return KX_RAW_NV12_BAD_STRIDE;
   }
   // At most 8192 × 16384 × 1.5 bytes: no overflow in 64 bits.
-  const std::uint64_t planes = std::uint64_t{h->height} * h->luma_stride + std::uint64_t{h->height / 2} * h->chroma_stride;
+  const std::uint64_t planes = std::uint64_t{h->height} * h->luma_stride + std::uint64_t{chroma_rows} * h->chroma_stride;
   if (planes > len - KX_RAW_NV12_HEADER_BYTES) return KX_RAW_NV12_PLANES_SHORT;
   return 0;
 }
@@ -58,7 +60,8 @@ int kx_raw_nv12_wrap(const std::uint8_t* payload, std::size_t len, std::function
   const int reason = check(payload, len, &h);
   if (reason != 0) return refuse(reason, release, log);
   auto* luma = const_cast<std::uint8_t*>(payload + KX_RAW_NV12_HEADER_BYTES);
-  const int w = static_cast<int>(h.width), ht = static_cast<int>(h.height);
+  // Pictures have even sides: an odd frame is shown without its last column or row, as decoded ones are.
+  const int w = static_cast<int>(h.width & ~1u), ht = static_cast<int>(h.height & ~1u);
   const qv::pixel::Plane planes[2] = {{luma, h.luma_stride, w, ht},
                                       {luma + std::size_t{h.height} * h.luma_stride, h.chroma_stride, w / 2, ht / 2}};
   try {

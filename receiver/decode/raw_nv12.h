@@ -1,6 +1,6 @@
 #pragma once
-// Raw NV12 frames (0x22): a 17-byte header, then the luma plane and the interleaved CbCr plane.
-// The header is checked against the payload before any plane is read.
+// Raw NV12 frames (0x22): a 17-byte header, then the luma plane and the interleaved CbCr plane (an odd
+// side rounds the chroma up). The header is checked against the payload before any plane is read.
 
 #include <cstddef>
 #include <cstdint>

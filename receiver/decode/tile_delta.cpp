@@ -56,6 +56,10 @@ struct kx_tile_delta {
   PixelBufferRef extra;
   kx_parallel_for* par = nullptr;
   std::vector<record> records;
+  bool fresh = true;        // the last picture handed out counts as all changed
+  bool unreported = false;  // rectangles were patched by a frame that was then refused
+  int max_width = KX_TILE_DELTA_MAX_SIDE;
+  int max_height = KX_TILE_DELTA_MAX_SIDE;
   std::vector<std::uint8_t> taken_cells;
   kx_log_once logged;
 };
@@ -76,6 +80,7 @@ const char* reason_text(int reason) {
     case KX_TILE_DELTA_RECORD_OUTSIDE: return "rectangle empty or outside the picture";
     case KX_TILE_DELTA_RAW_SIZE: return "raw rectangle of the wrong size";
     case KX_TILE_DELTA_LZ4_SIZE: return "LZ4 block does not decode to its rectangle";
+    case KX_TILE_DELTA_TOO_LARGE: return "picture larger than the panel";
     default: return "out of memory";
   }
 }
@@ -85,7 +90,7 @@ int refuse(kx_tile_delta* tiles, int reason) {
   return reason;
 }
 
-int read_header(const std::uint8_t* frame, std::size_t len, frame_header* h) {
+int read_header(const kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len, frame_header* h) {
   if (len < kHeaderBytes || frame[0] != kVersion) return KX_TILE_DELTA_BAD_HEADER;
   *h = {kx_big_endian_read16(frame + 2), kx_big_endian_read16(frame + 4), frame[6], frame[7],
         kx_big_endian_read16(frame + 8)};
@@ -93,7 +98,7 @@ int read_header(const std::uint8_t* frame, std::size_t len, frame_header* h) {
   if (h->width == 0 || h->height == 0 || h->width > KX_TILE_DELTA_MAX_SIDE || h->height > KX_TILE_DELTA_MAX_SIDE) {
     return KX_TILE_DELTA_BAD_SIZE;
   }
-  return 0;
+  return h->width > tiles->max_width || h->height > tiles->max_height ? KX_TILE_DELTA_TOO_LARGE : 0;
 }
 
 int read_records(kx_tile_delta* tiles, const frame_header& h, const std::uint8_t* frame, std::size_t len) {
@@ -271,6 +276,11 @@ void kx_tile_delta_destroy(kx_tile_delta* tiles) {
   delete tiles;
 }
 
+void kx_tile_delta_set_limit(kx_tile_delta* tiles, int max_width, int max_height) {
+  tiles->max_width = max_width;
+  tiles->max_height = max_height;
+}
+
 void kx_tile_delta_reset(kx_tile_delta* tiles) {
   release_picture(tiles);
   kx_log_once_clear(&tiles->logged);
@@ -278,13 +288,11 @@ void kx_tile_delta_reset(kx_tile_delta* tiles) {
 
 int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len, PixelBufferRef* out) {
   frame_header h{};
-  int reason = read_header(frame, len, &h);
+  int reason = read_header(tiles, frame, len, &h);
   if (reason == 0) reason = read_records(tiles, h, frame, len);
   if (reason != 0) return refuse(tiles, reason);
-  if ((tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height) &&
-      allocate_picture(tiles, h.width, h.height) != 0) {
-    return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
-  }
+  const bool starts = tiles->shadow == nullptr || tiles->width != h.width || tiles->height != h.height;
+  if (starts && allocate_picture(tiles, h.width, h.height) != 0) return refuse(tiles, KX_TILE_DELTA_NO_MEMORY);
   const int count = static_cast<int>(tiles->records.size());
   std::vector<int> failed(std::size_t(count), 0);
   patch_job job{tiles, h.coding == kCodingLz4, &failed};
@@ -298,7 +306,20 @@ int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::si
     if (failed[std::size_t(i)] == 0) mark_dirty(tiles, tiles->records[std::size_t(i)].r);
     any_failed = any_failed || failed[std::size_t(i)] != 0;
   }
+  const bool carried = tiles->unreported;
+  tiles->unreported = tiles->unreported || count > 0;
   if (any_failed) return refuse(tiles, KX_TILE_DELTA_LZ4_SIZE);
   reason = hand_out(tiles, out);
-  return reason == 0 ? 0 : refuse(tiles, reason);
+  if (reason != 0) return refuse(tiles, reason);
+  // A refused frame's patched rectangles were never reported: this picture then counts as all changed.
+  tiles->fresh = starts || carried;
+  tiles->unreported = false;
+  return 0;
+}
+
+bool kx_tile_delta_changed(const kx_tile_delta* tiles, std::vector<kx_picture_rect>* rects) {
+  rects->clear();
+  if (tiles->fresh) return false;
+  for (const record& rec : tiles->records) rects->push_back({rec.r.x, rec.r.y, rec.r.w, rec.r.h});
+  return true;
 }

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/pixelbuffer/pixel_buffer.h"
+#include "receiver/decode/picture.h"
 
 inline constexpr int KX_TILE_DELTA_MAX_SIDE = 8192;
 inline constexpr int KX_TILE_DELTA_SLOTS = 4;
@@ -20,12 +23,15 @@ enum {
   KX_TILE_DELTA_RAW_SIZE = -5,
   KX_TILE_DELTA_LZ4_SIZE = -6,
   KX_TILE_DELTA_NO_MEMORY = -7,
+  KX_TILE_DELTA_TOO_LARGE = -8,  // larger than the limit
 };
 
 struct kx_tile_delta;
 
 kx_tile_delta* kx_tile_delta_create();
 void kx_tile_delta_destroy(kx_tile_delta* tiles);
+// The largest picture a frame may declare (the panel); larger frames are refused before any allocation.
+void kx_tile_delta_set_limit(kx_tile_delta* tiles, int max_width, int max_height);
 // Drops the picture and its buffers (session end); the next frame starts over a black picture.
 void kx_tile_delta_reset(kx_tile_delta* tiles);
 // Applies one frame. 0 with the whole picture in `*out` (the caller's reference keeps the buffer from
@@ -33,3 +39,6 @@ void kx_tile_delta_reset(kx_tile_delta* tiles);
 // is checked as a whole before any rectangle is written.
 int kx_tile_delta_apply(kx_tile_delta* tiles, const std::uint8_t* frame, std::size_t len,
                         qv::pixel::PixelBufferRef* out);
+// What the last applied frame changed: false when it started a new picture (all of it changed), else
+// true with its rectangles in `rects`.
+bool kx_tile_delta_changed(const kx_tile_delta* tiles, std::vector<kx_picture_rect>* rects);

@@ -1,13 +1,17 @@
 // The SDL renderer's presenter. NV12 goes to an NV12 texture that the renderer converts with BT.709; where
-// SDL cannot convert (full range) or is slower than libyuv (the software renderer), libyuv converts into
-// an ARGB texture instead. BGRA frames go to the ARGB texture as they are.
+// SDL cannot convert (full range, odd sides) or is slower than the CPU (the software renderer), the exact
+// conversion writes into an ARGB texture instead. BGRA frames go to the ARGB texture as they are, only
+// their changed rectangles when the texture holds the picture before them.
 #include <SDL.h>
-#include <libyuv/convert_argb.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
 
-#include "receiver/present/cursor_png.h"
+#include "receiver/decode/nv12_bgra.h"
+#include "receiver/decode/parallel_for.h"
 #include "receiver/log/log.h"
+#include "receiver/present/cursor_png.h"
 #include "receiver/present/cursor_shape.h"
 #include "receiver/present/video_renderer.h"
 
@@ -31,15 +35,18 @@ class SdlVideoRenderer final : public KXVideoRenderer {
   explicit SdlVideoRenderer(SDL_Renderer* renderer) : renderer_(renderer) {
     SDL_RendererInfo info{};
     software_ = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+    pool_ = kx_parallel_for_create(std::clamp(static_cast<int>(std::thread::hardware_concurrency()) - 1, 0, 7));
   }
   ~SdlVideoRenderer() override {
+    kx_parallel_for_destroy(pool_);
     nv12_.release();
     argb_.release();
     forgetCursorImage();
   }
 
   int uploadNv12(const kx_nv12_planes& planes, bool fullRange) override {
-    if (software_ || fullRange) return convertIntoArgb(planes, fullRange);
+    const bool odd = planes.width % 2 != 0 || planes.height % 2 != 0;
+    if (software_ || fullRange || odd) return convertIntoArgb(planes, fullRange);
     if (ensure(&nv12_, SDL_PIXELFORMAT_NV12, planes.width, planes.height, "NV12") != 0) return -1;
     if (SDL_UpdateNVTexture(nv12_.texture, nullptr, planes.y, planes.y_stride, planes.cbcr, planes.cbcr_stride) != 0) {
       kx_log_error(KX_LOG_DISP, "UpdateNVTexture: %s", SDL_GetError());
@@ -49,13 +56,24 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     return 0;
   }
 
-  int uploadBgra(const std::uint8_t* pixels, int stride, int width, int height) override {
-    if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, width, height, "ARGB") != 0) return -1;
-    if (SDL_UpdateTexture(argb_.texture, nullptr, pixels, stride) != 0) {
-      kx_log_error(KX_LOG_DISP, "UpdateTexture: %s", SDL_GetError());
-      return -1;
+  int uploadPicture(const qv::pixel::PixelBufferRef& picture, bool fullRange,
+                    const std::vector<kx_video_rect>* changed) override {
+    const qv::pixel::Plane& p = picture->plane(0);
+    if (picture->format() == qv::pixel::PixelFormat::NV12) {
+      const qv::pixel::Plane& c = picture->plane(1);
+      return uploadNv12({p.data, static_cast<int>(p.stride), c.data, static_cast<int>(c.stride), picture->width(),
+                         picture->height()},
+                        fullRange);
     }
-    current_ = argb_.texture;
+    const bool partial = changed != nullptr && !missed_ && current_ == argb_.texture &&
+                         argb_.width == picture->width() && argb_.height == picture->height();
+    missed_ = false;
+    if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, picture->width(), picture->height(), "ARGB") != 0) return -1;
+    if (!partial) return updateArgb(nullptr, p.data, p.stride);
+    for (const kx_video_rect& r : *changed) {
+      const SDL_Rect box{r.x, r.y, r.w, r.h};
+      if (updateArgb(&box, p.data + std::size_t(r.y) * p.stride + std::size_t(r.x) * 4, p.stride) != 0) return -1;
+    }
     return 0;
   }
 
@@ -73,6 +91,10 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     SDL_RenderPresent(renderer_);
     return 0;
   }
+
+  // Each draw repaints the whole output from the texture; pictures may have passed the texture by meanwhile
+  // (kept for the own desktop), so the next one is uploaded whole.
+  void invalidate() override { missed_ = true; }
 
   int setCursorImage(const std::uint8_t* png, std::size_t length, const kx_cursor_image_info& info) override {
     kx_cursor_png_image image;
@@ -114,6 +136,15 @@ class SdlVideoRenderer final : public KXVideoRenderer {
     return 0;
   }
 
+  int updateArgb(const SDL_Rect* box, const std::uint8_t* pixels, std::size_t stride) {
+    if (SDL_UpdateTexture(argb_.texture, box, pixels, static_cast<int>(stride)) != 0) {
+      kx_log_error(KX_LOG_DISP, "UpdateTexture: %s", SDL_GetError());
+      return -1;
+    }
+    current_ = argb_.texture;
+    return 0;
+  }
+
   int convertIntoArgb(const kx_nv12_planes& p, bool fullRange) {
     if (ensure(&argb_, SDL_PIXELFORMAT_ARGB8888, p.width, p.height, "ARGB from NV12") != 0) return -1;
     void* pixels = nullptr;
@@ -122,14 +153,9 @@ class SdlVideoRenderer final : public KXVideoRenderer {
       kx_log_error(KX_LOG_DISP, "LockTexture: %s", SDL_GetError());
       return -1;
     }
-    const int converted = libyuv::NV12ToARGBMatrix(p.y, p.y_stride, p.cbcr, p.cbcr_stride, static_cast<uint8_t*>(pixels),
-                                                   pitch, fullRange ? &libyuv::kYuvF709Constants : &libyuv::kYuvH709Constants,
-                                                   p.width, p.height);
+    const kx_nv12_source source{p.y, std::size_t(p.y_stride), p.cbcr, std::size_t(p.cbcr_stride), p.width, p.height};
+    kx_nv12_bgra_convert(source, fullRange, static_cast<std::uint8_t*>(pixels), std::size_t(pitch), pool_);
     SDL_UnlockTexture(argb_.texture);
-    if (converted != 0) {
-      kx_log_error(KX_LOG_DISP, "NV12ToARGB failed");
-      return -1;
-    }
     current_ = argb_.texture;
     return 0;
   }
@@ -162,9 +188,11 @@ class SdlVideoRenderer final : public KXVideoRenderer {
 
   SDL_Renderer* renderer_;
   bool software_ = false;
+  kx_parallel_for* pool_ = nullptr;  // null: the conversion runs on the caller alone
   streaming_texture nv12_;
   streaming_texture argb_;
   SDL_Texture* current_ = nullptr;
+  bool missed_ = false;  // the texture may lack pictures: the next one goes up whole
   SDL_Texture* cursorImage_ = nullptr;
   kx_cursor_image_info cursorInfo_;
 };

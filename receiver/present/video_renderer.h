@@ -1,11 +1,16 @@
 #pragma once
 // The presenter interface the display record draws video through: it holds the latest picture and the
-// sender's cursor image, and draws both over the whole output on each call to draw().
+// sender's cursor image, and on each call to draw() brings the output up to date with both: the picture
+// stretched over the whole output, the cursor on top.
 
 #include <cstdint>
 #include <memory>
+#include <vector>
+
+#include "platform/pixelbuffer/pixel_buffer.h"
 
 struct SDL_Renderer;
+struct SDL_Window;
 
 // The sender's cursor state as last received; sizes below 2 are stored as 1.
 struct kx_cursor_state {
@@ -16,6 +21,14 @@ struct kx_cursor_state {
   int visible = 0;
   int type = 0;
   int large = 0;
+};
+
+// A rectangle of the picture, in picture pixels.
+struct kx_video_rect {
+  int x = 0;
+  int y = 0;
+  int w = 0;
+  int h = 0;
 };
 
 struct kx_nv12_planes {
@@ -38,12 +51,19 @@ struct kx_cursor_image_info {
 class KXVideoRenderer {
  public:
   virtual ~KXVideoRenderer() = default;
-  // Takes a frame as the picture (BT.709, video or full range). 0, or -1 with the frame dropped and logged.
+  // Takes a copy of the planes as the picture (BT.709, video or full range; odd sides round the chroma
+  // up). 0, or -1 with the frame dropped and logged.
   virtual int uploadNv12(const kx_nv12_planes& planes, bool fullRange) = 0;
-  virtual int uploadBgra(const std::uint8_t* pixels, int stride, int width, int height) = 0;
+  // Takes the picture (BGRA, or NV12 as above) and may keep the reference until the next one. `changed`
+  // lists the rectangles that differ from the previous picture; null means all of it.
+  virtual int uploadPicture(const qv::pixel::PixelBufferRef& picture, bool fullRange,
+                            const std::vector<kx_video_rect>* changed) = 0;
   virtual bool hasPicture() const = 0;
-  // Picture stretched over the output, the cursor on top, then present. 0 or -1.
+  // Brings the output up to date with the picture and the cursor, and presents. 0 or -1.
   virtual int draw(const kx_cursor_state& cursor) = 0;
+  // The output lost what draw() put there (another bitmap was shown, the window was exposed or resized):
+  // the next draw repaints all of it.
+  virtual void invalidate() = 0;
   // A PNG that replaces the built-in shapes for every later cursor state. 0 or a negative reason.
   virtual int setCursorImage(const std::uint8_t* png, std::size_t length, const kx_cursor_image_info& info) = 0;
   virtual void forgetCursorImage() = 0;
@@ -51,3 +71,7 @@ class KXVideoRenderer {
 
 // The presenter on an SDL renderer (the renderer stays owned by the caller and must outlive it).
 std::unique_ptr<KXVideoRenderer> kx_sdl_video_renderer_create(SDL_Renderer* renderer);
+// The presenter that writes into the window's surface and updates only the rectangles that changed;
+// `renderer` is a software renderer on that same surface, used for the cursor shapes. Null when the
+// surface has a pixel layout other than 32-bit BGRX.
+std::unique_ptr<KXVideoRenderer> kx_surface_video_renderer_create(SDL_Window* window, SDL_Renderer* renderer);

@@ -164,7 +164,8 @@ kx_window* kx_window_create(int fullscreen_allowed) {
     SDL_Quit();
     return nullptr;
   }
-  d->renderer = kx_render_driver_open(d->window);
+  kx_presenter_kind kind = kx_presenter_kind::renderer;
+  d->renderer = kx_render_driver_open(d->window, &kind);
   if (d->renderer == nullptr) {
     kx_log_error(KX_LOG_DISP, "CreateRenderer: %s", SDL_GetError());
     SDL_DestroyWindow(d->window);
@@ -175,7 +176,8 @@ kx_window* kx_window_create(int fullscreen_allowed) {
   SDL_RenderSetLogicalSize(d->renderer, 0, 0);
   print_sizes(d.get());
   d->fullscreen_allowed = fullscreen_allowed != 0;
-  d->video = kx_sdl_video_renderer_create(d->renderer);
+  if (kind == kx_presenter_kind::surface) d->video = kx_surface_video_renderer_create(d->window, d->renderer);
+  if (d->video == nullptr) d->video = kx_sdl_video_renderer_create(d->renderer);
   refresh_window_mode(d.get());
   SDL_ShowWindow(d->window);
   return d.release();
@@ -244,23 +246,19 @@ void kx_window_set_connection_state(kx_window* d, int connected) {
 
 void kx_window_set_input_capture_active(kx_window* d, int active) { set_flag(d, &d->input_capture_active, active); }
 void kx_window_set_input_intercept_active(kx_window* d, int active) { set_flag(d, &d->input_intercept_active, active); }
-void kx_window_set_own_desktop(kx_window* d, int shown) { set_flag(d, &d->own_desktop_shown, shown); }
+void kx_window_set_own_desktop(kx_window* d, int shown) {
+  d->video->invalidate();
+  set_flag(d, &d->own_desktop_shown, shown);
+}
 int kx_window_video_shown(const kx_window* d) { return d->video_shown ? 1 : 0; }
 int kx_window_connecting_shown(const kx_window* d) { return d->connecting_shown ? 1 : 0; }
 
-int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range) {
+int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range,
+                           const std::vector<kx_video_rect>* changed) {
   if (d == nullptr || frame == nullptr) return -1;
   set_states(d, true, false);
   note_video_size(d, frame->width(), frame->height());
-  if (frame->format() == qv::pixel::PixelFormat::BGRA) {
-    const qv::pixel::Plane& p = frame->plane(0);
-    return finish_frame(d, d->video->uploadBgra(p.data, static_cast<int>(p.stride), frame->width(), frame->height()));
-  }
-  const qv::pixel::Plane& y = frame->plane(0);
-  const qv::pixel::Plane& c = frame->plane(1);
-  const kx_nv12_planes planes{
-      y.data, static_cast<int>(y.stride), c.data, static_cast<int>(c.stride), frame->width(), frame->height()};
-  return finish_frame(d, d->video->uploadNv12(planes, full_range != 0));
+  return finish_frame(d, d->video->uploadPicture(frame, full_range != 0, changed));
 }
 
 // SDL has no wide-gamut output; such frames are shown as sRGB.
@@ -274,6 +272,11 @@ int kx_window_render_nv12_ex(kx_window* d, const std::uint8_t* y, int y_stride, 
 }
 
 int kx_window_render_current(kx_window* d) { return d->video->hasPicture() ? d->video->draw(d->cursor) : -1; }
+
+void kx_window_repaint(kx_window* d) {
+  d->video->invalidate();
+  if (d->video_shown && !d->own_desktop_shown) kx_window_render_current(d);
+}
 
 void kx_window_set_cursor(kx_window* d, int x, int y, int source_width, int source_height, int visible, int type,
                           int large) {
@@ -295,6 +298,7 @@ int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   if (d == nullptr || screen.pixels == nullptr || screen.width <= 0 || screen.height <= 0) return -1;
   const bool splash = screen.kind == kx_window_screen_kind::splash;
   set_states(d, false, splash);
+  d->video->invalidate();
   if (upload_screen(d, screen) != 0) return -1;
   SDL_RenderClear(d->renderer);
   SDL_RenderCopy(d->renderer, d->screen_texture, nullptr, nullptr);

@@ -6,7 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <vector>
+
 #include "platform/pixelbuffer/pixel_buffer.h"
+#include "receiver/present/video_renderer.h"
 
 struct SDL_Renderer;
 struct SDL_Window;
@@ -58,12 +61,16 @@ void kx_window_set_own_desktop(kx_window* d, int shown);
 int kx_window_video_shown(const kx_window* d);
 int kx_window_connecting_shown(const kx_window* d);
 
-// Enter the video state and draw a decoded frame (NV12 or BGRA) or raw NV12 planes at once. 0 or -1.
-int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range);
+// Enter the video state and draw a decoded frame (NV12 or BGRA) or raw NV12 planes at once. `changed`
+// lists the frame's rectangles that differ from the frame before it (null: all). 0 or -1.
+int kx_window_render_frame(kx_window* d, const qv::pixel::PixelBufferRef& frame, int full_range,
+                           const std::vector<kx_video_rect>* changed = nullptr);
 int kx_window_render_nv12_ex(kx_window* d, const std::uint8_t* y, int y_stride, const std::uint8_t* cbcr,
                              int cbcr_stride, int width, int height, int full_range, int wide_gamut);
 // Draws the last picture and the cursor again and presents. 0, or -1 without a picture.
 int kx_window_render_current(kx_window* d);
+// The window lost its content (exposed or resized): the picture, when shown, is drawn again in full.
+void kx_window_repaint(kx_window* d);
 
 // The sender's cursor state; redraws the picture when no frame came for more than 40 ms.
 void kx_window_set_cursor(kx_window* d, int x, int y, int source_width, int source_height, int visible, int type,

@@ -172,7 +172,10 @@ bool kx_screen_is_quit(const SDL_Event& e) {
 }
 
 void kx_screen_note_event(kx_receiver_context* ctx, const SDL_Event& e) {
-  if (invalidates_window(e)) ctx->ui.shown = false;
+  if (invalidates_window(e)) {
+    ctx->ui.shown = false;
+    if (ctx->present.window != nullptr) kx_window_repaint(ctx->present.window);
+  }
 }
 
 std::uint32_t kx_screen_handle_input(kx_receiver_context* ctx, const SDL_Event& e, bool intercepting) {

@@ -1,5 +1,6 @@
 #include "receiver/session/display_profile.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "receiver/brightness/brightness.h"
@@ -10,6 +11,7 @@
 #include "receiver/profile/profile.h"
 #include "receiver/screen/screen.h"
 #include "receiver/session/connection.h"
+#include "receiver/session/video.h"
 
 bool kx_display_profile_refresh_scaling(kx_receiver_context* ctx) {
   kx_profile_screen screen{};
@@ -37,6 +39,8 @@ void kx_display_profile_send(kx_receiver_context* ctx) {
   if (kx_connection_send_sealed(ctx, KX_PKT_DISPLAY_PROFILE, reinterpret_cast<const std::uint8_t*>(json),
                               std::strlen(json)) != 0)
     return;
+  kx_video_set_limit(ctx, std::max(sizes.panel_width, sizes.capture_width),
+                     std::max(sizes.panel_height, sizes.capture_height));
   kx_log_info(KX_LOG_MAIN, "sent display profile: panel=%ux%u mode=%ux%u hidpi=%d name=%s", sizes.panel_width,
                sizes.panel_height, sizes.mode_width, sizes.mode_height, sizes.hidpi ? 1 : 0, in.screen.name);
 }

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The raw-frame log's kinds are the refusal reasons (1…6); this one follows them.
+constexpr int kRawTooLargeLog = 7;
+
 int job_kind(std::uint8_t type) {
   switch (type) {
     case KX_PKT_VIDEO_PARAMETER_SETS: return KX_JOB_PARAM_SETS;
@@ -19,6 +22,14 @@ int job_kind(std::uint8_t type) {
     case KX_PKT_TILE_DELTA_FRAME: return KX_JOB_TILE_DELTA;
     default: return 0;
   }
+}
+
+int draw_picture(kx_window* window, const kx_picture& picture) {
+  if (picture.whole) return kx_window_render_frame(window, picture.buffer, picture.full_range);
+  thread_local std::vector<kx_video_rect> changed;
+  changed.clear();
+  for (const kx_picture_rect& r : picture.changed) changed.push_back({r.x, r.y, r.w, r.h});
+  return kx_window_render_frame(window, picture.buffer, picture.full_range, &changed);
 }
 
 // The status line and receiving mode for a picture that counts as shown.
@@ -38,13 +49,22 @@ bool show_picture(kx_receiver_context* ctx, const kx_picture& picture) {
     return false;
   }
   qv::frametrace::mark("presenting", 0);
-  if (ctx->present.window != nullptr && kx_window_render_frame(ctx->present.window, buffer, picture.full_range) != 0)
-    return false;
+  if (ctx->present.window != nullptr && draw_picture(ctx->present.window, picture) != 0) return false;
   qv::frametrace::mark("presented", 0);
   mark_picture_shown(ctx, *buffer);
-  ctx->loop.last_video_ms = kx_context_now(ctx);
   ++ctx->frame_rate.presented;
   return true;
+}
+
+bool larger_than_panel(kx_receiver_context* ctx, const qv::pixel::PixelBuffer& buffer) {
+  const kx_decode_context& d = ctx->decode;
+  const bool larger = d.max_width != 0 && (std::uint32_t(buffer.width()) > d.max_width ||
+                                           std::uint32_t(buffer.height()) > d.max_height);
+  if (larger && kx_log_once_first(&ctx->decode.raw_log, kRawTooLargeLog)) {
+    kx_log_error(KX_LOG_DEC, "raw NV12 frame dropped: %dx%d is larger than the panel (%ux%u)", buffer.width(),
+                 buffer.height(), d.max_width, d.max_height);
+  }
+  return larger;
 }
 
 }  // namespace
@@ -67,9 +87,14 @@ void kx_video_close(kx_receiver_context* ctx) {
   ctx->decode = kx_decode_context{};
 }
 
+void kx_video_set_limit(kx_receiver_context* ctx, std::uint32_t max_width, std::uint32_t max_height) {
+  ctx->decode.max_width = max_width;
+  ctx->decode.max_height = max_height;
+  kx_decode_worker_set_limit(ctx->decode.worker, max_width, max_height);
+}
+
 void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len) {
   ctx->session.hello_received = true;
-  ctx->loop.last_video_ms = kx_context_now(ctx);
   // A full ring drops the job; the read pass stops reading while jobs wait, so that is rare.
   kx_decode_worker_submit(ctx->decode.worker, job_kind(type), payload, len);
 }
@@ -81,6 +106,7 @@ void kx_video_show_raw_nv12(kx_receiver_context* ctx, const std::uint8_t* payloa
   // The planes stay in the decryption buffer, which the next packet reuses: the picture is drawn (the
   // presenter copies it) and dropped here, so nothing reads the buffer later.
   if (kx_raw_nv12_wrap(payload, len, [] {}, &ctx->decode.raw_log, &picture) != 0) return;
+  if (larger_than_panel(ctx, *picture.buffer)) return;
   show_picture(ctx, picture);
 }
 

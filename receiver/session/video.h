@@ -10,6 +10,8 @@ struct kx_receiver_context;
 // Starts the decode worker and turns on the decoding capabilities of the display profile. 0 or -1.
 int kx_video_open(kx_receiver_context* ctx);
 void kx_video_close(kx_receiver_context* ctx);
+// The panel the receiver announced bounds every picture from now on: larger streams are refused.
+void kx_video_set_limit(kx_receiver_context* ctx, std::uint32_t max_width, std::uint32_t max_height);
 // Queues a copy of a 0x20, 0x21 or 0x24 payload for the worker.
 void kx_video_submit(kx_receiver_context* ctx, std::uint8_t type, const std::uint8_t* payload, std::size_t len);
 // Checks a 0x22 payload and draws it before returning: the payload may be reused afterwards.

@@ -70,20 +70,18 @@ bool ReceiverBackedVirtualDisplaySession::create(const KXMonitorDisplayProfile& 
 
   qv::display::VirtualDisplayDescriptor descriptor;
   descriptor.name = identity.name + " - " + profile.receiverName;
-  descriptor.maxPixelsWide = static_cast<std::uint32_t>(panelWidth);
-  descriptor.maxPixelsHigh = static_cast<std::uint32_t>(panelHeight);
+  // The profile's own mode is kept even when its backing is larger than the panel.
+  const KXVirtualDisplayModeSize targetPixels = backing(target);
+  descriptor.maxPixelsWide = static_cast<std::uint32_t>(std::max(panelWidth, targetPixels.width));
+  descriptor.maxPixelsHigh = static_cast<std::uint32_t>(std::max(panelHeight, targetPixels.height));
   std::unique_ptr<qv::display::VirtualDisplay> display = server_.createVirtualDisplay(descriptor);
   if (!display) return false;
 
   qv::display::VirtualDisplaySettings settings;
   settings.hiDPI = target.isHiDPI;
   for (const KXVirtualDisplayModeSize& size : KXVirtualDisplayModeLadder::modes(target, panelWidth, panelHeight)) {
-    // The server refuses a mode whose backing does not fit the panel; such a mode is left out.
-    const KXVirtualDisplayModeSize pixels = backing({size.width, size.height, target.isHiDPI});
-    if (pixels.width > panelWidth || pixels.height > panelHeight) continue;
     settings.modes.push_back({size.width, size.height, rate});
   }
-  if (settings.modes.empty()) return false;
   if (display->applySettings(settings) != qv::display::DisplayError::none) return false;
   if (display->displayID() == 0) return false;
 

@@ -68,6 +68,23 @@ DriverProcess::~DriverProcess() {
   if (output_ >= 0) ::close(output_);
 }
 
+bool DriverProcess::waitForExit(std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string line;
+  while (nextLine(line, deadline)) {
+  }
+  if (std::chrono::steady_clock::now() >= deadline || !qv::test::reapWithin(pid_)) return false;
+  pid_ = -1;
+  return true;
+}
+
+void DriverProcess::crash() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  qv::test::reapWithin(pid_);
+  pid_ = -1;
+}
+
 bool DriverProcess::waitForLine(const std::function<bool(const nlohmann::json&)>& wanted, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   std::string line;

@@ -22,6 +22,12 @@ class DriverProcess {
   DriverProcess(const DriverProcess&) = delete;
   DriverProcess& operator=(const DriverProcess&) = delete;
 
+  // Reads its output until the program ends it, then reaps it; false when that takes longer than `limit`.
+  bool waitForExit(std::chrono::seconds limit);
+  // Kills it with SIGKILL, as a crash would end it, and reaps it.
+  void crash();
+  pid_t pid() const { return pid_; }
+
   // Reads the driver's lines until one satisfies `wanted` (true) or `limit` passes or the output ends.
   bool waitForLine(const std::function<bool(const nlohmann::json&)>& wanted, std::chrono::seconds limit);
 

@@ -25,14 +25,20 @@ class XvfbServer {
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
 
+  // Kills the server as a crash would and starts a new one with the same options on the same display
+  // number; false with `error` filled when the new one did not come up.
+  bool restart(std::string* error = nullptr);
+
   // ":N", for XOpenDisplay or the DISPLAY variable.
   const std::string& display() const { return display_; }
   pid_t pid() const { return pid_; }
 
  private:
-  XvfbServer(pid_t pid, std::string display) : pid_(pid), display_(std::move(display)) {}
+  XvfbServer(pid_t pid, std::string display, Options options)
+      : pid_(pid), display_(std::move(display)), options_(std::move(options)) {}
   pid_t pid_;
   std::string display_;
+  Options options_;
 };
 
 // Sets DISPLAY for its lifetime and restores the previous value afterwards.

@@ -12,7 +12,14 @@ bool MemoryBackend::start(std::string*) {
 
 bool X11Backend::start(std::string* error) {
   xvfb_ = qv::test::XvfbServer::start({8192, 4096, 24, {}}, error);
-  if (!xvfb_) return false;
+  if (!xvfb_ || !prepare(error)) return false;
+  server_ = X11DisplayServer::open(xvfb_->display(), error);
+  return server_ != nullptr;
+}
+
+bool X11Backend::restartServer(std::string* error) { return xvfb_->restart(error) && prepare(error); }
+
+bool X11Backend::prepare(std::string* error) {
   // A user monitor on the output stands for the machine's display; the output's mode shrinks to it so
   // that the root can grow again.
   if (!xrandr("--setmonitor '*MAIN' 1920/508x1080/286+0+0 screen") ||
@@ -21,8 +28,7 @@ bool X11Backend::start(std::string* error) {
     *error = "xrandr could not prepare the server";
     return false;
   }
-  server_ = X11DisplayServer::open(xvfb_->display(), error);
-  return server_ != nullptr;
+  return true;
 }
 
 bool X11Backend::xrandr(const std::string& arguments) {

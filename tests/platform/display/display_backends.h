@@ -30,6 +30,9 @@ class X11Backend {
   bool start(std::string* error);
   DisplayServer& server() { return *server_; }
   void loseServer() { xvfb_.reset(); }
+  // Kills the X server as a crash would and starts it again on the same display number, prepared as at
+  // the start; the display server is left to notice.
+  bool restartServer(std::string* error);
   // ":N" of this test's server.
   const std::string& display() const { return xvfb_->display(); }
   // Runs xrandr against this test's server; true when it exited with 0.
@@ -37,6 +40,8 @@ class X11Backend {
 
  private:
   std::unique_ptr<qv::test::XvfbServer> xvfb_;
+  bool prepare(std::string* error);
+
   std::unique_ptr<X11DisplayServer> server_;
 };
 

@@ -37,7 +37,44 @@ TEST(JobRing, RefusesThe65thJobAndKeepsOrder) {
 }
 
 kx_picture pictureOf(int width) {
-  return {std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::BGRA, width, 2), 0, 0};
+  kx_picture picture;
+  picture.buffer = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::BGRA, width, 2);
+  return picture;
+}
+
+kx_picture changedPicture(std::vector<kx_picture_rect> changed) {
+  kx_picture picture = pictureOf(4);
+  picture.whole = false;
+  picture.changed = std::move(changed);
+  return picture;
+}
+
+// A picture never shown hands what it changed on to the one that replaced it.
+TEST(LatestSlot, ReplacementCarriesTheChangesOfTheReplaced) {
+  struct step {
+    bool first_whole, second_whole;
+    std::size_t first_count;
+    bool want_whole;
+    std::size_t want_count;
+  };
+  const step steps[] = {{false, false, 1, false, 2},
+                        {true, false, 1, true, 0},
+                        {false, true, 1, true, 0},
+                        {false, false, KX_PICTURE_MAX_CHANGED, true, 0}};
+  for (const step& s : steps) {
+    kx_latest_slot slot;
+    kx_picture first = changedPicture(std::vector<kx_picture_rect>(s.first_count, {0, 0, 1, 1}));
+    first.whole = s.first_whole;
+    kx_picture second = changedPicture({{2, 0, 2, 2}});
+    second.whole = s.second_whole;
+    kx_latest_slot_put(&slot, &first);
+    kx_latest_slot_put(&slot, &second);
+    kx_picture taken;
+    std::uint64_t decoded = 0, skipped = 0;
+    ASSERT_EQ(kx_latest_slot_take(&slot, &taken, &decoded, &skipped), 0);
+    EXPECT_EQ(taken.whole, s.want_whole) << s.first_count;
+    EXPECT_EQ(taken.changed.size(), s.want_count) << s.first_count;
+  }
 }
 
 TEST(LatestSlot, NewerFrameReplacesOneNotYetTaken) {

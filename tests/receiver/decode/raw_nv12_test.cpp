@@ -22,7 +22,7 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
 std::vector<std::uint8_t> payloadOf(const RawFrame& f) {
   std::vector<std::uint8_t> p{static_cast<std::uint8_t>(f.format)};
   for (int v : {f.width, f.height, f.lumaStride, f.chromaStride}) put32(p, static_cast<std::uint32_t>(v));
-  const std::size_t planes = std::size_t(f.height) * f.lumaStride + std::size_t(f.height / 2) * f.chromaStride;
+  const std::size_t planes = std::size_t(f.height) * f.lumaStride + std::size_t((f.height + 1) / 2) * f.chromaStride;
   for (std::size_t i = 0; i < planes; ++i) p.push_back(static_cast<std::uint8_t>(i * 7 + 3));
   p.resize(p.size() - std::size_t(f.cut));
   return p;
@@ -57,6 +57,22 @@ TEST(RawNv12, WrapsThePlanesWhereTheyLie) {
   EXPECT_EQ(picture.wide_gamut, 0);
 }
 
+// Odd sides round the chroma up on the wire; the picture drops the odd column or row, as decoded ones do.
+TEST(RawNv12, AcceptsOddSidesWithTheChromaRoundedUp) {
+  struct odd {
+    int width, height, want_width, want_height;
+  };
+  for (const odd o : {odd{63, 32, 62, 32}, odd{64, 33, 64, 32}, odd{3, 3, 2, 2}}) {
+    RawFrame f{1, o.width, o.height, o.width, (o.width + 1) / 2 * 2, 0};
+    const auto payload = payloadOf(f);
+    kx_log_once log;
+    kx_picture picture;
+    ASSERT_EQ(kx_raw_nv12_wrap(payload.data(), payload.size(), {}, &log, &picture), 0) << o.width << "x" << o.height;
+    EXPECT_EQ(picture.buffer->width(), o.want_width);
+    EXPECT_EQ(picture.buffer->height(), o.want_height);
+  }
+}
+
 struct BadRaw {
   const char* name;
   RawFrame frame;
@@ -67,8 +83,10 @@ TEST(RawNv12, RefusesHeadersThatDoNotMatch) {
   const BadRaw rows[] = {
       {"format 0", {0, 64, 32, 64, 64, 0}, KX_RAW_NV12_BAD_FORMAT},
       {"format 3", {3, 64, 32, 64, 64, 0}, KX_RAW_NV12_BAD_FORMAT},
-      {"odd width", {1, 63, 32, 64, 64, 0}, KX_RAW_NV12_BAD_SIZE},
+      {"width 1", {1, 1, 32, 64, 64, 0}, KX_RAW_NV12_BAD_SIZE},
       {"width 0", {1, 0, 32, 64, 64, 0}, KX_RAW_NV12_BAD_SIZE},
+      {"odd width, chroma stride not rounded up", {1, 63, 32, 64, 62, 0}, KX_RAW_NV12_BAD_STRIDE},
+      {"odd height, last chroma row short", {1, 64, 33, 64, 64, 1}, KX_RAW_NV12_PLANES_SHORT},
       {"height 0", {1, 64, 0, 64, 64, 0}, KX_RAW_NV12_BAD_SIZE},
       {"width 8194", {1, 8194, 2, 8194, 8194, 0}, KX_RAW_NV12_BAD_SIZE},
       {"luma stride below the width", {1, 64, 32, 62, 64, 0}, KX_RAW_NV12_BAD_STRIDE},

@@ -75,6 +75,39 @@ TEST(TileDelta, FirstFrameOfANewSizeShowsItsRectangleOverBlack) {
   EXPECT_TRUE(same(out, expected));
 }
 
+// The presenter redraws only what a frame lists; a frame that starts a picture (first, new size, after a
+// reset) changes all of it.
+TEST(TileDelta, TellsWhichRectanglesEachFrameChanged) {
+  Assembler a;
+  const BgraPicture source = qv::test::makeBgraPicture(256, 128, 5);
+  PixelBufferRef out;
+  std::vector<kx_picture_rect> rects;
+  ASSERT_EQ(a.apply(qv::test::tileFrame(source, {{64, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(a.apply(qv::test::tileFrame(source, {{64, 0, 64, 64}, {192, 64, 64, 64}}), &out), 0);
+  ASSERT_TRUE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[1].x, 192);
+  EXPECT_EQ(rects[1].y, 64);
+  EXPECT_EQ(rects[1].w, 64);
+  const BgraPicture wider = qv::test::makeBgraPicture(320, 128, 5);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  kx_tile_delta_reset(a.tiles);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 0, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  // A frame refused after one of its blocks was written: the next picture counts as all changed.
+  std::vector<std::uint8_t> broken = qv::test::tileHeader(320, 128, 2);
+  const std::vector<std::uint8_t> good = qv::test::tileFrame(wider, {{64, 0, 64, 64}});
+  broken.insert(broken.end(), good.begin() + 10, good.end());
+  qv::test::appendRecord(broken, {128, 0, 64, 64}, {1, 2, 3});
+  EXPECT_EQ(a.apply(broken, &out), KX_TILE_DELTA_LZ4_SIZE);
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 64, 64, 64}}), &out), 0);
+  EXPECT_FALSE(kx_tile_delta_changed(a.tiles, &rects));
+  ASSERT_EQ(a.apply(qv::test::tileFrame(wider, {{0, 64, 64, 64}}), &out), 0);
+  EXPECT_TRUE(kx_tile_delta_changed(a.tiles, &rects));
+}
+
 TEST(TileDelta, BuffersHeldByThePresentationAreNeverWritten) {
   Assembler a;
   std::vector<PixelBufferRef> held;

@@ -149,6 +149,6 @@ TEST_P(Presenter, BuiltInCursorIsDrawnAtTheScaledPosition) {
   EXPECT_EQ(px[static_cast<std::size_t>(h / 2 + 10) * w + w / 2] & 0xffffff, 0xffffffu);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drivers, Presenter, ::testing::Values("software", "opengl"));
+INSTANTIATE_TEST_SUITE_P(Drivers, Presenter, ::testing::Values("surface", "software", "opengl"));
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(VideoPath, BadMediaIsDroppedAndTheSessionStaysUp) {
       {"tile frame of height 8193", 0x24, qv::test::tileHeader(64, 8193, 0)},
       {"raw frame of width 0", 0x22, raw_nv12(1, 0, 2, 2, 2, 6)},
       {"raw frame of width 8194", 0x22, raw_nv12(1, 8194, 2, 8194, 8194, 8194 * 3)},
-      {"raw frame of odd width", 0x22, raw_nv12(1, 3, 2, 4, 4, 12)},
+      {"raw frame of width 1", 0x22, raw_nv12(1, 1, 2, 4, 4, 12)},
       {"raw frame with short planes", 0x22, raw_nv12(1, 4, 2, 4, 4, 11)},
       {"raw frame header cut short", 0x22, Bytes{1, 0, 0}},
       {"cursor image with a PNG past the end", 0x39, Bytes(24, 0xFF)},

@@ -99,9 +99,21 @@ TEST_F(VirtualDisplayTest, RefusesProfilesThatCannotSizeADisplay) {
     EXPECT_FALSE(display.create(p, std::nullopt, std::nullopt, kIdentity, "r"));
   }
   EXPECT_EQ(server_.onlineDisplayIDs(), std::vector<DisplayID>{mainID_});
-  // The profile's own HiDPI mode beyond the panel leaves no mode to offer.
-  EXPECT_FALSE(display.create(profile(2560, 1440, 2560, 1440, true), std::nullopt, std::nullopt, kIdentity, "r"));
-  EXPECT_EQ(display.displayID(), 0u);
+}
+
+TEST_F(VirtualDisplayTest, KeepsTheProfilesOwnHiDPIModeWhenItsBackingExceedsThePanel) {
+  KXVirtualDisplayModeMemory memory(server_, *defaults_, inline_);
+  ReceiverBackedVirtualDisplaySession display(server_, memory, noWait_);
+  const auto scaled = profile(2560, 1440, 1920, 1080, true);
+  ASSERT_TRUE(display.create(scaled, std::nullopt, std::nullopt, kIdentity, "r"));
+  EXPECT_EQ(server_.modes(display.displayID()), (std::vector<DisplayMode>{{1920, 1080, 3840, 2160, 60}}));
+  EXPECT_EQ(server_.display(display.displayID())->mode, (DisplayMode{1920, 1080, 3840, 2160, 60}));
+
+  // An override that does not fit either falls back to that mode, with the line that says so.
+  ASSERT_TRUE(display.create(scaled, std::nullopt, KXVirtualDisplayModeSize{2560, 1440, true}, kIdentity, "r"));
+  EXPECT_TRUE(logged("mode override 2560x1440 needs a 5120x2880 backing store, exceeds panel 2560x1440; falling "
+                     "back to receiver profile"));
+  EXPECT_EQ(server_.display(display.displayID())->mode, (DisplayMode{1920, 1080, 3840, 2160, 60}));
 }
 
 TEST_F(VirtualDisplayTest, RemembersTheModeTheUserPicksPerKey) {

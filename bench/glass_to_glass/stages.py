@@ -121,7 +121,7 @@ def main():
         if bound:
             row["bound"], row["bound_ms"] = bounds[bound][0], round(bounds[bound][1], 2)
         rows.append(row)
-    print(json.dumps({"frames": len(chain), "stages": rows}))
+    print(json.dumps({"frames": len(chain), "frame_memcpy_ms": round(bounds["frame"][1], 2), "stages": rows}))
 
 
 if __name__ == "__main__":

@@ -71,7 +71,8 @@ X11CaptureLoop::X11CaptureLoop(x11::Connection events, RootDamage damage, std::u
       grabber_(std::move(grabber)),
       target_(target),
       configuration_(configuration),
-      assembler_(configuration.width, configuration.height, configuration.queueDepth) {}
+      assembler_(configuration.width, configuration.height, configuration.queueDepth),
+      pacer_(configuration.minimumFrameIntervalNs) {}
 
 void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSource::ErrorHandler& onError,
                          const x11::EventThread& thread) {
@@ -79,7 +80,7 @@ void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSo
   while (!thread.stopRequested()) {
     std::optional<StreamError> failure = drainEvents();
     const std::int64_t now = monotonicNowNs();
-    const std::int64_t budget = failure ? 0 : waitBudgetNs(now);
+    const std::int64_t budget = failure ? 0 : pacer_.waitNs(now, !pendingGrab_.empty() || assembler_.hasChanges());
     if (!failure && budget == 0) {
       failure = deliverFrame(now, onFrame);
       if (!failure) continue;
@@ -97,15 +98,6 @@ void X11CaptureLoop::run(const FrameSource::FrameHandler& onFrame, const FrameSo
       return;
     }
   }
-}
-
-std::int64_t X11CaptureLoop::waitBudgetNs(std::int64_t nowNs) const {
-  // The first frame waits for the first damage, which covers the whole root.
-  if (!anyFrame_) return pendingGrab_.empty() ? -1 : 0;
-  const bool changes = !pendingGrab_.empty() || assembler_.hasChanges();
-  if (!changes && idleReported_) return -1;
-  const std::int64_t due = lastFrameNs_ + configuration_.minimumFrameIntervalNs;
-  return due > nowNs ? due - nowNs : 0;
 }
 
 std::optional<StreamError> X11CaptureLoop::drainEvents() {
@@ -173,13 +165,12 @@ void X11CaptureLoop::refreshCursor(bool imageChanged) {
 }
 
 std::optional<StreamError> X11CaptureLoop::deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame) {
-  lastFrameNs_ = nowNs;
-  anyFrame_ = true;
   if (pendingGrab_.empty() && !assembler_.hasChanges()) {
-    idleReported_ = true;
+    pacer_.idleReported();
     onFrame(Frame{FrameStatus::idle, nowNs, nullptr, std::nullopt});
     return std::nullopt;
   }
+  pacer_.grabbed(nowNs);
   const std::vector<Rect> rects =
       clippedRects(pendingGrab_, Rect{0, 0, configuration_.width, configuration_.height}, kMaxGrabRects);
   pendingGrab_.clear();
@@ -194,7 +185,6 @@ std::optional<StreamError> X11CaptureLoop::deliverFrame(std::int64_t nowNs, cons
   Frame frame{firstFrame_ ? FrameStatus::started : FrameStatus::complete, nowNs, std::move(assembled->buffer),
               std::move(assembled->changedRects)};
   firstFrame_ = false;
-  idleReported_ = false;
   qv::frametrace::mark("grabbed", nowNs);
   onFrame(frame);
   return std::nullopt;

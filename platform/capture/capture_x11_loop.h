@@ -11,6 +11,7 @@
 #include "platform/capture/capture_x11.h"
 #include "platform/capture/cursor_overlay.h"
 #include "platform/capture/frame_assembler.h"
+#include "platform/capture/grab_pacer.h"
 #include "platform/capture/shm_grabber.h"
 #include "platform/capture/x11_damage.h"
 #include "platform/capture/x11_pointer.h"
@@ -40,8 +41,6 @@ class X11CaptureLoop {
   std::optional<StreamError> handleEvent(const xcb_generic_event_t& event);
   void refreshCursor(bool imageChanged);
   std::optional<StreamError> deliverFrame(std::int64_t nowNs, const FrameSource::FrameHandler& onFrame);
-  // Nanoseconds until the next frame or idle status is due; -1 to wait for events only.
-  std::int64_t waitBudgetNs(std::int64_t nowNs) const;
 
   x11::Connection events_;
   RootDamage damage_;
@@ -55,9 +54,7 @@ class X11CaptureLoop {
   bool pointerMoved_ = false;  // raw motion seen in this drain
   std::vector<Rect> pendingGrab_;  // picture coordinates
   bool firstFrame_ = true;
-  bool idleReported_ = true;
-  std::int64_t lastFrameNs_ = 0;
-  bool anyFrame_ = false;
+  GrabPacer pacer_;
 };
 
 }  // namespace qv::capture

@@ -59,6 +59,13 @@ BufferRefPtr vaapiFramePool(AVBufferRef* device, const EncoderSettings& settings
   return frames;
 }
 
+// The quality (0…1) as the finest quantiser rate control may pick on the 0…51 scale of both codecs: a
+// still picture stops improving there instead of spending the whole rate.
+int finestQuantiser(double quality) {
+  constexpr int kCoarsest = 51;
+  return static_cast<int>(std::lround((1 - std::clamp(quality, 0.0, 1.0)) * kCoarsest));
+}
+
 void setRateAndSpacing(AVCodecContext* context, const EncoderSettings& settings) {
   context->width = settings.width;
   context->height = settings.height;
@@ -67,6 +74,7 @@ void setRateAndSpacing(AVCodecContext* context, const EncoderSettings& settings)
   context->gop_size = keyFrameSpacing(settings);
   context->max_b_frames = 0;
   context->bit_rate = settings.averageBitRate;
+  context->qmin = finestQuantiser(settings.quality);
   if (settings.peakBytesPerSecond) {
     // A one-second window: the buffer holds what the peak rate may send in a second.
     context->rc_max_rate = *settings.peakBytesPerSecond * 8;

@@ -6,6 +6,7 @@
 
 #include "platform/codec/nal_units.h"
 #include "platform/codec/nv12_conversion.h"
+#include "platform/log/log.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -49,6 +50,18 @@ bool wrapNV12(const PixelBufferRef& nv12, AVFrame* frame) {
   return true;
 }
 
+std::vector<std::vector<std::uint8_t>> extradataParameterSets(VideoCodec codec, const OpenedEncoder& encoder) {
+  const AVCodecContext* context = encoder.context.get();
+  auto sets = parameterSetsFromExtradata(codec, std::span<const std::uint8_t>(context->extradata,
+                                                                               context->extradata_size));
+  return sets ? std::move(*sets) : std::vector<std::vector<std::uint8_t>>{};
+}
+
+const qv::log::Logger& logger() {
+  static const qv::log::Logger instance("com.quorvastine.platform", "codec");
+  return instance;
+}
+
 bool copyToI420(const PixelBufferRef& nv12, AVFrame* frame) {
   if (av_frame_get_buffer(frame, 0) < 0) return false;
   const auto& luma = nv12->plane(0);
@@ -65,11 +78,7 @@ FfmpegVideoEncoder::FfmpegVideoEncoder(const EncoderSettings& settings, std::uni
     : settings_(settings), encoder_(std::move(encoder)), onOutput_(std::move(onOutput)) {
   nv12Pool_ = qv::pixel::PixelBufferPool::create(PixelFormat::NV12, settings.width, settings.height,
                                                 kConversionBuffers);
-  const AVCodecContext* context = encoder_->context.get();
-  if (auto sets = parameterSetsFromExtradata(
-          settings.codec, std::span<const std::uint8_t>(context->extradata, context->extradata_size))) {
-    globalParameterSets_ = std::move(*sets);
-  }
+  globalParameterSets_ = extradataParameterSets(settings.codec, *encoder_);
   worker_ = std::thread([this] { workerLoop(); });
 }
 
@@ -95,11 +104,31 @@ bool FfmpegVideoEncoder::encode(const PixelBufferRef& picture, std::int64_t pres
 }
 
 bool FfmpegVideoEncoder::setAverageBitRate(std::int64_t bitsPerSecond) {
-  if (encoder_->kind != EncoderKind::software || settings_.codec != VideoCodec::h264 || bitsPerSecond <= 0) {
-    return false;
-  }
+  if (bitsPerSecond <= 0) return false;
   requestedBitRate_.store(bitsPerSecond);
   return true;
+}
+
+// On the worker, before a frame is sent.
+void FfmpegVideoEncoder::applyRequestedBitRate(bool keyFrameDue) {
+  if (const auto rate = requestedBitRate_.exchange(0); rate > 0) pendingReopenBitRate_ = rate;
+  if (pendingReopenBitRate_ == 0 || !keyFrameDue || reopenFailed_) return;
+  EncoderSettings next = settings_;
+  next.averageBitRate = pendingReopenBitRate_;
+  pendingReopenBitRate_ = 0;
+  std::string error;
+  auto reopened = openEncoder(encoder_->kind, next, &error);
+  if (!reopened) {
+    // The old encoder goes on at its rate; asking again would fail the same way.
+    reopenFailed_ = true;
+    logger().error(implementationName() + ": DataRateLimits not supported, the rate stays at " +
+                   std::to_string(settings_.averageBitRate) + " b/s (" + error + ")");
+    return;
+  }
+  settings_ = next;
+  encoder_ = std::move(reopened);
+  globalParameterSets_ = extradataParameterSets(settings_.codec, *encoder_);
+  frameIndex_ = 0;
 }
 
 void FfmpegVideoEncoder::flush() {
@@ -161,8 +190,8 @@ bool FfmpegVideoEncoder::fillFrame(const PixelBufferRef& nv12, AVFrame* frame) {
 }
 
 EncodeOutput FfmpegVideoEncoder::encodeJob(const Job& job) {
+  applyRequestedBitRate(job.forceKeyFrame || framesSinceKeyFrame_ + 1 >= keyFrameSpacing(settings_));
   AVCodecContext* context = encoder_->context.get();
-  if (const auto rate = requestedBitRate_.exchange(0); rate > 0) context->bit_rate = rate;
   FramePtr frame(av_frame_alloc());
   const PixelBufferRef nv12 = asNV12(job.picture);
   if (!frame || !nv12 || !fillFrame(nv12, frame.get())) return {};
@@ -196,7 +225,9 @@ std::optional<EncodedFrame> FfmpegVideoEncoder::collectPackets(std::int64_t pres
       encoded->presentationTimeNs = presentationTimeNs;
     }
     encoded->accessUnit.insert(encoded->accessUnit.end(), unit.lengthPrefixed.begin(), unit.lengthPrefixed.end());
+    framesSinceKeyFrame_ += 1;
     if (packet->flags & AV_PKT_FLAG_KEY) {
+      framesSinceKeyFrame_ = 0;
       encoded->keyFrame = true;
       encoded->parameterSets = unit.parameterSets.empty() ? globalParameterSets_ : std::move(unit.parameterSets);
     }

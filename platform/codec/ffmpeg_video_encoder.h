@@ -25,7 +25,9 @@ class FfmpegVideoEncoder final : public VideoEncoder {
 
   bool encode(const qv::pixel::PixelBufferRef& picture, std::int64_t presentationTimeNs,
               bool forceKeyFrame) override;
-  // Only libx264 re-reads its rate between frames; x265 and VAAPI keep the rate they opened with.
+  // No encoder here takes a new average rate while it runs (libx264 through libavcodec keeps spending at
+  // the old rate), so the encoder is opened again with it where a key frame is due anyway: the new one
+  // starts with that key frame.
   bool setAverageBitRate(std::int64_t bitsPerSecond) override;
   void flush() override;
   std::string implementationName() const override;
@@ -39,6 +41,7 @@ class FfmpegVideoEncoder final : public VideoEncoder {
 
   void workerLoop();
   EncodeOutput encodeJob(const Job& job);
+  void applyRequestedBitRate(bool keyFrameDue);
   qv::pixel::PixelBufferRef asNV12(const qv::pixel::PixelBufferRef& picture);
   bool fillFrame(const qv::pixel::PixelBufferRef& nv12, AVFrame* frame);
   std::optional<EncodedFrame> collectPackets(std::int64_t presentationTimeNs, bool* failed);
@@ -49,7 +52,10 @@ class FfmpegVideoEncoder final : public VideoEncoder {
   std::shared_ptr<qv::pixel::PixelBufferPool> nv12Pool_;
   std::vector<std::vector<std::uint8_t>> globalParameterSets_;
   std::int64_t frameIndex_ = 0;
+  std::int64_t framesSinceKeyFrame_ = 0;
   std::atomic<std::int64_t> requestedBitRate_{0};
+  std::int64_t pendingReopenBitRate_ = 0;  // waits for the next key frame
+  bool reopenFailed_ = false;
 
   std::mutex mutex_;
   std::condition_variable wake_;

@@ -28,7 +28,7 @@ struct EncoderSettings {
   // Peak data rate in bytes over one second (a VBV bound); none leaves only the average.
   std::optional<std::int64_t> peakBytesPerSecond;
   bool prioritizeSpeed = true;
-  double quality = 0.85;  // 0…1, where the encoder has such a knob
+  double quality = 0.85;  // 0…1: bounds how fine the encoder's quantiser may go on an easy picture
 };
 
 // One encoded picture: NAL units, each behind its 4-byte big-endian length, without in-band parameter
@@ -57,7 +57,8 @@ class VideoEncoder {
   // (then no output follows for it).
   virtual bool encode(const qv::pixel::PixelBufferRef& picture, std::int64_t presentationTimeNs,
                       bool forceKeyFrame) = 0;
-  // Changes the average rate for the frames that follow; false when the encoder cannot.
+  // Changes the average rate for the frames that follow (at the latest from the next key frame on); false
+  // when the encoder cannot.
   virtual bool setAverageBitRate(std::int64_t bitsPerSecond) = 0;
   // Completes every pending frame (their outputs are delivered before this returns).
   virtual void flush() = 0;

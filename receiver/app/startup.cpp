@@ -11,6 +11,7 @@
 #include "platform/camera/camera_v4l2.h"
 #include "platform/defaults/defaults.h"
 #include "platform/privacy/input_access.h"
+#include "receiver/app/instance_lock.h"
 #include "receiver/app/prefs.h"
 #include "receiver/app/settings.h"
 #include "receiver/audio/mic.h"
@@ -78,19 +79,51 @@ void set_instance_name(kx_receiver_context* ctx) {
   }
 }
 
-int open_trust_store(kx_receiver_context* ctx, const kx_options& options) {
-  std::string folder;
+int trust_store_folder(const kx_options& options, std::string& folder) {
   if (options.sec_dir != nullptr) {
     folder = options.sec_dir;
   } else if (kx_paths_support_subfolder(KX_PATHS_TRUST_STORE_FOLDER, folder) != 0) {
     kx_log_error(KX_LOG_SEC, "fatal: no home folder for the identity/trust store");
     return -1;
   }
+  return 0;
+}
+
+// A second receiver on the same folder would show a PIN of its own beside the first one's.
+int lock_data_folder(kx_receiver_context* ctx, const std::string& folder) {
+  ctx->identity.folder_lock_fd = kx_instance_lock_acquire(folder);
+  if (ctx->identity.folder_lock_fd == KX_INSTANCE_LOCK_HELD)
+    kx_log_error(KX_LOG_MAIN, "another receiver is already running on the data folder %s; not starting", folder.c_str());
+  return ctx->identity.folder_lock_fd >= 0 ? 0 : -1;
+}
+
+// Listening before any window opens, so that a receiver that cannot have its port never shows a PIN.
+int open_listener(kx_receiver_context* ctx) {
+  ctx->link.listen_fd = kx_listener_open(ctx->link.port);
+  if (ctx->link.listen_fd == KX_LISTENER_PORT_TAKEN) {
+    kx_log_error(KX_LOG_MAIN, "port %d is already in use (another receiver or program listens on it); not starting",
+                 ctx->link.port);
+  } else if (ctx->link.listen_fd < 0) {
+    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed");
+  }
+  if (ctx->link.listen_fd < 0) {
+    ctx->link.listen_fd = -1;
+    return -1;
+  }
+  if (ctx->link.port == 0) {
+    ctx->link.port = kx_listener_local_port(ctx->link.listen_fd);
+    kx_link_addresses_print_listening(ctx->link.port);
+  }
+  return 0;
+}
+
+int open_trust_store(kx_receiver_context* ctx, const std::string& folder) {
   if (kx_sec_store_open(&ctx->sec.store, folder.c_str()) != 0) {
     kx_log_error(KX_LOG_SEC, "fatal: could not initialize identity/trust store in %s", folder.c_str());
     return -1;
   }
   kx_sec_session_init(&ctx->sec.session);
+  kx_screen_texts_set_identity_notice(ctx, ctx->sec.store.identity_replaced != nullptr);
   std::printf("KXReceiver: encrypted transport active (%.*s)\n", static_cast<int>(kx_sec_version_label.size()),
               kx_sec_version_label.data());
   std::fflush(stdout);
@@ -186,7 +219,9 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   kx_link_addresses_probe(&ctx->addresses);
   kx_link_addresses_print_startup(&ctx->addresses, ctx->link.port);
 
-  if (open_trust_store(ctx, options) != 0) return -1;
+  std::string store_folder;
+  if (trust_store_folder(options, store_folder) != 0 || lock_data_folder(ctx, store_folder) != 0) return -1;
+  if (open_listener(ctx) != 0 || open_trust_store(ctx, store_folder) != 0) return -1;
   load_receiver_id(ctx);
   set_instance_name(ctx);
 
@@ -216,15 +251,6 @@ int kx_startup_open(kx_receiver_context* ctx, const kx_options& options) {
   // After the video path has set the capabilities the record carries.
   kx_advertising_start(ctx);
   kx_framing_init(&ctx->link.parser, kx_dispatch_packet, ctx);
-  ctx->link.listen_fd = kx_listener_open(ctx->link.port);
-  if (ctx->link.listen_fd < 0) {
-    kx_log_bare(qv::log::Level::error, KX_LOG_MAIN, "kx_net_listen failed");
-    return -1;
-  }
-  if (ctx->link.port == 0) {
-    ctx->link.port = kx_listener_local_port(ctx->link.listen_fd);
-    kx_link_addresses_print_listening(ctx->link.port);
-  }
   kx_frame_rate_start(&ctx->frame_rate, kx_context_now(ctx));
   ctx->loop.refresh_due = true;
   return 0;
@@ -257,5 +283,7 @@ void kx_startup_close(kx_receiver_context* ctx) {
   ctx->menu.privacy_menu = nullptr;
   kx_power_release_assertions(&ctx->menu.power);
   kx_screen_close(ctx);
+  kx_instance_lock_release(ctx->identity.folder_lock_fd);
+  ctx->identity.folder_lock_fd = -1;
   kx_log_notice(KX_LOG_MAIN, "bye");
 }

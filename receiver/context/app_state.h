@@ -26,4 +26,5 @@ struct kx_settings_state {
 struct kx_receiver_identity {
   char receiver_id[64] = {};
   char instance_name[128] = {};
+  int folder_lock_fd = -1;  // held while this receiver runs on its data folder
 };

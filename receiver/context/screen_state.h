@@ -18,6 +18,7 @@ struct kx_screen_texts {
   char panel_text[KX_TEXT_CHARS] = {};
   char notice_lines[2][KX_TEXT_CHARS] = {};
   char trust_warning[KX_TEXT_CHARS] = {};  // set while the last pairing could not be saved
+  char identity_notice[KX_TEXT_CHARS] = {};  // set from a replaced identity key until a sender pairs
   char pairing_paused[256] = {};           // set while a PIN lockout runs, with the time left
   char sender_language[8] = {};
   char language_line[96] = {};

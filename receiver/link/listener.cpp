@@ -34,15 +34,17 @@ int kx_listener_open(int port) {
     kx_log_error(KX_LOG_NET, "socket: %s", std::strerror(errno));
     return -1;
   }
+  // No SO_REUSEPORT: a second receiver on the port must fail to bind, not share its connections.
   set_int_option(fd, SOL_SOCKET, SO_REUSEADDR, 1);
-  set_int_option(fd, SOL_SOCKET, SO_REUSEPORT, 1);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_addr.s_addr = htonl(INADDR_ANY);
   addr.sin_port = htons(static_cast<std::uint16_t>(port));
   if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    kx_log_error(KX_LOG_NET, "bind: %s", std::strerror(errno));
+    const int error = errno;
     close(fd);
+    if (error == EADDRINUSE) return KX_LISTENER_PORT_TAKEN;
+    kx_log_error(KX_LOG_NET, "bind: %s", std::strerror(error));
     return -1;
   }
   if (listen(fd, KX_NET_LISTEN_BACKLOG) != 0) {

@@ -10,8 +10,11 @@ inline constexpr int KX_NET_PORT = 54321;
 // must not fill it, or the kernel drops the attempts behind it (the kernel caps it at its own limit).
 inline constexpr int KX_NET_LISTEN_BACKLOG = SOMAXCONN;
 
-// IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor, or -1 (after a
-// line on standard error).
+inline constexpr int KX_LISTENER_PORT_TAKEN = -2;
+
+// IPv4 TCP listener on every address, backlog KX_NET_LISTEN_BACKLOG, non-blocking. The descriptor;
+// KX_LISTENER_PORT_TAKEN when another socket listens on the port (the caller says so); else -1 (after a line
+// on standard error).
 [[nodiscard]] int kx_listener_open(int port);
 // One waiting connection, non-blocking, with its buffer, no-delay and keep-alive options; -1 when none.
 // The peer's IPv4 address (host order) goes to `peer_ipv4` when it is not null.

@@ -300,7 +300,6 @@ int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   set_states(d, false, splash);
   d->video->invalidate();
   if (upload_screen(d, screen) != 0) return -1;
-  if (screen.title != nullptr) SDL_SetWindowTitle(d->window, screen.title);
   SDL_RenderClear(d->renderer);
   SDL_RenderCopy(d->renderer, d->screen_texture, nullptr, nullptr);
   if (splash) {
@@ -309,4 +308,8 @@ int kx_window_present_screen(kx_window* d, const kx_window_screen& screen) {
   }
   SDL_RenderPresent(d->renderer);
   return 0;
+}
+
+void kx_window_set_title(kx_window* d, const char* title) {
+  if (d != nullptr && title != nullptr) SDL_SetWindowTitle(d->window, title);
 }

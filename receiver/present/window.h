@@ -36,7 +36,6 @@ struct kx_window_screen {
   int width = 0;
   int height = 0;
   std::uint64_t revision = 0;
-  const char* title = nullptr;  // window title; null keeps the current one
 };
 
 // Starts SDL video, opens the window and its renderer and shows it. Null, with the reason printed.
@@ -84,3 +83,5 @@ int kx_window_set_cursor_image(kx_window* d, std::uint32_t cursor_id, const std:
 // Leaves the video state, shows the bitmap (status: both states clear; splash: connecting, with the
 // spinner drawn over it) and presents. 0 or -1.
 int kx_window_present_screen(kx_window* d, const kx_window_screen& screen);
+// Sets the window's title (UTF-8) whatever it shows: a screen or the picture.
+void kx_window_set_title(kx_window* d, const char* title);

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kSplashTitle = "Quorvastine Receiver — Connecting";
 constexpr std::size_t kTitleBytes = 512;
 
 bool is_headless_driver(const char* driver) {
@@ -65,19 +64,21 @@ void show_picker(kx_receiver_context* ctx) {
   kx_status_set_connect_request_pending(ctx->ui.status, kx_connect_request_pending(&ctx->discovery.request) ? 1 : 0);
 }
 
-void draw_status(kx_receiver_context* ctx) {
-  kx_window* d = ctx->present.window;
-  kx_status* st = ctx->ui.status;
-  char status_line[KX_STATUS_LINE_CHARS];
-  kx_screen_texts_status_line(ctx, status_line, sizeof status_line);
+// What the status screen says, whichever view the window shows; `status_line` holds the status.
+kx_status_texts status_texts(const kx_receiver_context* ctx, char* status_line, std::size_t size) {
+  kx_screen_texts_status_line(ctx, status_line, size);
   const char* sender = ctx->session.hello_received && ctx->texts.sender_name[0] != '\0' ? ctx->texts.sender_name
                                                                                         : ctx->texts.waiting_text;
-  const kx_status_texts texts{ctx->texts.host_label, status_line,          sender, ctx->texts.panel_text,
-                              ctx->texts.mode_text,  ctx->texts.language_line, nullptr};
-  const char* notice1 = ctx->texts.notice_lines[0];
-  const char* notice2 = ctx->texts.notice_lines[1];
-  if (notice1[0] == '\0' && notice2[0] == '\0') notice1 = ctx->texts.trust_warning;
-  kx_status_set_ip_label_key(st, ctx->texts.address_label_key);
+  return kx_status_texts{ctx->texts.host_label, status_line,          sender, ctx->texts.panel_text,
+                         ctx->texts.mode_text,  ctx->texts.language_line, nullptr};
+}
+
+void draw_status(kx_receiver_context* ctx, const kx_status_texts& texts) {
+  kx_window* d = ctx->present.window;
+  kx_status* st = ctx->ui.status;
+  const char* notice1 = "";
+  const char* notice2 = "";
+  kx_screen_texts_notice(ctx, &notice1, &notice2);
   show_picker(ctx);
   kx_status_set_display_notice(st, notice1, notice2);
 
@@ -88,12 +89,19 @@ void draw_status(kx_receiver_context* ctx) {
   const bool on_window = ctx->ui.shown && ctx->ui.shown_revision == bmp.revision && kx_window_video_shown(d) == 0 &&
                          kx_window_connecting_shown(d) == 0;
   if (on_window) return;
-  char title[kTitleBytes];
-  kx_status_window_title(st, texts, title, sizeof title);
   const kx_window_screen screen{kx_window_screen_kind::status, bmp.pixels, bmp.stride, bmp.width, bmp.height,
-                              bmp.revision, title};
+                              bmp.revision};
   ctx->ui.shown = kx_window_present_screen(d, screen) == 0;
   ctx->ui.shown_revision = bmp.revision;
+}
+
+// The title says what the status screen says, also over the connecting splash and the picture.
+void show_title(kx_receiver_context* ctx, const kx_status_texts& texts) {
+  char title[kTitleBytes];
+  kx_status_window_title(ctx->ui.status, texts, title, sizeof title);
+  if (ctx->ui.title == title) return;
+  kx_window_set_title(ctx->present.window, title);
+  ctx->ui.title = title;
 }
 
 // Presented once per spinner step; the bitmap itself is redrawn only when its size changes.
@@ -106,7 +114,7 @@ void draw_splash(kx_receiver_context* ctx) {
   kx_status_bitmap bmp{};
   if (kx_status_render_splash(ctx->ui.status, width, height, &bmp) != 0) return;
   const kx_window_screen screen{kx_window_screen_kind::splash, bmp.pixels, bmp.stride, bmp.width, bmp.height,
-                              bmp.revision, kSplashTitle};
+                              bmp.revision};
   ctx->ui.shown = false;
   if (kx_window_present_screen(d, screen) == 0) ctx->ui.splash_step = step;
 }
@@ -179,11 +187,15 @@ std::uint32_t kx_screen_handle_input(kx_receiver_context* ctx, const SDL_Event& 
 void kx_screen_draw(kx_receiver_context* ctx) {
   if (ctx->present.window == nullptr || ctx->ui.status == nullptr) return;
   kx_status_set_language(ctx->ui.status, kx_i18n_current_language());
+  kx_status_set_ip_label_key(ctx->ui.status, ctx->texts.address_label_key);
+  char status_line[KX_STATUS_LINE_CHARS];
+  const kx_status_texts texts = status_texts(ctx, status_line, sizeof status_line);
   if (ctx->link.client_fd < 0 || !ctx->session.hello_received) {
-    draw_status(ctx);
+    draw_status(ctx, texts);
   } else if (!ctx->session.picture_shown) {
     draw_splash(ctx);
   }
+  show_title(ctx, texts);
 }
 
 void kx_screen_session_ended(kx_receiver_context* ctx) {

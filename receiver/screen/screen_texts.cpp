@@ -158,6 +158,28 @@ void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown) {
   }
 }
 
+void kx_screen_texts_set_identity_notice(kx_receiver_context* ctx, bool shown) {
+  if (shown) {
+    kx_i18n_copy(ctx->texts.identity_notice, sizeof ctx->texts.identity_notice, "receiver.status.identity_replaced");
+  } else {
+    ctx->texts.identity_notice[0] = '\0';
+  }
+}
+
+void kx_screen_texts_notice(const kx_receiver_context* ctx, const char** line1, const char** line2) {
+  const kx_screen_texts& t = ctx->texts;
+  if (t.notice_lines[0][0] != '\0' || t.notice_lines[1][0] != '\0') {
+    *line1 = t.notice_lines[0];
+    *line2 = t.notice_lines[1];
+  } else if (t.trust_warning[0] != '\0') {
+    *line1 = t.trust_warning;
+    *line2 = t.identity_notice;
+  } else {
+    *line1 = t.identity_notice;
+    *line2 = "";
+  }
+}
+
 void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms) {
   const std::uint64_t remaining_ms = kx_sec_session_lockout_remaining_ms(&ctx->sec.session, now_ms);
   if (remaining_ms == 0) {
@@ -194,6 +216,7 @@ void kx_screen_texts_refresh_idle_texts(kx_receiver_context* ctx) {
   kx_screen_texts_rebuild_host(ctx);
   kx_screen_texts_rebuild_notice(ctx);
   if (ctx->texts.trust_warning[0] != '\0') kx_screen_texts_set_trust_warning(ctx, true);
+  if (ctx->texts.identity_notice[0] != '\0') kx_screen_texts_set_identity_notice(ctx, true);
 }
 
 void kx_screen_texts_apply_language_preference(kx_receiver_context* ctx) {

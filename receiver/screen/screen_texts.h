@@ -24,6 +24,11 @@ void kx_screen_texts_adopt_sender_language(kx_receiver_context* ctx, const char*
 void kx_screen_texts_rebuild_notice(kx_receiver_context* ctx);
 // Shows (or clears) the warning that the last pairing could not be saved.
 void kx_screen_texts_set_trust_warning(kx_receiver_context* ctx, bool shown);
+// Shows (or clears) the notice that the identity key was replaced, so senders paired before need the PIN.
+void kx_screen_texts_set_identity_notice(kx_receiver_context* ctx, bool shown);
+// The status screen's two notice lines: the session's notice, else the trust warning and the identity
+// notice, in that order; empty strings for lines with nothing to say.
+void kx_screen_texts_notice(const kx_receiver_context* ctx, const char** line1, const char** line2);
 
 // The pairing-paused line from the PIN lockout: the time left as "m:ss", or empty when none runs.
 void kx_screen_texts_refresh_pairing_pause(kx_receiver_context* ctx, std::uint64_t now_ms);

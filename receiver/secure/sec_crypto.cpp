@@ -28,7 +28,7 @@ constexpr std::uint8_t kLowOrderPoints[7][32] = {
 
 int kx_sec_crypto_init() { return sodium_init() < 0 ? -1 : 0; }
 
-void kx_sec_wipe(void* bytes, std::size_t len) { sodium_memzero(bytes, len); }
+void kx_sec_crypto_wipe(void* bytes, std::size_t len) { sodium_memzero(bytes, len); }
 
 void hmac_sha256(const std::uint8_t* key, std::size_t key_len, const std::uint8_t* msg, std::size_t msg_len,
                  std::uint8_t out[32]) {
@@ -40,7 +40,7 @@ void hmac_sha256(const std::uint8_t* key, std::size_t key_len, const std::uint8_
   sodium_memzero(&state, sizeof state);
 }
 
-int kx_sec_hkdf_sha256(const std::uint8_t* salt, std::size_t salt_len, const std::uint8_t* ikm, std::size_t ikm_len,
+int kx_sec_crypto_hkdf_sha256(const std::uint8_t* salt, std::size_t salt_len, const std::uint8_t* ikm, std::size_t ikm_len,
                        const std::uint8_t* info, std::size_t info_len, std::uint8_t* out, std::size_t out_len) {
   if (out == nullptr || out_len == 0 || out_len > KX_SEC_HKDF_MAX_OUT) return -1;
   static const std::uint8_t kZeroSalt[kSha256Bytes] = {0};
@@ -73,7 +73,7 @@ int kx_sec_hkdf_sha256(const std::uint8_t* salt, std::size_t salt_len, const std
   return 0;
 }
 
-void kx_sec_cpace_generator(const std::uint8_t nonce[16], const char pin[6], std::uint8_t out[32]) {
+void kx_sec_crypto_cpace_generator(const std::uint8_t nonce[16], const char pin[6], std::uint8_t out[32]) {
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
   crypto_hash_sha256_update(&state, reinterpret_cast<const std::uint8_t*>(kx_sec_generator_label.data()),
@@ -84,7 +84,7 @@ void kx_sec_cpace_generator(const std::uint8_t nonce[16], const char pin[6], std
   out[31] &= 0x7F;
 }
 
-int kx_sec_is_low_order_x25519(const std::uint8_t key[32]) {
+int kx_sec_crypto_is_low_order_x25519(const std::uint8_t key[32]) {
   std::uint8_t copy[32];
   std::memcpy(copy, key, sizeof copy);
   copy[31] &= 0x7F;
@@ -93,19 +93,19 @@ int kx_sec_is_low_order_x25519(const std::uint8_t key[32]) {
   return found;
 }
 
-int kx_sec_x25519(std::uint8_t out[32], const std::uint8_t scalar[32], const std::uint8_t point[32]) {
+int kx_sec_crypto_x25519(std::uint8_t out[32], const std::uint8_t scalar[32], const std::uint8_t point[32]) {
   return crypto_scalarmult(out, scalar, point) == 0 ? 0 : -1;
 }
 
-void kx_sec_x25519_base(std::uint8_t out[32], const std::uint8_t scalar[32]) { crypto_scalarmult_base(out, scalar); }
+void kx_sec_crypto_x25519_base(std::uint8_t out[32], const std::uint8_t scalar[32]) { crypto_scalarmult_base(out, scalar); }
 
-void kx_sec_aead_seal(const std::uint8_t key[32], const std::uint8_t nonce[12], const std::uint8_t* ad, std::size_t ad_len,
+void kx_sec_crypto_aead_seal(const std::uint8_t key[32], const std::uint8_t nonce[12], const std::uint8_t* ad, std::size_t ad_len,
                       const std::uint8_t* msg, std::size_t msg_len, std::uint8_t* out) {
   unsigned long long out_len = 0;
   crypto_aead_chacha20poly1305_ietf_encrypt(out, &out_len, msg, msg_len, ad, ad_len, nullptr, nonce, key);
 }
 
-int kx_sec_aead_open(const std::uint8_t key[32], const std::uint8_t nonce[12], const std::uint8_t* ad, std::size_t ad_len,
+int kx_sec_crypto_aead_open(const std::uint8_t key[32], const std::uint8_t nonce[12], const std::uint8_t* ad, std::size_t ad_len,
                      const std::uint8_t* ct, std::size_t ct_len, std::uint8_t* out) {
   if (ct_len < KX_SEC_AEAD_TAG_BYTES) return -1;
   unsigned long long out_len = 0;
@@ -114,11 +114,11 @@ int kx_sec_aead_open(const std::uint8_t key[32], const std::uint8_t nonce[12], c
              : -1;
 }
 
-void kx_sec_hex_encode(const std::uint8_t* bytes, std::size_t len, char* out) {
+void kx_sec_crypto_hex_encode(const std::uint8_t* bytes, std::size_t len, char* out) {
   sodium_bin2hex(out, 2 * len + 1, bytes, len);
 }
 
-int kx_sec_hex_decode(const char* text, std::size_t text_len, std::uint8_t* out, std::size_t out_len) {
+int kx_sec_crypto_hex_decode(const char* text, std::size_t text_len, std::uint8_t* out, std::size_t out_len) {
   if (text_len != 2 * out_len) return -1;
   if (out_len == 0) return 0;
   std::size_t bin_len = 0;

@@ -49,7 +49,7 @@ int kx_sec_envelope_seal(kx_sec_session* session, std::uint8_t inner_type, const
   plain[0] = inner_type;
   if (len > 0) std::memmove(plain + 1, payload, len);
   const envelope_nonce_and_ad n(session->send_seq);
-  kx_sec_aead_seal(session->send_key, n.nonce, n.ad, sizeof n.ad, plain, len + 1, plain);
+  kx_sec_crypto_aead_seal(session->send_key, n.nonce, n.ad, sizeof n.ad, plain, len + 1, plain);
   *out_len = len + KX_SEC_ENVELOPE_OVERHEAD;
   ++session->send_seq;
   return 0;
@@ -67,7 +67,7 @@ int kx_sec_envelope_open(kx_sec_session* session, const std::uint8_t* payload, s
   const std::size_t plain_len = len - kSeqBytes - KX_SEC_AEAD_TAG_BYTES;
   if (out == nullptr || out_cap < plain_len) return -1;
   const envelope_nonce_and_ad n(seq);
-  if (kx_sec_aead_open(session->recv_key, n.nonce, n.ad, sizeof n.ad, payload + kSeqBytes, len - kSeqBytes, out) != 0)
+  if (kx_sec_crypto_aead_open(session->recv_key, n.nonce, n.ad, sizeof n.ad, payload + kSeqBytes, len - kSeqBytes, out) != 0)
     return -1;
   *inner_type = out[0];
   std::memmove(out, out + 1, plain_len - 1);

@@ -38,7 +38,7 @@ const std::uint8_t* label_bytes(std::string_view label) { return reinterpret_cas
 
 int hkdf(const kx_sec_session* s, const std::uint8_t* ikm, std::size_t ikm_len, std::string_view info,
          std::uint8_t* out, std::size_t out_len) {
-  return kx_sec_hkdf_sha256(s->nonce, KX_SEC_NONCE_BYTES, ikm, ikm_len, label_bytes(info), info.size(), out, out_len);
+  return kx_sec_crypto_hkdf_sha256(s->nonce, KX_SEC_NONCE_BYTES, ikm, ikm_len, label_bytes(info), info.size(), out, out_len);
 }
 
 // The three derived keys, in wire order: receive (sender to receiver), send, MAC.
@@ -51,11 +51,11 @@ void split_keys(kx_sec_session* s, const std::uint8_t okm[kTrafficKeyBytes]) {
 // A fresh ephemeral pair: the private half in `er`, the public half kept in the session.
 void draw_receiver_ephemeral(kx_sec_session* s, std::uint8_t er[KX_SEC_KEY_BYTES]) {
   randombytes_buf(er, KX_SEC_KEY_BYTES);
-  kx_sec_x25519_base(s->receiver_ephemeral, er);
+  kx_sec_crypto_x25519_base(s->receiver_ephemeral, er);
 }
 
 bool sender_static_acceptable(const kx_sec_store* store, const std::uint8_t key[KX_SEC_KEY_BYTES]) {
-  return !kx_sec_is_low_order_x25519(key) && sodium_memcmp(key, store->public_key, KX_SEC_KEY_BYTES) != 0;
+  return !kx_sec_crypto_is_low_order_x25519(key) && sodium_memcmp(key, store->public_key, KX_SEC_KEY_BYTES) != 0;
 }
 
 void put_header(std::uint8_t* out, std::uint8_t mode) {
@@ -80,7 +80,7 @@ int handle_paired(kx_sec_session* s, const kx_sec_store* store, const std::uint8
   constexpr const kx_sec_paired_reply_layout& in = KX_SEC_PAIRED_REPLY_LAYOUT;
   const std::uint8_t* ss = kx_sec_field_in(reply, in.sender_static);
   const std::uint8_t* es = kx_sec_field_in(reply, in.sender_ephemeral);
-  if (!sender_static_acceptable(store, ss) || kx_sec_is_low_order_x25519(es)) return KX_SEC_AUTH_FAILED;
+  if (!sender_static_acceptable(store, ss) || kx_sec_crypto_is_low_order_x25519(es)) return KX_SEC_AUTH_FAILED;
   if (!kx_sec_store_is_trusted(store, ss)) {
     *reason = KX_SEC_REASON_PAIRING_REQUIRED;
     return KX_SEC_NOT_TRUSTED;
@@ -91,7 +91,7 @@ int handle_paired(kx_sec_session* s, const kx_sec_store* store, const std::uint8
   std::uint8_t* const dh_es = k.ikm + KX_SEC_KEY_BYTES;
   std::uint8_t* const dh_se = k.ikm + 2 * KX_SEC_KEY_BYTES;
   std::uint8_t* const dh_ee = k.ikm + 3 * KX_SEC_KEY_BYTES;
-  if (kx_sec_x25519(dh_ss, store->private_key, ss) != 0 || kx_sec_x25519(dh_es, store->private_key, es) != 0)
+  if (kx_sec_crypto_x25519(dh_ss, store->private_key, ss) != 0 || kx_sec_crypto_x25519(dh_es, store->private_key, es) != 0)
     return KX_SEC_AUTH_FAILED;
   if (hkdf(s, k.ikm, 2 * KX_SEC_KEY_BYTES, kx_sec_prekey_info, k.prekey, sizeof k.prekey) != 0)
     return KX_SEC_AUTH_FAILED;
@@ -104,7 +104,7 @@ int handle_paired(kx_sec_session* s, const kx_sec_store* store, const std::uint8
   if (sodium_memcmp(expected, kx_sec_field_in(reply, in.mac), KX_SEC_MAC_BYTES) != 0) return KX_SEC_AUTH_FAILED;
 
   draw_receiver_ephemeral(s, k.er);
-  if (kx_sec_x25519(dh_se, k.er, ss) != 0 || kx_sec_x25519(dh_ee, k.er, es) != 0) return KX_SEC_AUTH_FAILED;
+  if (kx_sec_crypto_x25519(dh_se, k.er, ss) != 0 || kx_sec_crypto_x25519(dh_ee, k.er, es) != 0) return KX_SEC_AUTH_FAILED;
   if (hkdf(s, k.ikm, sizeof k.ikm, kx_sec_session_info, k.okm, sizeof k.okm) != 0) return KX_SEC_AUTH_FAILED;
   split_keys(s, k.okm);
 
@@ -131,7 +131,7 @@ int handle_pin(kx_sec_session* s, const kx_sec_store* store, const std::uint8_t*
   const std::uint8_t* ss = kx_sec_field_in(reply, in.sender_static);
   const std::uint8_t* ya = kx_sec_field_in(reply, in.ya);
   const std::uint8_t* es = kx_sec_field_in(reply, in.sender_ephemeral);
-  if (!sender_static_acceptable(store, ss) || kx_sec_is_low_order_x25519(ya) || kx_sec_is_low_order_x25519(es))
+  if (!sender_static_acceptable(store, ss) || kx_sec_crypto_is_low_order_x25519(ya) || kx_sec_crypto_is_low_order_x25519(es))
     return KX_SEC_AUTH_FAILED;
   if (kx_sec_session_lockout_remaining_ms(s, now_ms) > 0) {
     *reason = KX_SEC_REASON_RATE_LIMITED;
@@ -148,14 +148,14 @@ int handle_pin(kx_sec_session* s, const kx_sec_store* store, const std::uint8_t*
   std::uint8_t* const shared_k = k.ikm;
   std::uint8_t* const dh_ss = k.ikm + KX_SEC_KEY_BYTES;
   std::uint8_t* const dh_ee = k.ikm + 2 * KX_SEC_KEY_BYTES;
-  kx_sec_cpace_generator(s->nonce, s->pin, k.g);
-  if (kx_sec_is_low_order_x25519(k.g)) return KX_SEC_PIN_FAILED;
+  kx_sec_crypto_cpace_generator(s->nonce, s->pin, k.g);
+  if (kx_sec_crypto_is_low_order_x25519(k.g)) return KX_SEC_PIN_FAILED;
   randombytes_buf(k.yb_scalar, sizeof k.yb_scalar);
-  if (kx_sec_x25519(s->yb, k.yb_scalar, k.g) != 0 || kx_sec_x25519(shared_k, k.yb_scalar, ya) != 0)
+  if (kx_sec_crypto_x25519(s->yb, k.yb_scalar, k.g) != 0 || kx_sec_crypto_x25519(shared_k, k.yb_scalar, ya) != 0)
     return KX_SEC_PIN_FAILED;
 
   draw_receiver_ephemeral(s, k.er);
-  if (kx_sec_x25519(dh_ss, store->private_key, ss) != 0 || kx_sec_x25519(dh_ee, k.er, es) != 0)
+  if (kx_sec_crypto_x25519(dh_ss, store->private_key, ss) != 0 || kx_sec_crypto_x25519(dh_ee, k.er, es) != 0)
     return KX_SEC_AUTH_FAILED;
   if (hkdf(s, k.ikm, sizeof k.ikm, kx_sec_pairing_info, k.okm, sizeof k.okm) != 0) return KX_SEC_AUTH_FAILED;
   split_keys(s, k.okm);

@@ -21,14 +21,14 @@ void draw_pin(kx_sec_session* s) {
 
 }  // namespace
 
-std::uint64_t kx_sec_now_ms() {
+std::uint64_t kx_sec_session_now_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u + static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
 void kx_sec_session_init(kx_sec_session* session) {
-  kx_sec_wipe(session, sizeof *session);
+  kx_sec_crypto_wipe(session, sizeof *session);
   draw_pin(session);
 }
 
@@ -52,7 +52,7 @@ void kx_sec_session_reset(kx_sec_session* session) {
   const std::uint32_t replies = session->pin_replies;
   const std::uint32_t level = session->lockout_level;
   const std::uint64_t end = session->lockout_end_ms;
-  kx_sec_wipe(session, sizeof *session);
+  kx_sec_crypto_wipe(session, sizeof *session);
   std::memcpy(session->pin, pin, sizeof pin);
   session->failed_confirms = failed;
   session->pin_replies = replies;

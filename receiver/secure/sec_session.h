@@ -41,7 +41,7 @@ struct kx_sec_session {
 };
 
 // Monotonic milliseconds.
-std::uint64_t kx_sec_now_ms();
+std::uint64_t kx_sec_session_now_ms();
 
 // Zeroes the session and draws the first PIN.
 void kx_sec_session_init(kx_sec_session* session);

@@ -49,12 +49,12 @@ int set_aside_invalid_identity(kx_sec_store* store, const char* reason) {
 int create_identity(kx_sec_store* store, const std::string& path) {
   randombytes_buf(store->private_key, sizeof store->private_key);
   char line[kHexKeyChars + 2];
-  kx_sec_hex_encode(store->private_key, 32, line);
+  kx_sec_crypto_hex_encode(store->private_key, 32, line);
   line[kHexKeyChars] = '\n';
   const int written = write_file_atomic_0600(path.c_str(), line, kHexKeyChars + 1);
-  kx_sec_wipe(line, sizeof line);
+  kx_sec_crypto_wipe(line, sizeof line);
   if (written == 0) return 0;
-  kx_sec_wipe(store->private_key, sizeof store->private_key);
+  kx_sec_crypto_wipe(store->private_key, sizeof store->private_key);
   return -1;
 }
 
@@ -64,11 +64,11 @@ int load_identity(kx_sec_store* store) {
   std::string text;
   const int read = read_private_file(path, text);
   const bool valid = read == 0 && text.size() >= kHexKeyChars &&
-                     kx_sec_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
+                     kx_sec_crypto_hex_decode(text.data(), kHexKeyChars, store->private_key, 32) == 0;
   const char* reason = read == 0 && !valid ? invalid_identity_reason(text) : nullptr;
-  kx_sec_wipe(text.data(), text.size());
+  kx_sec_crypto_wipe(text.data(), text.size());
   if (valid) return 0;
-  kx_sec_wipe(store->private_key, sizeof store->private_key);
+  kx_sec_crypto_wipe(store->private_key, sizeof store->private_key);
   if (read < 0) return -1;
   if (reason != nullptr && set_aside_invalid_identity(store, reason) != 0) return -1;
   return create_identity(store, path);
@@ -97,7 +97,7 @@ void load_trust_list(kx_sec_store* store) {
     if (line.size() > kTrustLineMax) continue;
     const std::string_view key_text = line.substr(0, line.find_first_of(std::string_view("\r\0", 2)));
     std::uint8_t key[32];
-    if (key_text.size() == kHexKeyChars && kx_sec_hex_decode(key_text.data(), kHexKeyChars, key, sizeof key) == 0)
+    if (key_text.size() == kHexKeyChars && kx_sec_crypto_hex_decode(key_text.data(), kHexKeyChars, key, sizeof key) == 0)
       add_unique(store, key);
   }
 }
@@ -107,7 +107,7 @@ int persist_trusted_peers(const kx_sec_store* store) {
   text.reserve(store->trusted.size() * (kHexKeyChars + 1));
   char hex[kHexKeyChars + 1];
   for (const auto& key : store->trusted) {
-    kx_sec_hex_encode(key.data(), key.size(), hex);
+    kx_sec_crypto_hex_encode(key.data(), key.size(), hex);
     text.append(hex, kHexKeyChars);
     text.push_back('\n');
   }
@@ -124,7 +124,7 @@ int kx_sec_store_open(kx_sec_store* store, const char* folder) {
   std::strcpy(store->folder, folder);
   if (kx_paths_make_private_folder(folder) != 0) return -1;
   if (load_identity(store) != 0) return -1;
-  kx_sec_x25519_base(store->public_key, store->private_key);
+  kx_sec_crypto_x25519_base(store->public_key, store->private_key);
   store->trusted.reserve(8);
   load_trust_list(store);
   return 0;
@@ -132,7 +132,7 @@ int kx_sec_store_open(kx_sec_store* store, const char* folder) {
 
 void kx_sec_store_close(kx_sec_store* store) {
   if (store == nullptr) return;
-  kx_sec_wipe(store->private_key, sizeof store->private_key);
+  kx_sec_crypto_wipe(store->private_key, sizeof store->private_key);
   *store = kx_sec_store{};
 }
 
@@ -145,7 +145,7 @@ int kx_sec_store_is_trusted(const kx_sec_store* store, const std::uint8_t key[32
 int kx_sec_store_has_prefix_hex(const kx_sec_store* store, const char* sender_id) {
   if (sender_id == nullptr || std::strlen(sender_id) < 16) return 0;
   std::uint8_t prefix[8];
-  if (kx_sec_hex_decode(sender_id, 16, prefix, sizeof prefix) != 0) return 0;
+  if (kx_sec_crypto_hex_decode(sender_id, 16, prefix, sizeof prefix) != 0) return 0;
   for (const auto& entry : store->trusted) {
     if (std::memcmp(entry.data(), prefix, sizeof prefix) == 0) return 1;
   }

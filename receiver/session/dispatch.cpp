@@ -79,6 +79,7 @@ void handle_confirm(kx_receiver_context* ctx, const std::uint8_t* payload, std::
       kx_log_error(KX_LOG_SEC, "PIN pairing holds for this session only: the trust list could not be saved");
     }
     kx_screen_texts_set_trust_warning(ctx, !trust_saved);
+    kx_screen_texts_set_identity_notice(ctx, false);
     kx_advertising_pairing_succeeded(ctx);
     kx_display_profile_send(ctx);
     return;

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "platform/storage/private_storage.h"
 
@@ -48,4 +50,19 @@ int kx_paths_make_private_folder(const std::string& path) {
     return -1;
   }
   return 0;
+}
+
+int kx_paths_runtime_folder(std::string& out) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime != nullptr && runtime[0] == '/') {
+    out = std::string(runtime) + "/quorvastine-receiver";
+  } else {
+    // Without a runtime folder, a private one of our own in the temporary folder; a folder of that name that
+    // another user made is refused by the check below.
+    std::error_code ignored;
+    std::filesystem::path temporary = std::filesystem::temp_directory_path(ignored);
+    if (temporary.empty()) temporary = "/tmp";
+    out = (temporary / ("quorvastine-receiver-" + std::to_string(getuid()))).string();
+  }
+  return kx_paths_make_private_folder(out);
 }

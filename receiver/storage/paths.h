@@ -13,6 +13,10 @@ inline constexpr const char* KX_PATHS_TRUST_STORE_FOLDER = "Quorvastine";
 // "<application support>/<name>"; 0 or -1.
 [[nodiscard]] int kx_paths_support_subfolder(const char* name, std::string& out);
 
+// The folder for this user's lock files: "$XDG_RUNTIME_DIR/quorvastine-receiver" when XDG_RUNTIME_DIR is an
+// absolute path, else "<temporary folder>/quorvastine-receiver-<uid>"; made private as below. 0 or -1.
+[[nodiscard]] int kx_paths_runtime_folder(std::string& out);
+
 // Creates every missing component with mode 0700. The folder itself must be a directory of this user that
 // nobody else may write to, checked through an open handle (read and search bits of others are taken
 // away). 0 or -1 (with a line on standard error).

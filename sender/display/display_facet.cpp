@@ -34,12 +34,12 @@ void KXDisplayFacet::setBrightness(double level) {
 
 void KXDisplayFacet::setNightShiftEnabled(bool enabled) {
   publish(nightShiftEnabled_, enabled, KXSessionProperty::nightShiftEnabled);
-  if (!adoptingReportedTweaks_) sendDisplayTweaks();
+  sendDisplayTweaks();
 }
 
 void KXDisplayFacet::setTrueToneEnabled(bool enabled) {
   publish(trueToneEnabled_, enabled, KXSessionProperty::trueToneEnabled);
-  if (!adoptingReportedTweaks_) sendDisplayTweaks();
+  sendDisplayTweaks();
 }
 
 void KXDisplayFacet::setExtendedDisplayPlacement(KZDisplayRelativePlacement placement) {
@@ -61,12 +61,11 @@ void KXDisplayFacet::sendDisplayTweaks() {
   if (std::optional<KXBytes> packet = makeControlPacket(tweaks)) host_.sendSealed(std::move(*packet));
 }
 
+// The receiver's own change of the tweaks is taken over without sending it back.
 void KXDisplayFacet::adoptReportedTweaks(const KXMonitorDisplayTweaks& tweaks) {
   if (nightShiftEnabled_ == tweaks.nightShift && trueToneEnabled_ == tweaks.trueTone) return;
-  adoptingReportedTweaks_ = true;
-  setNightShiftEnabled(tweaks.nightShift);
-  setTrueToneEnabled(tweaks.trueTone);
-  adoptingReportedTweaks_ = false;
+  publish(nightShiftEnabled_, tweaks.nightShift, KXSessionProperty::nightShiftEnabled);
+  publish(trueToneEnabled_, tweaks.trueTone, KXSessionProperty::trueToneEnabled);
 }
 
 void KXDisplayFacet::adoptReceiverProfile(const KXMonitorDisplayProfile& profile) {

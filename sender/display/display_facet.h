@@ -169,7 +169,6 @@ class KXDisplayFacet {
   KZDisplayRelativePlacement extendedDisplayPlacement_ = KZDisplayRelativePlacement::right;
   std::optional<KZDisplayOffset> extendedDisplayOffset_;
 
-  bool adoptingReportedTweaks_ = false;
   KXVirtualDisplayFallbackState fallbackState_;
   // The display capture takes while the fallback is active.
   std::uint32_t fallbackDisplayID_ = 0;

@@ -3,6 +3,7 @@
 // which emits the property's change signal.
 
 enum class KXSessionProperty {
+  // The relays.
   audioEnabled,
   volume,
   receiverSupportsMicRelay,
@@ -12,6 +13,7 @@ enum class KXSessionProperty {
   muteLocalAudioWhileStreaming,
   inputGestureMode,
   inputBindings,
+  // The display.
   brightness,
   nightShiftEnabled,
   trueToneEnabled,
@@ -21,4 +23,27 @@ enum class KXSessionProperty {
   displayStateText,
   extendedDisplayPlacement,
   extendedDisplayOffset,
+  // The link.
+  isConnected,
+  statusText,
+  stoppedFromSharingMenu,
+  isDialing,
+  transportKind,
+  localInterfaceIP,
+  selectedReceiverID,
+  receiverIP,
+  isCableTesting,
+  cableTestResult,
+  receiverSupportsOwnDesktop,
+  imacShowsOwnDesktop,
+  imacOwnDesktopPromptReason,
+  receiverPanelText,
+  receiverPanelScaling,
+  receiverPanelPixels,
+  lastLinkDropKind,
+  language,
+  pairingPIN,
+  pairingRequired,
+  vpnInterfacesAtLastFailure,
+  isReconnectPending,
 };

@@ -29,7 +29,7 @@ struct KXCapturePlatform {
   // Process-wide, so that its answers are asked once per codec and size. Null: no hardware codec.
   KXHardwareEncoderProbe* encoderProbe = nullptr;
   KXVideoEncoderFactory createEncoder;
-  std::function<qv::pixel::PixelBufferRef(const qv::pixel::PixelBufferRef&)> convertToNV12;
+  KXNV12Conversion convertToNV12;
   std::function<std::optional<std::string>(const char* name)> environmentVariable;
 };
 

@@ -40,6 +40,30 @@ std::optional<KXBytes> parameterSets(std::uint32_t codecType, const std::vector<
       });
 }
 
+std::optional<KXBytes> rawNV12Frame(int width, int height,
+                                    const std::function<bool(qv::pixel::PixelBuffer& nv12)>& write) {
+  if (width < 2 || height < 2 || width % 2 != 0 || height % 2 != 0 || width > qv::pixel::kMaxSide ||
+      height > qv::pixel::kMaxSide) {
+    return std::nullopt;
+  }
+  const auto stride = static_cast<std::size_t>(width);
+  const std::size_t lumaBytes = stride * static_cast<std::size_t>(height);
+  const std::size_t size = kRawFrameHeaderSize + lumaBytes + lumaBytes / 2;
+  return KXMonitorProtocol::makeFramedPacket(
+      KXMonitorPacketType::rawFrame, static_cast<std::int64_t>(size), [&](std::span<std::uint8_t> payload) {
+        payload[0] = kRawRangeVideo;
+        putU32(&payload[1], static_cast<std::uint64_t>(width));
+        putU32(&payload[5], static_cast<std::uint64_t>(height));
+        putU32(&payload[9], stride);
+        putU32(&payload[13], stride);
+        std::uint8_t* luma = &payload[kRawFrameHeaderSize];
+        const qv::pixel::Plane planes[2] = {{luma, stride, width, height},
+                                            {luma + lumaBytes, stride, width / 2, height / 2}};
+        qv::pixel::PixelBuffer nv12(qv::pixel::PixelFormat::NV12, width, height, planes, 2, nullptr);
+        return write(nv12);
+      });
+}
+
 std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture) {
   if (picture.format() != qv::pixel::PixelFormat::NV12 || picture.planeCount() < 2) return std::nullopt;
   const qv::pixel::Plane& luma = picture.plane(0);

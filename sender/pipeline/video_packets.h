@@ -3,6 +3,7 @@
 // raw NV12 (0x22).
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,5 +26,10 @@ std::optional<KXBytes> parameterSets(std::uint32_t codecType, const std::vector<
 // samples.
 // None when the picture is not NV12 or the frame would exceed the frame limit.
 std::optional<KXBytes> rawNV12Frame(const qv::pixel::PixelBuffer& picture);
+
+// The same packet with rows packed (strides equal to the width), its planes written in place by `write`
+// through an NV12 buffer over the payload. None for an odd size, a frame over the limit or a false `write`.
+std::optional<KXBytes> rawNV12Frame(int width, int height,
+                                    const std::function<bool(qv::pixel::PixelBuffer& nv12)>& write);
 
 }  // namespace KXVideoPackets

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/frametrace/frame_trace.h"
+#include "platform/log/log.h"
 #include "sender/link/wire/monitor_protocol.h"
 #include "sender/pipeline/hardware_encoder_probe.h"
 #include "sender/pipeline/video_packets.h"
@@ -13,6 +14,11 @@ namespace {
 
 constexpr double kRateCheckIntervalSeconds = 1.0;
 constexpr double kEncoderQuality = 0.85;
+
+const qv::log::Logger& logger() {
+  static const qv::log::Logger instance("com.quorvastine.sender", "video");
+  return instance;
+}
 
 qv::codec::EncoderSettings encoderSettings(const KXVideoPipelineConfiguration& config) {
   const KXDisplayCapturePreset preset = config.preset;
@@ -28,8 +34,9 @@ qv::codec::EncoderSettings encoderSettings(const KXVideoPipelineConfiguration& c
     const std::int64_t rate = preset.averageBitRate();
     settings.peakBytesPerSecond = (rate + rate / 2) >> 3;
   }
-  settings.prioritizeSpeed =
-      preset != KXDisplayCapturePreset::standard1080p && preset != KXDisplayCapturePreset::standard1440p;
+  // ultrafast keeps text above 50 dB at every preset's rate and encodes a 1080p frame in about half the
+  // time of superfast (bench_x264_presets), so no preset trades speed for size.
+  settings.prioritizeSpeed = true;
   settings.quality = kEncoderQuality;
   return settings;
 }
@@ -163,12 +170,15 @@ void KXVideoPipeline::sendCrispTileDeltaFrame(const qv::capture::Frame& frame) {
 
 void KXVideoPipeline::sendRawFrame(const qv::capture::Frame& frame) {
   if (!underPacketBudget()) return;
-  qv::pixel::PixelBufferRef picture = frame.buffer;
-  if (picture->format() != qv::pixel::PixelFormat::NV12) {
-    picture = config_.convertToNV12 ? config_.convertToNV12(picture) : nullptr;
-    if (!picture) return;
+  const qv::pixel::PixelBuffer& picture = *frame.buffer;
+  std::optional<KXBytes> packet;
+  if (picture.format() == qv::pixel::PixelFormat::NV12) {
+    packet = KXVideoPackets::rawNV12Frame(picture);
+  } else if (config_.convertToNV12) {
+    packet = KXVideoPackets::rawNV12Frame(picture.width(), picture.height(), [&](qv::pixel::PixelBuffer& nv12) {
+      return config_.convertToNV12(picture, nv12);
+    });
   }
-  auto packet = KXVideoPackets::rawNV12Frame(*picture);
   if (!packet) return;
   if (!ackSent_) sendSessionAck();
   qv::frametrace::mark("handed", frame.timestampNs, rawValue(KXMonitorPacketType::rawFrame));
@@ -194,7 +204,10 @@ void KXVideoPipeline::maybeAdjustAdaptiveBitrate(double now) {
   lastRateCheckUptime_ = now;
   const int dropped = droppedBeforeEncodeFrames_ - lastRateCheckDropped_;
   lastRateCheckDropped_ = droppedBeforeEncodeFrames_;
-  if (auto rate = bitrateController_.evaluate(pendingVideoPackets_, dropped)) encoder_->setAverageBitRate(*rate);
+  const auto rate = bitrateController_.evaluate(pendingVideoPackets_, dropped);
+  if (!rate || encoder_->setAverageBitRate(*rate) || rateChangeRefused_) return;
+  rateChangeRefused_ = true;
+  logger().notice(encoder_->implementationName() + ": DataRateLimits not supported");
 }
 
 void KXVideoPipeline::sendSessionAck() {

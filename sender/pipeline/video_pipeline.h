@@ -28,6 +28,9 @@
 using KXVideoEncoderFactory = std::function<std::unique_ptr<qv::codec::VideoEncoder>(
     const qv::codec::EncoderSettings&, qv::codec::VideoEncoder::OutputHandler, std::string* error)>;
 
+// Converts a BGRA picture into an NV12 one of the same size; false when it cannot.
+using KXNV12Conversion = std::function<bool(const qv::pixel::PixelBuffer& bgra, qv::pixel::PixelBuffer& nv12)>;
+
 struct KXVideoPipelineConfiguration {
   KXDisplayCapturePreset preset = KXDisplayCapturePreset::standard1080p;
   KXStreamDimensions streamDimensions;
@@ -41,8 +44,9 @@ struct KXVideoPipelineConfiguration {
   std::function<void(std::function<void()>)> runOnQueue;
   const qv::dispatch::Clock* clock = nullptr;
   KXVideoEncoderFactory createEncoder;  // the encoder path only
-  // BGRA to NV12 for the raw path; without it the raw path takes NV12 frames only. Null: no picture.
-  std::function<qv::pixel::PixelBufferRef(const qv::pixel::PixelBufferRef&)> convertToNV12;
+  // BGRA to NV12 for the raw path, written straight into the packet; without it the raw path takes NV12
+  // frames only.
+  KXNV12Conversion convertToNV12;
   // The session ack's JSON; none when it cannot be encoded (then no 0x12 goes out).
   std::function<std::optional<KXBytes>()> sessionAckPayload;
   std::function<void()> onFirstFrame;
@@ -110,6 +114,7 @@ class KXVideoPipeline : public std::enable_shared_from_this<KXVideoPipeline> {
   KZAdaptiveBitrateController bitrateController_;
   std::optional<double> lastRateCheckUptime_;
   int lastRateCheckDropped_ = 0;
+  bool rateChangeRefused_ = false;  // logged once per capture run
   bool ackSent_ = false;
   bool running_ = false;
   int capturedFrames_ = 0;

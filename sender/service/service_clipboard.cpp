@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <algorithm>
 
-#include "sender/session/clipboard_text.h"
+#include "sender/connection/clipboard_text.h"
 #include "sender/service/display_sender_service.h"
 
 namespace {

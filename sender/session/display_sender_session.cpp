@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sender/session/session_receive_delegate.h"
-#include "sender/texts/plain_text.h"
 
 KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language, bool largeCursor,
                                                bool preventDisplaySleep, bool autoRestartOnWake, bool audioEnabled,
@@ -13,10 +11,16 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
     : QObject(parent),
       environment_(std::move(environment)),
       id_(QUuid::createUuid()),
-      link_(language),
-      liveMetrics_(new KXSessionLiveMetrics(this)),
-      receiveDelegate_(std::make_unique<ReceiveDelegate>(*this)) {
-  link_.receiverIP = environment_.defaults->string(kReceiverIPDefaultsKey).value_or("");
+      liveMetrics_(new KXSessionLiveMetrics(this)) {
+  KXLinkFacetHost& linkHost = *this;
+  link_ = std::make_unique<KXLinkFacet>(
+      linkHost,
+      KXLinkFacet::Environment{environment_.scheduler, environment_.jitter, environment_.defaults,
+                               environment_.identityStore, environment_.host, environment_.receiverPort,
+                               environment_.interfaces, environment_.activeVPNInterfaces,
+                               environment_.routeInterface, environment_.vpnHint, environment_.automationConnecting,
+                               environment_.sessionObserver},
+      language);
   KXSessionFacetHost& host = *this;
   display_ = std::make_unique<KXDisplayFacet>(host, environment_.makeDisplay(*this), *environment_.defaults);
   relays_ = std::make_unique<KXRelaysFacet>(
@@ -26,12 +30,7 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
                             environment_.defaultAudioOutput, environment_.virtualAudioDevice},
       audioEnabled);
   captureServices_ = environment_.makeCapture(*this);
-  link_.secureSession = std::make_shared<KZSecureSession>(*environment_.identityStore);
-  link_.receiveLoop = std::make_unique<KZSecureReceiveLoop>(*link_.secureSession, *receiveDelegate_);
-  link_.connectionQueue = std::make_shared<qv::dispatch::SerialQueue>(kConnectionQueueLabel);
 
-  link_.statusText = storeText("sender.status.ready");
-  link_.receiverPanelText = storeText("sender.waiting_receiver_profile");
   capture_.captureDisplayText = storeText("sender.capture_display.na");
 
   capture_.largeCursor = largeCursor;
@@ -40,55 +39,31 @@ KXDisplaySenderSession::KXDisplaySenderSession(KXDisplaySenderLanguage language,
   capture_.verboseDisplayLogging = verboseDisplayLogging;
   // The summary of the initial settings: extended desktop, standard 1440p, automatic codec.
   capture_.streamResolutionText = streamSummary("2560 × 1440", "H.264");
-  registerWakeObservers();
   if (capture_.verboseDisplayLogging) startVerboseLoggingTimer();
 }
 
 KXDisplaySenderSession::~KXDisplaySenderSession() {
-  // Sessions are stopped before they go; this only makes sure no connection outlives its session.
-  for (const QMetaObject::Connection& observer : link_.wakeObservers) QObject::disconnect(observer);
+  // The link facet, which goes last, makes sure no connection outlives the session.
   stopVerboseLoggingTimer();
-  link_.heartbeatTimer.reset();
-  if (link_.connectTimeoutWorkItem) scheduler().cancel(*link_.connectTimeoutWorkItem);
-  if (link_.guiReconnectTask) scheduler().cancel(*link_.guiReconnectTask);
-  link_.receiveLoop->end();
-  if (link_.connection) {
-    link_.connection->setStateHandler(nullptr);
-    link_.connection->cancel();
-  }
 }
 
 double KXDisplaySenderSession::uptime() const { return scheduler().clock().uptimeSeconds(); }
 
-void KXDisplaySenderSession::setTransportKind(KXTransportKind kind) {
-  publish(link_.transportKind, kind, &KXDisplaySenderSession::transportKindChanged);
-}
+void KXDisplaySenderSession::setTransportKind(KXTransportKind kind) { link_->setTransportKind(kind); }
 
-void KXDisplaySenderSession::setLocalInterfaceIP(const std::string& ip) {
-  publish(link_.localInterfaceIP, ip, &KXDisplaySenderSession::localInterfaceIPChanged);
-}
+void KXDisplaySenderSession::setLocalInterfaceIP(const std::string& ip) { link_->setLocalInterfaceIP(ip); }
 
+// A new receiver identity or address: the relays forget what they knew of the old receiver as well.
 void KXDisplaySenderSession::setSelectedReceiverID(const std::string& id) {
-  const bool differs = id != link_.selectedReceiverID;
-  publish(link_.selectedReceiverID, id, &KXDisplaySenderSession::selectedReceiverIDChanged);
-  if (differs) resetReceiverHints();
+  const bool differs = id != link_->selectedReceiverID();
+  link_->setSelectedReceiverID(id);
+  if (differs) relays_->forgetReceiverHints();
 }
 
 void KXDisplaySenderSession::setReceiverIP(const std::string& ip) {
-  const bool differs = ip != link_.receiverIP;
-  publish(link_.receiverIP, ip, &KXDisplaySenderSession::receiverIPChanged);
-  environment_.defaults->set(kReceiverIPDefaultsKey, link_.receiverIP);
-  if (differs) resetReceiverHints();
-}
-
-// A new receiver address or identity: what was known of the old receiver no longer holds.
-void KXDisplaySenderSession::resetReceiverHints() {
-  link_.receiverSupportsHEVCDecodeHint.reset();
-  link_.receiverSupportsHEVCSoftwareDecodeHint.reset();
-  relays_->forgetReceiverHints();
-  if (link_.stoppedFromSharingMenu) {
-    publish(link_.stoppedFromSharingMenu, false, &KXDisplaySenderSession::stoppedFromSharingMenuChanged);
-  }
+  const bool differs = ip != link_->receiverIP();
+  link_->setReceiverIP(ip);
+  if (differs) relays_->forgetReceiverHints();
 }
 
 void KXDisplaySenderSession::setAudioEnabled(bool enabled) {
@@ -112,7 +87,7 @@ void KXDisplaySenderSession::setTrueToneEnabled(bool enabled) {
 }
 
 void KXDisplaySenderSession::setLanguage(KXDisplaySenderLanguage language) {
-  publish(link_.language, language, &KXDisplaySenderSession::languageChanged);
+  link_->setLanguage(language);
   refreshLocalizedText();
 }
 
@@ -141,42 +116,17 @@ void KXDisplaySenderSession::setInputControlRole(KXInputControlRole role) {
   relays_->setInputControlRole(role);
 }
 
-void KXDisplaySenderSession::setPairingPIN(const std::string& pin) {
-  publish(link_.pairingPIN, pin, &KXDisplaySenderSession::pairingPINChanged);
-}
+void KXDisplaySenderSession::setPairingPIN(const std::string& pin) { link_->setPairingPIN(pin); }
 
 void KXDisplaySenderSession::setMuteLocalAudioWhileStreaming(bool mute) {
   relays_->setMuteLocalAudioWhileStreaming(mute);
 }
 
-std::optional<std::string> KXDisplaySenderSession::shortHostName() const {
-  for (const KXDiscoveredReceiver& receiver : environment_.host->discoveredReceivers()) {
-    if (receiver.matchesPersistedIdentity(link_.selectedReceiverID) || receiver.preferredIP == link_.receiverIP ||
-        receiver.thunderboltIP == link_.receiverIP || receiver.networkIP == link_.receiverIP) {
-      return receiver.shortHostName();
-    }
-  }
-  return std::nullopt;
-}
-
-std::string KXDisplaySenderSession::receiverDisplayName() const {
-  if (std::optional<std::string> name = shortHostName()) return *name;
-  return std::string(kxTrimmedText(link_.receiverIP));
-}
-
 std::optional<std::uint32_t> KXDisplaySenderSession::brightnessKeyDisplayID() const {
-  if (!link_.isConnected || link_.imacShowsOwnDesktop) return std::nullopt;
+  if (!link_->isConnected() || link_->imacShowsOwnDesktop()) return std::nullopt;
   const std::uint32_t id = displayServices().virtualDisplayID();
   if (id == 0 || displayServices().displayMirrorsAnother(id)) return std::nullopt;
   return id;
-}
-
-bool KXDisplaySenderSession::isBoundOverDirectCable() const {
-  const std::string_view local = kxTrimmedText(link_.localInterfaceIP);
-  const std::string_view receiver = kxTrimmedText(link_.receiverIP);
-  if (local.empty() || receiver.empty()) return false;
-  if (link_.transportKind == KXTransportKind::thunderboltBridge) return true;
-  return local.starts_with("169.254.") && receiver.starts_with("169.254.");
 }
 
 void KXDisplaySenderSession::announce(NotifySignal signal) {
@@ -228,6 +178,50 @@ void KXDisplaySenderSession::announce(KXSessionProperty property) {
       return announce(&KXDisplaySenderSession::extendedDisplayPlacementChanged);
     case KXSessionProperty::extendedDisplayOffset:
       return announce(&KXDisplaySenderSession::extendedDisplayOffsetChanged);
+    case KXSessionProperty::isConnected:
+      return announce(&KXDisplaySenderSession::isConnectedChanged);
+    case KXSessionProperty::statusText:
+      return announce(&KXDisplaySenderSession::statusTextChanged);
+    case KXSessionProperty::stoppedFromSharingMenu:
+      return announce(&KXDisplaySenderSession::stoppedFromSharingMenuChanged);
+    case KXSessionProperty::isDialing:
+      return announce(&KXDisplaySenderSession::isDialingChanged);
+    case KXSessionProperty::transportKind:
+      return announce(&KXDisplaySenderSession::transportKindChanged);
+    case KXSessionProperty::localInterfaceIP:
+      return announce(&KXDisplaySenderSession::localInterfaceIPChanged);
+    case KXSessionProperty::selectedReceiverID:
+      return announce(&KXDisplaySenderSession::selectedReceiverIDChanged);
+    case KXSessionProperty::receiverIP:
+      return announce(&KXDisplaySenderSession::receiverIPChanged);
+    case KXSessionProperty::isCableTesting:
+      return announce(&KXDisplaySenderSession::isCableTestingChanged);
+    case KXSessionProperty::cableTestResult:
+      return announce(&KXDisplaySenderSession::cableTestResultChanged);
+    case KXSessionProperty::receiverSupportsOwnDesktop:
+      return announce(&KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
+    case KXSessionProperty::imacShowsOwnDesktop:
+      return announce(&KXDisplaySenderSession::imacShowsOwnDesktopChanged);
+    case KXSessionProperty::imacOwnDesktopPromptReason:
+      return announce(&KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
+    case KXSessionProperty::receiverPanelText:
+      return announce(&KXDisplaySenderSession::receiverPanelTextChanged);
+    case KXSessionProperty::receiverPanelScaling:
+      return announce(&KXDisplaySenderSession::receiverPanelScalingChanged);
+    case KXSessionProperty::receiverPanelPixels:
+      return announce(&KXDisplaySenderSession::receiverPanelPixelsChanged);
+    case KXSessionProperty::lastLinkDropKind:
+      return announce(&KXDisplaySenderSession::lastLinkDropKindChanged);
+    case KXSessionProperty::language:
+      return announce(&KXDisplaySenderSession::languageChanged);
+    case KXSessionProperty::pairingPIN:
+      return announce(&KXDisplaySenderSession::pairingPINChanged);
+    case KXSessionProperty::pairingRequired:
+      return announce(&KXDisplaySenderSession::pairingRequiredChanged);
+    case KXSessionProperty::vpnInterfacesAtLastFailure:
+      return announce(&KXDisplaySenderSession::vpnInterfacesAtLastFailureChanged);
+    case KXSessionProperty::isReconnectPending:
+      return announce(&KXDisplaySenderSession::isReconnectPendingChanged);
   }
 }
 

@@ -1,10 +1,9 @@
 #pragma once
-// A sender session: the link to one receiver and everything streamed over it. One QObject that publishes
-// the properties and runs the lifecycle; the link and capture state is grouped by facet (session_facets.h)
-// and their member functions live in sender/session, one file per concern (status, connect, receive,
-// dispatch, heartbeat, stop, reconnect, cable measurement, wake and sleep, stream snapshot, capture). The
-// relays and the display are facet objects of their own (sender/relays, sender/display), which reach the
-// session through KXSessionFacetHost (session_facet_host.cpp).
+// A sender session: the link to one receiver and everything streamed over it. One QObject whose capture
+// state is grouped by facet (session_facets.h); its member functions live in sender/session, one file per
+// concern (stop, stream snapshot, capture, display profile, the link's host, the facets' host). The link
+// (sender/connection), the relays (sender/relays) and the display (sender/display) are facet objects of their
+// own, which reach the session through KXLinkFacetHost and KXSessionFacetHost.
 //
 // Everything runs on the main thread. Every write of a published property emits its NOTIFY signal and
 // changed() after the value is stored, then runs the property's change effect.
@@ -24,16 +23,17 @@
 
 #include "sender/link/wire/control_messages.h"
 #include "sender/link/wire/monitor_protocol.h"
-#include "sender/link/secure/secure_receive_loop.h"
 #include "sender/session/session_environment.h"
 #include "sender/session/session_facets.h"
 #include "sender/session/session_live_metrics.h"
 #include "sender/pipeline/codec_decision.h"
 #include "sender/display/display_facet.h"
+#include "sender/connection/link_facet.h"
+#include "sender/facethost/link_facet_host.h"
 #include "sender/facethost/session_facet_host.h"
 #include "sender/relays/relays_facet.h"
 
-class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
+class KXDisplaySenderSession : public QObject, private KXSessionFacetHost, private KXLinkFacetHost {
   Q_OBJECT
 
   Q_PROPERTY(bool isConnected READ isConnected NOTIFY isConnectedChanged)
@@ -126,10 +126,9 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   static constexpr const char* kReasonNoDisplayProfile = "sender_no_display_profile";
 
   // The reason a system wake gives the automatic reconnect; such a reconnect records no link drop.
-  static constexpr const char* kSystemWakeReason = "system wake";
+  static constexpr const char* kSystemWakeReason = KXLinkFacet::kSystemWakeReason;
 
-  static constexpr const char* kReceiverIPDefaultsKey = "qm.kxdisplaysender.receiverIP";
-  static constexpr const char* kConnectionQueueLabel = "qm.kxmonitor.sender.connection";
+  static constexpr const char* kReceiverIPDefaultsKey = KXLinkFacet::kReceiverIPDefaultsKey;
 
   KXDisplaySenderSession(KXDisplaySenderLanguage language, bool largeCursor, bool preventDisplaySleep,
                          bool autoRestartOnWake, bool audioEnabled, bool verboseDisplayLogging,
@@ -141,16 +140,16 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   const KXSessionLiveMetrics& liveMetrics() const { return *liveMetrics_; }
 
   // Published properties.
-  bool isConnected() const override { return link_.isConnected; }
+  bool isConnected() const override { return link_->isConnected(); }
   bool isStreaming() const { return capture_.isStreaming; }
-  const std::string& statusText() const { return link_.statusText; }
-  bool stoppedFromSharingMenu() const { return link_.stoppedFromSharingMenu; }
-  KXTransportKind transportKind() const { return link_.transportKind; }
-  const std::string& localInterfaceIP() const { return link_.localInterfaceIP; }
-  const std::string& selectedReceiverID() const override { return link_.selectedReceiverID; }
-  bool isCableTesting() const { return link_.isCableTesting; }
-  std::optional<double> cableTestResult() const { return link_.cableTestResult; }
-  const std::string& receiverIP() const override { return link_.receiverIP; }
+  const std::string& statusText() const { return link_->statusText(); }
+  bool stoppedFromSharingMenu() const { return link_->stoppedFromSharingMenu(); }
+  KXTransportKind transportKind() const { return link_->transportKind(); }
+  const std::string& localInterfaceIP() const { return link_->localInterfaceIP(); }
+  const std::string& selectedReceiverID() const override { return link_->selectedReceiverID(); }
+  bool isCableTesting() const { return link_->isCableTesting(); }
+  std::optional<double> cableTestResult() const { return link_->cableTestResult(); }
+  const std::string& receiverIP() const override { return link_->receiverIP(); }
   bool audioEnabled() const { return relays_->audioEnabled(); }
   double brightness() const { return display_->brightness(); }
   double volume() const { return relays_->volume(); }
@@ -160,18 +159,18 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   bool receiverSupportsTrueTone() const { return display_->receiverSupportsTrueTone(); }
   bool receiverSupportsMicRelay() const { return relays_->receiverSupportsMicRelay(); }
   bool receiverSupportsCameraRelay() const { return relays_->receiverSupportsCameraRelay(); }
-  bool receiverSupportsOwnDesktop() const override { return link_.receiverSupportsOwnDesktop; }
-  bool imacShowsOwnDesktop() const { return link_.imacShowsOwnDesktop; }
-  const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_.imacOwnDesktopPromptReason; }
+  bool receiverSupportsOwnDesktop() const override { return link_->receiverSupportsOwnDesktop(); }
+  bool imacShowsOwnDesktop() const { return link_->imacShowsOwnDesktop(); }
+  const std::optional<std::string>& imacOwnDesktopPromptReason() const { return link_->imacOwnDesktopPromptReason(); }
   bool isMicRelayActive() const { return relays_->isMicRelayActive(); }
-  const std::string& receiverPanelText() const { return link_.receiverPanelText; }
-  const std::optional<KXReceiverPanelScaling>& receiverPanelScaling() const { return link_.receiverPanelScaling; }
-  const std::optional<KXStreamDimensions>& receiverPanelPixels() const { return link_.receiverPanelPixels; }
-  std::optional<KXLinkDropKind> lastLinkDropKind() const { return link_.lastLinkDropKind; }
+  const std::string& receiverPanelText() const { return link_->receiverPanelText(); }
+  const std::optional<KXReceiverPanelScaling>& receiverPanelScaling() const { return link_->receiverPanelScaling(); }
+  const std::optional<KXStreamDimensions>& receiverPanelPixels() const { return link_->receiverPanelPixels(); }
+  std::optional<KXLinkDropKind> lastLinkDropKind() const { return link_->lastLinkDropKind(); }
   const std::string& virtualDisplayText() const { return display_->virtualDisplayText(); }
   const std::string& captureDisplayText() const { return capture_.captureDisplayText; }
   const std::string& displayStateText() const { return display_->displayStateText(); }
-  KXDisplaySenderLanguage language() const override { return link_.language; }
+  KXDisplaySenderLanguage language() const override { return link_->language(); }
   bool largeCursor() const { return capture_.largeCursor; }
   bool preventDisplaySleep() const { return capture_.preventDisplaySleep; }
   bool autoRestartOnWake() const { return capture_.autoRestartOnWake; }
@@ -182,16 +181,16 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   KXDisplayCaptureSource captureSource() const override { return capture_.captureSource; }
   const std::string& streamResolutionText() const { return capture_.streamResolutionText; }
   KXInputControlRole inputControlRole() const { return relays_->inputControlRole(); }
-  const std::string& pairingPIN() const { return link_.pairingPIN; }
-  bool pairingRequired() const { return link_.pairingRequired; }
+  const std::string& pairingPIN() const { return link_->pairingPIN(); }
+  bool pairingRequired() const { return link_->pairingRequired(); }
   bool crispTextMode() const { return capture_.crispTextMode; }
   KZThunderboltStreamMode thunderboltStreamMode() const { return capture_.thunderboltStreamMode; }
   bool hardwareCursorOverlay() const { return capture_.hardwareCursorOverlay; }
   bool muteLocalAudioWhileStreaming() const { return relays_->muteLocalAudioWhileStreaming(); }
   bool encoderStruggling() const { return capture_.encoderStruggling; }
-  const std::vector<std::string>& vpnInterfacesAtLastFailure() const { return link_.vpnInterfacesAtLastFailure; }
-  bool isReconnectPending() const { return link_.isReconnectPending; }
-  bool isDialing() const { return link_.isDialing; }
+  const std::vector<std::string>& vpnInterfacesAtLastFailure() const { return link_->vpnInterfacesAtLastFailure(); }
+  bool isReconnectPending() const { return link_->isReconnectPending(); }
+  bool isDialing() const { return link_->isDialing(); }
   KXInputGestureMode inputGestureMode() const { return relays_->inputGestureMode(); }
   const std::vector<KXInputBinding>& inputBindings() const { return relays_->inputBindings(); }
   KZDisplayRelativePlacement extendedDisplayPlacement() const { return display_->extendedDisplayPlacement(); }
@@ -241,27 +240,26 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
     relays_->setOnRemoteDeactivateInputRequest(std::move(callback));
   }
   bool displaySettingsAreDefaults() const { return capture_.displaySettingsAreDefaults; }
-  const KXDisplaySenderStatusState& statusState() const { return link_.statusState; }
+  const KXDisplaySenderStatusState& statusState() const { return link_->statusState(); }
   const std::optional<KXMonitorDisplayProfile>& activeProfile() const override { return capture_.activeProfile; }
-  std::optional<bool> receiverSupportsHEVCDecodeHint() const { return link_.receiverSupportsHEVCDecodeHint; }
+  std::optional<bool> receiverSupportsHEVCDecodeHint() const { return link_->receiverSupportsHEVCDecodeHint(); }
   std::optional<bool> receiverSupportsHEVCSoftwareDecodeHint() const {
-    return link_.receiverSupportsHEVCSoftwareDecodeHint;
+    return link_->receiverSupportsHEVCSoftwareDecodeHint();
   }
   // What discovery says of the bound receiver's decoders (set after the binding, which resets them).
   void setReceiverHEVCHints(std::optional<bool> decode, std::optional<bool> softwareDecode) {
-    link_.receiverSupportsHEVCDecodeHint = decode;
-    link_.receiverSupportsHEVCSoftwareDecodeHint = softwareDecode;
+    link_->setReceiverHEVCHints(decode, softwareDecode);
   }
   // Whether a connection object exists: dialing, connected or closing.
-  bool holdsConnection() const { return link_.connection != nullptr; }
+  bool holdsConnection() const { return link_->holdsConnection(); }
   std::optional<bool> receiverInputMonitoringTrustedHint() const {
     return relays_->receiverInputMonitoringTrustedHint();
   }
   std::optional<bool> receiverAccessibilityTrustedHint() const { return relays_->receiverAccessibilityTrustedHint(); }
-  bool guiAutoReconnectDesired() const { return link_.guiAutoReconnectDesired; }
-  int guiReconnectFailedAttempts() const { return link_.guiReconnectFailedAttempts; }
-  const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_.linkDropTimes; }
-  bool lastTeardownEndedEstablishedSession() const { return link_.lastTeardownEndedEstablishedSession; }
+  bool guiAutoReconnectDesired() const { return link_->guiAutoReconnectDesired(); }
+  int guiReconnectFailedAttempts() const { return link_->guiReconnectFailedAttempts(); }
+  const std::vector<std::chrono::system_clock::time_point>& linkDropTimes() const { return link_->linkDropTimes(); }
+  bool lastTeardownEndedEstablishedSession() const { return link_->lastTeardownEndedEstablishedSession(); }
   std::uint64_t receivedInputEventCount() const { return relays_->receivedInputEventCount(); }
   // Whether the capture runs on a physical display in place of the virtual one; the display facet keeps it.
   const KXVirtualDisplayFallbackState& virtualDisplayFallbackState() const {
@@ -272,14 +270,14 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   }
 
   // Computed (main thread).
-  std::string receiverDisplayName() const;
-  std::optional<std::string> shortHostName() const;
+  std::string receiverDisplayName() const { return link_->receiverDisplayName(); }
+  std::optional<std::string> shortHostName() const { return link_->shortHostName(); }
   std::optional<std::uint32_t> brightnessKeyDisplayID() const;
-  bool isBoundOverDirectCable() const;
-  std::string receiverSubtitle() const;
+  bool isBoundOverDirectCable() const { return link_->isBoundOverDirectCable(); }
+  std::string receiverSubtitle() const { return link_->receiverSubtitle(); }
 
   // Status and texts.
-  void setStatus(const KXDisplaySenderStatusState& state) override;
+  void setStatus(const KXDisplaySenderStatusState& state) override { link_->setStatus(state); }
   void refreshLocalizedText();
   // The stream summary line for a size description and a codec label.
   std::string streamSummary(const std::string& description, const std::string& codec) const;
@@ -287,15 +285,17 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   static std::string defaultCodecLabel(KXDisplayCapturePreset preset);
 
   // Connect and send.
-  void connect(bool allowAutoReconnect);
+  void connect(bool allowAutoReconnect) { link_->connect(allowAutoReconnect); }
   // The dialled description used by failure texts: "dialed <ip>:<port> from <local> (<if>) [<transport>]".
-  std::string dialedDescription() const;
-  std::string withVPNHint(const std::string& text, bool receiverDidNotAnswer);
+  std::string dialedDescription() const { return link_->dialedDescription(); }
+  std::string withVPNHint(const std::string& text, bool receiverDidNotAnswer) {
+    return link_->withVPNHint(text, receiverDidNotAnswer);
+  }
   void sendHello();
   // Sends one framed control packet on the current connection; dropped without one.
-  void send(KXBytes packet);
+  void send(KXBytes packet) { link_->send(std::move(packet)); }
   // The socket of the current connection, -1 without one (diagnostics and tests).
-  int connectionNativeHandle() const;
+  int connectionNativeHandle() const { return link_->connectionNativeHandle(); }
 
   // Control updates (packets 0x35, 0x37, 0x38).
   void sendBrightnessUpdate() { display_->sendBrightnessUpdate(); }
@@ -313,17 +313,13 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void stopFromSharingMenu();
 
   // Automatic reconnect.
-  void scheduleGUIAutoReconnectIfNeeded(const std::string& reason);
-  void retryAutoReconnectNow(const std::string& reason);
+  void scheduleGUIAutoReconnectIfNeeded(const std::string& reason) { link_->scheduleGUIAutoReconnectIfNeeded(reason); }
+  void retryAutoReconnectNow(const std::string& reason) { link_->retryAutoReconnectNow(reason); }
 
   // Cable test: dials the receiver for a test instead of a stream; the receiver's display profile then
   // runs performCableTest(), which returns the rate in gigabits per second or throws KXCableTestError.
-  void startCableTest();
-  QCoro::Task<double> performCableTest();
-
-  // Sleep and wake (run by the system notices).
-  void tellReceiverMacIsSleeping();
-  void handleSystemWake();
+  void startCableTest() { link_->startCableTest(); }
+  QCoro::Task<double> performCableTest() { return link_->performCableTest(); }
 
   // Verbose stream snapshot: one console line now and every 60 s while verboseDisplayLogging is on.
   void startVerboseLoggingTimer();
@@ -507,11 +503,21 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void endSession(std::optional<KXDisplaySenderStatusState> resetStatusTo, bool persistArrangement,
                   const std::string& reason) override;
   void suspendAutomaticReconnect(std::string_view reason) override;
-  std::shared_ptr<const void> currentLink() const override { return link_.connection; }
+  std::shared_ptr<const void> currentLink() const override { return link_->connection(); }
   std::optional<KXDiscoveredReceiver> boundReceiver() const override;
   void startFirstCapture(const KXMonitorDisplayProfile& profile, std::function<void(bool started)> completion) override;
   void capturedDisplayRemoved(std::uint32_t displayID) override { handleCapturedDisplayRemoved(displayID); }
   void stopCapturePipeline() override { captureServices_->teardownCapturePipelineOnly(); }
+  // The host of the link (session_link_host.cpp).
+  void linkDialing() override;
+  void linkAuthenticated() override;
+  void deliverReceivedPacket(KXMonitorPacketType type, std::span<const std::uint8_t> payload) override;
+  void receiverShowsOwnDesktop() override { relays_->releaseInjectedModifiers(); }
+  void linkEnded(std::optional<KXDisplaySenderStatusState> status) override;
+  void systemWoke() override;
+  void screensChanged() override;
+  void linkSentPacket(KXMonitorPacketType type, std::size_t bytes) override { emit packetSent(type, bytes); }
+  void linkReceivedPacket(KXMonitorPacketType type, std::size_t bytes) override { emit packetReceived(type, bytes); }
 
   // While one lives, NOTIFY signals wait and go out when the outermost ends, so that a slot that acts
   // on the session (a connect() from isConnectedChanged) runs after the operation, not in its middle.
@@ -527,39 +533,8 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   };
   double uptime() const;
   qv::dispatch::Scheduler& scheduler() const override { return *environment_.scheduler; }
-
-  // Status (session_status.cpp).
-  std::string storeText(const char* key) const;
-  void resetReceiverHints();
-
-  // Connect (session_connect.cpp).
-  void startConnectWatchdog();
-  void connectWatchdogFired();
-  void handleConnectionState(const std::shared_ptr<KXSessionConnection>& connection, const qv::net::State& state);
-  void connectionBecameReady(const std::shared_ptr<KXSessionConnection>& connection);
-  void connectionFailed(const qv::net::Error& error);
-  void beginAuthenticatedSession();
-  // `handedOn` runs on the main thread once the secure channel is done with the packet, whatever became of it.
-  void sendPacket(KXBytes packet, const char* context, std::function<void()> handedOn = nullptr);
-  void handleConnectionSendError(const std::string& description, const std::shared_ptr<KXSessionConnection>& on,
-                                 const char* context);
-  bool isCurrentConnection(const std::shared_ptr<KXSessionConnection>& connection) const {
-    return connection && link_.connection == connection;
-  }
-
-  // Receive (session_receive.cpp).
-  void armRead(const std::shared_ptr<KXSessionConnection>& connection);
-  void readCompleted(const std::shared_ptr<KXSessionConnection>& connection, const qv::net::Bytes& chunk,
-                     bool isComplete, const std::optional<qv::net::Error>& error);
-  class ReceiveDelegate;
-  void secureChannelEstablished();
-  bool handleAppPacket(KXMonitorPacketType type, KXBytes payload);
-  void endLink(const KZSecureLinkEnding& ending);
-  void disarmAutomaticReconnect();
-
-  // Dispatch (session_dispatch.cpp).
-  void handleReceiverView(std::span<const std::uint8_t> payload);
-  void putOnClipboard(std::span<const std::uint8_t> payload);
+  std::string storeText(const char* key) const { return link_->storeText(key); }
+  void disarmAutomaticReconnect() { link_->disarmAutomaticReconnect(); }
 
   // Display profile (session_display_profile.cpp).
   void handleDisplayProfile(std::span<const std::uint8_t> payload);
@@ -614,42 +589,18 @@ class KXDisplaySenderSession : public QObject, private KXSessionFacetHost {
   void sendCursorUpdateIfNeeded(bool force);
   void syncLiveSystemCursorImageIfChanged(bool force);
 
-  // Heartbeat (session_heartbeat.cpp).
-  void startHeartbeat();
-  void heartbeatTick(const std::shared_ptr<KXSessionConnection>& connection, std::uint64_t sequence);
-
   // Stop (session_stop.cpp).
   std::string chooseTeardownReason(const std::string& requested) const;
-  void sendTeardownAndClose(const std::string& reason, std::shared_ptr<KXSessionConnection> connection,
-                            StopCompletion completion);
-
-  // Cable test (session_cable_measurement.cpp).
-  void startCableTestTask();
-  QCoro::Task<> runCableTest();
-  void finishCableTest(const std::shared_ptr<KXSessionConnection>& testConnection, std::optional<double> rate,
-                       const std::string& failure);
-
-  // Sleep, wake and screens (session_wake.cpp).
-  void registerWakeObservers();
-  void handleScreensChanged();
 
   // Stream snapshot (session_snapshot.cpp).
   void stopVerboseLoggingTimer();
   void scheduleNextStreamSnapshot();
 
-  // Reconnect (session_reconnect.cpp).
-  void setGuiReconnectTask(std::optional<qv::dispatch::TaskId> task);
-  void cancelGuiReconnectTask();
-  void startReconnectTask(double delaySeconds);
-  bool reconnectStillWanted() const;
-  void recordLinkDrop();
-
   KXSessionEnvironment environment_;
   QUuid id_;
-  KXSessionLinkFacet link_;
+  std::unique_ptr<KXLinkFacet> link_;
   KXSessionCaptureFacet capture_;
   KXSessionLiveMetrics* liveMetrics_;  // child object
-  std::unique_ptr<ReceiveDelegate> receiveDelegate_;
   std::unique_ptr<KXDisplayFacet> display_;
   std::unique_ptr<KXRelaysFacet> relays_;
   std::unique_ptr<KXSessionCaptureServices> captureServices_;

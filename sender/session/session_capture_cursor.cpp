@@ -113,7 +113,7 @@ void KXDisplaySenderSession::scheduleCursorTick() {
 }
 
 void KXDisplaySenderSession::sendCursorUpdateIfNeeded(bool force) {
-  if (!link_.isConnected || !capture_.isStreaming || capture_.cursorDisplayID == 0 || !capture_.cursorSource) return;
+  if (!isConnected() || !capture_.isStreaming || capture_.cursorDisplayID == 0 || !capture_.cursorSource) return;
   capture_.cursorBoundsRefreshTick += 1;
   qv::capture::Rect& bounds = capture_.cachedCursorDisplayBounds;
   const int refreshTicks = capture_.cursorTimerInterval < kIdleCursorInterval ? kBoundsRefreshTicksTracking

@@ -40,7 +40,7 @@ void KXDisplaySenderSession::handleCaptureStreamStop(const std::shared_ptr<KXVid
   if (!pipeline || capture_.pipeline != pipeline) return;  // a capture that was replaced meanwhile
   kzSecureConnectionLog().error(std::string("capture: delegate stopped domain=qv.capture.stream code=") +
                                 kindName(error.kind));
-  if (link_.isConnected && capture_.activeProfile && KXVirtualDisplayFallbackPolicy::isRecoverableStreamError(error)) {
+  if (isConnected() && capture_.activeProfile && KXVirtualDisplayFallbackPolicy::isRecoverableStreamError(error)) {
     scheduleRecoverableCaptureInterruption(error);
     return;
   }
@@ -56,7 +56,7 @@ void KXDisplaySenderSession::handleCapturedDisplayRemoved(std::uint32_t displayI
 }
 
 void KXDisplaySenderSession::scheduleRecoverableCaptureInterruption(const qv::capture::StreamError& error) {
-  if (!link_.isConnected || !capture_.activeProfile || capture_.isRecoveringCaptureInterruption) return;
+  if (!isConnected() || !capture_.activeProfile || capture_.isRecoveringCaptureInterruption) return;
   capture_.isRecoveringCaptureInterruption = true;
   display_->abandonRestoreProbe();
   capture_.isRestartingCaptureAfterWake = false;
@@ -68,7 +68,7 @@ void KXDisplaySenderSession::scheduleRecoverableCaptureInterruption(const qv::ca
 }
 
 bool KXDisplaySenderSession::recoveryStillCurrent(std::uint64_t generation) const {
-  return capture_.captureRestartGeneration == generation && link_.isConnected && capture_.activeProfile;
+  return capture_.captureRestartGeneration == generation && isConnected() && capture_.activeProfile;
 }
 
 QCoro::Task<> KXDisplaySenderSession::runCaptureInterruptionRecovery(std::uint64_t generation,
@@ -96,7 +96,7 @@ QCoro::Task<> KXDisplaySenderSession::runCaptureInterruptionRecovery(std::uint64
                                   " did not find an online display yet; retrying");
   }
   if (capture_.captureRestartGeneration != generation) co_return;
-  if (link_.isConnected) {
+  if (isConnected()) {
     kzSecureConnectionLog().error("capture: recoverable interruption exhausted all retries; stopping session");
     setStatus(Status::captureError(formattedCaptureErrorMessage(error.description)));
     stop(std::nullopt, true, kReasonInternalStop);

@@ -51,7 +51,7 @@ void KXDisplaySenderSession::releaseStreamingActivity() { capture_.streamingActi
 
 bool KXDisplaySenderSession::rawNV12Enabled(const KXMonitorDisplayProfile& profile) const {
   if (!profile.supportsRawNV12.value_or(false)) return false;
-  if (link_.transportKind == KXTransportKind::thunderboltBridge &&
+  if (transportKind() == KXTransportKind::thunderboltBridge &&
       capture_.thunderboltStreamMode == KZThunderboltStreamMode::rawNV12Direct) {
     return true;
   }
@@ -68,7 +68,7 @@ std::optional<KXDisplayCodecDecision> KXDisplaySenderSession::resolvedCodecDecis
   if (!probe) return std::nullopt;
   std::optional<KXReceiverHEVCSupport> fromProfile;
   if (profile) fromProfile = KXReceiverHEVCSupport{profile->supportsHEVCDecode, profile->supportsHEVCSoftwareDecode};
-  const KXReceiverHEVCSupport hints{link_.receiverSupportsHEVCDecodeHint, link_.receiverSupportsHEVCSoftwareDecodeHint};
+  const KXReceiverHEVCSupport hints{receiverSupportsHEVCDecodeHint(), receiverSupportsHEVCSoftwareDecodeHint()};
   return ::resolvedCodecDecision(preset, capture_.codecPreference, fromProfile, hints, *probe);
 }
 
@@ -78,7 +78,7 @@ std::string KXDisplaySenderSession::formattedCaptureErrorMessage(const std::stri
   const std::string lower = kxAsciiLowercased(description);
   for (const char* word : {"denied", "not authorized", "permission", "tcc"}) {
     if (lower.find(word) != std::string::npos) {
-      return KXLocalizationStore::shared().string("sender.error.sck_permission_mismatch", link_.language,
+      return KXLocalizationStore::shared().string("sender.error.sck_permission_mismatch", language(),
                                                   {{"details", description}});
     }
   }
@@ -96,7 +96,7 @@ void KXDisplaySenderSession::setCaptureErrorStatus(const std::string& descriptio
 // A stop, a reconnect or a later restart while a start waits makes that start stale.
 bool KXDisplaySenderSession::captureStillWanted(std::uint64_t generation,
                                                 const std::shared_ptr<KXSessionConnection>& connection) const {
-  return capture_.captureRestartGeneration == generation && link_.connection == connection && connection;
+  return capture_.captureRestartGeneration == generation && link_->connection() == connection && connection;
 }
 
 QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile profile) {
@@ -115,7 +115,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   const bool raw = rawNV12Enabled(profile);
   const bool tiles = !raw &&
                      (capture_.crispTextMode || capture_.thunderboltStreamMode == KZThunderboltStreamMode::crispText444) &&
-                     link_.transportKind == KXTransportKind::thunderboltBridge;
+                     transportKind() == KXTransportKind::thunderboltBridge;
   std::uint32_t codecType = presetCodecType(preset);
   if (raw || tiles) {
     capture_.activeCodecType.reset();
@@ -137,7 +137,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
     capture_.activeCodecType = codecType;
     capture_.activeCodecName = codecName(codecType);
   }
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
   if (!connection) co_return false;
 
   const std::uint64_t generation = capture_.captureRestartGeneration;
@@ -161,9 +161,9 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   config.codecType = codecType;
   config.usesRawNV12 = raw;
   config.usesCrispTileDelta = tiles;
-  config.enableAdaptiveBitrate = link_.transportKind != KXTransportKind::thunderboltBridge;
+  config.enableAdaptiveBitrate = transportKind() != KXTransportKind::thunderboltBridge;
   config.ackSent = capture_.sessionAckSent;
-  config.sink = makeSessionVideoSink(link_.secureSession, connection,
+  config.sink = makeSessionVideoSink(link_->secureSession(), connection,
                                      [self = QPointer(this)](KXMonitorPacketType type, std::size_t bytes) {
                                        qv::dispatch::onMain([self, type, bytes] {
                                          if (self) emit self->packetSent(type, bytes);
@@ -189,7 +189,7 @@ QCoro::Task<bool> KXDisplaySenderSession::startCapture(KXMonitorDisplayProfile p
   config.onSendError = [self = QPointer(this), weakConnection](const qv::net::Error& error) {
     qv::dispatch::onMain([self, weakConnection, text = error.localizedDescription()] {
       std::shared_ptr<KXSessionConnection> on = weakConnection.lock();
-      if (self && on) self->handleConnectionSendError(text, on, "video");
+      if (self && on) self->link_->handleConnectionSendError(text, on, "video");
     });
   };
   // Tile workers are threads of their own: only a tile-delta stream starts more than one.
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
   const bool fallback = display_->virtualDisplayFallbackState().isActive;
   const bool mirror = capture_.captureSource == KXDisplayCaptureSource::desktopMirror;
   const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
   if (fallback) {
     // The fallback display may still be coming up: the lookup asks the server again for a while.
     const std::optional<qv::display::DisplayInfo> shareable = co_await resolveFallbackMainCaptureDisplay(generation);
@@ -260,7 +260,7 @@ QCoro::Task<std::optional<KXDisplaySenderSession::KXCaptureTarget>> KXDisplaySen
 QCoro::Task<std::optional<KXCaptureDisplay>> KXDisplaySenderSession::resolveMirrorCaptureDisplay(
     std::uint64_t generation) {
   const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
   for (int attempt = 0; attempt < kMirrorDisplayAttempts; ++attempt) {
     const KXCaptureDisplay display = captureDisplay();
     if (display.rootRect) {

@@ -54,7 +54,7 @@ bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display,
   }
   if (!displayStream) {
     publish(capture_.captureDisplayText,
-            KXDisplaySenderL10n::captureDisplaySCDisplay(link_.language, display.displayID),
+            KXDisplaySenderL10n::captureDisplaySCDisplay(language(), display.displayID),
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
 
@@ -86,7 +86,7 @@ bool KXDisplaySenderSession::startCaptureStream(const KXCaptureDisplay& display,
   capture_.capturedDisplayID = display.displayID;
   if (displayStream) {
     publish(capture_.captureDisplayText,
-            KXDisplaySenderL10n::captureDisplayCGDisplayStream(link_.language, display.displayID),
+            KXDisplaySenderL10n::captureDisplayCGDisplayStream(language(), display.displayID),
             &KXDisplaySenderSession::captureDisplayTextChanged);
   }
   publish(capture_.isStreaming, true, &KXDisplaySenderSession::isStreamingChanged);

@@ -16,7 +16,7 @@ QCoro::Task<> KXDisplaySenderSession::startCaptureForBringUp(KXMonitorDisplayPro
   }
   const QPointer<KXDisplaySenderSession> self(this);
   const std::uint64_t generation = capture_.captureRestartGeneration;
-  const std::shared_ptr<KXSessionConnection> connection = link_.connection;
+  const std::shared_ptr<KXSessionConnection> connection = link_->connection();
   beginCaptureActivity(true);
   const bool ok = co_await startCapture(profile);
   if (!self || !captureStillWanted(generation, connection)) co_return;

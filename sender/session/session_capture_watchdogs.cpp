@@ -126,7 +126,7 @@ void KXDisplaySenderSession::firstFrameWatchdogFired() {
   kzSecureConnectionLog().error(
       "capture: first-frame timeout preset=" + std::string(preset.rawValue()) + " source=" +
       std::string(rawValue(capture_.captureSource)) +
-      " connected=" + (link_.isConnected ? "true" : "false") + " sentFrames=" + std::to_string(sent));
+      " connected=" + (isConnected() ? "true" : "false") + " sentFrames=" + std::to_string(sent));
   // Named for the codec that runs, which the preset alone does not tell.
   const bool hevcRuns = capture_.activeCodecType == kKXCodecTypeHEVC;
   setStatus(Status::plain(hevcRuns ? Status::Case::hevcNoFrames : Status::Case::noFirstFrame));
@@ -180,7 +180,7 @@ QCoro::Task<> KXDisplaySenderSession::softRestartCapture(KXMonitorDisplayProfile
   }
   const std::uint32_t virtualID = displayServices().virtualDisplayID();
   const std::vector<std::uint32_t> online = displayServices().onlineDisplayIDs();
-  if (link_.isConnected && !display_->virtualDisplayFallbackState().isActive &&
+  if (isConnected() && !display_->virtualDisplayFallbackState().isActive &&
       !capture_.isRecoveringCaptureInterruption && virtualID != 0 &&
       std::find(online.begin(), online.end(), virtualID) == online.end()) {
     qv::log::console("Quorvastine: soft restart could not find virtual display " + std::to_string(virtualID) +

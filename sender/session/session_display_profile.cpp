@@ -5,7 +5,6 @@
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_log.h"
 #include "sender/session/display_sender_session.h"
-#include "sender/texts/display_sender_l10n.h"
 
 namespace {
 
@@ -28,39 +27,23 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
     return;
   }
   if (capture_.activeProfile) {
-    publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
-            &KXDisplaySenderSession::receiverPanelScalingChanged);
+    link_->refreshReceiverPanelScaling(*profile);
     return;
   }
   capture_.activeProfile = profile;
-  publish(link_.receiverPanelScaling, profile->resampledPanelScaling(),
-          &KXDisplaySenderSession::receiverPanelScalingChanged);
-  std::optional<KXStreamDimensions> pixels;
-  if (profile->panelWidth >= 1 && profile->panelHeight >= 1) {
-    pixels = KXStreamDimensions{static_cast<int>(profile->panelWidth), static_cast<int>(profile->panelHeight)};
-  }
-  publish(link_.receiverPanelPixels, pixels, &KXDisplaySenderSession::receiverPanelPixelsChanged);
-
-  link_.receiverSupportsHEVCSoftwareDecodeHint = profile->supportsHEVCSoftwareDecode;
-  if (profile->supportsHEVCDecode) link_.receiverSupportsHEVCDecodeHint = profile->supportsHEVCDecode;
+  link_->adoptReceiverPanel(*profile);
 
   display_->adoptReceiverProfile(*profile);
   relays_->adoptReceiverProfile(*profile);
-  publish(link_.receiverSupportsOwnDesktop, profile->supportsOwnDesktop.value_or(false),
-          &KXDisplaySenderSession::receiverSupportsOwnDesktopChanged);
-  publish(link_.imacShowsOwnDesktop, false, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
-  publish(link_.imacOwnDesktopPromptReason, std::nullopt, &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-
-  publish(link_.receiverPanelText, KXDisplaySenderL10n::receiverSummary(*profile, link_.language),
-          &KXDisplaySenderSession::receiverPanelTextChanged);
+  link_->adoptReceiverView(*profile);
 
   sendHello();
   sendInputControlModeUpdate();
   sendBrightnessUpdate();
   sendVolumeUpdate();
 
-  if (link_.isCableTestConnection) {
-    startCableTestTask();
+  if (link_->isCableTestConnection()) {
+    link_->startCableTestTask();
     return;
   }
   display_->startBringUp(*profile);
@@ -68,13 +51,13 @@ void KXDisplaySenderSession::handleDisplayProfile(std::span<const std::uint8_t> 
 
 void KXDisplaySenderSession::startDisplayProfileDeadline() {
   scheduler().schedule(kDisplayProfileDeadline,
-                       [self = QPointer(this), connection = std::weak_ptr(link_.connection)] {
+                       [self = QPointer(this), connection = std::weak_ptr(link_->connection())] {
                          if (self) self->displayProfileDeadlinePassed(connection.lock());
                        });
 }
 
 void KXDisplaySenderSession::displayProfileDeadlinePassed(const std::shared_ptr<KXSessionConnection>& connection) {
-  if (!isCurrentConnection(connection) || !link_.isConnected || capture_.activeProfile) return;
+  if (!connection || connection != link_->connection() || !link_->isConnected() || capture_.activeProfile) return;
   kzSecureConnectionLog().error("display profile: none usable 10 s after the secure channel came up; stopping");
   stop(Status::connectionClosed(storeText("sender.error.no_display_profile")), true, kReasonNoDisplayProfile);
 }

@@ -13,8 +13,8 @@ void KXDisplaySenderSession::suspendAutomaticReconnect(std::string_view reason) 
 
 std::optional<KXDiscoveredReceiver> KXDisplaySenderSession::boundReceiver() const {
   for (const KXDiscoveredReceiver& receiver : environment_.host->discoveredReceivers()) {
-    if (receiver.matchesPersistedIdentity(link_.selectedReceiverID) || receiver.preferredIP == link_.receiverIP ||
-        receiver.thunderboltIP == link_.receiverIP || receiver.networkIP == link_.receiverIP)
+    if (receiver.matchesPersistedIdentity(selectedReceiverID()) || receiver.preferredIP == receiverIP() ||
+        receiver.thunderboltIP == receiverIP() || receiver.networkIP == receiverIP())
       return receiver;
   }
   return std::nullopt;

@@ -29,13 +29,13 @@ void KXDisplaySenderSession::changePicture(std::optional<KXDisplayCapturePreset>
     if (source) pending->source = source;
     return;
   }
-  if (!link_.connection && !link_.isConnected && !capture_.isStreaming) {
+  if (!link_->connection() && !isConnected() && !capture_.isStreaming) {
     applyPictureSettings(preset, source);
     return;
   }
   capture_.pendingPictureChange = KXPendingPictureChange{preset, source};
   const int generation = ++capture_.pictureChangeGeneration;
-  const bool armed = link_.autoReconnectArmedForCurrentConnect;
+  const bool armed = link_->autoReconnectArmedForCurrentConnect();
   disarmAutomaticReconnect();
   kzSecureConnectionLog().notice("picture change: reconnecting with preset=" +
                                  std::string(preset.value_or(capture_.capturePreset).rawValue()) +
@@ -54,7 +54,7 @@ void KXDisplaySenderSession::finishPictureChange(int generation, bool autoReconn
   takePendingPictureChange();
   scheduler().schedule(kReconnectDelay, [self = QPointer(this), reconnectGeneration, autoReconnectArmed] {
     // A session that reconnected by other means meanwhile is left alone.
-    if (!self || self->capture_.pictureChangeGeneration != reconnectGeneration || self->link_.connection) return;
+    if (!self || self->capture_.pictureChangeGeneration != reconnectGeneration || self->link_->connection()) return;
     self->connect(autoReconnectArmed);
   });
 }
@@ -78,7 +78,7 @@ void KXDisplaySenderSession::applyPictureSettings(std::optional<KXDisplayCapture
 
 void KXDisplaySenderSession::adoptDirectCableSettingsIfUnconfigured(int panelWidth, int panelHeight) {
   if (!capture_.displaySettingsAreDefaults || !isBoundOverDirectCable()) return;
-  if (link_.isConnected || capture_.isStreaming) return;
+  if (isConnected() || capture_.isStreaming) return;
   const bool beyondRetina4 = panelHeight > kRetina4MaxHeight || panelWidth > kRetina4MaxWidth;
   const bool withinRetina45 = panelWidth <= kRetina45MaxWidth && panelHeight <= kRetina45MaxHeight;
   const KXDisplayCapturePreset preset =

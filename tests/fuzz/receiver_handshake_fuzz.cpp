@@ -37,7 +37,7 @@ randombytes_implementation g_random = {random_name, random_word, random_stir, ra
 kx_sec_store make_store() {
   kx_sec_store store;
   random_fill(store.private_key, 32);
-  kx_sec_x25519_base(store.public_key, store.private_key);
+  kx_sec_crypto_x25519_base(store.public_key, store.private_key);
   std::array<std::uint8_t, 32> trusted{};
   random_fill(trusted.data(), trusted.size());
   store.trusted.push_back(trusted);

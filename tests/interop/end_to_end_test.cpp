@@ -1,10 +1,11 @@
 // End to end on one machine: the real receiver windowed on one Xvfb, a real sender session
 // (qv-session-driver) capturing another, paired by the PIN the receiver's window shows. The receiver's
-// window shows the sender's screen at 1:1 on every path; a trusted sender comes back without a PIN; a
+// window shows the sender's screen (a scene with text) at 1:1 on every path; a trusted sender comes back without a PIN; a
 // receiver killed mid-stream and started again gets the picture back from the sender's own reconnect.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "driver_process.h"
+#include "platform/capture/synthetic_scene.h"
+#include "platform/codec/nv12_conversion.h"
 #include "receiver_process.h"
 #include "tests/platform/capture/x_drawing_client.h"
 #include "tests/support/receiver_window.h"
@@ -26,6 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using interop::wait_for;
 using qv::test::Rgb;
+using qv::pixel::PixelBuffer;
+using qv::pixel::PixelFormat;
 using qv::test::WindowPicture;
 
 constexpr auto kPatience = std::chrono::seconds(30);
@@ -34,46 +39,73 @@ constexpr int kHeight = 1080;
 constexpr int kCursorBox = 64;  // the receiver draws the pointer here, at the bottom-right corner
 
 
-// The sender's screen: flat areas in grey and in colour, and a band of thin stripes.
-struct Pattern {
-  struct Area {
-    int x, y, w, h;
-    std::uint32_t rgb;
-  };
-  static std::vector<Area> areas() {
-    return {{0, 0, kWidth, kHeight, 0x404040},          {0, 0, kWidth / 2, kHeight / 2, 0xC0C0C0},
-            {kWidth / 2, 0, kWidth / 2, kHeight / 2, 0x2060C0}, {0, kHeight / 2, kWidth / 2, kHeight / 2, 0xC06020},
-            {200, 200, 300, 200, 0xFFFFFF},             {1200, 700, 300, 200, 0x000000}};
+// The sender's screen: a frame of the synthetic scene, whose window of text gives the codecs edges to keep.
+constexpr std::int64_t kSceneFrame = 40;
+
+const PixelBuffer& scene() {
+  static const PixelBuffer* picture = [] {
+    auto* p = new PixelBuffer(PixelFormat::BGRA, kWidth, kHeight);
+    qv::capture::renderSyntheticScene(*p, kSceneFrame);
+    return p;
+  }();
+  return *picture;
+}
+
+Rgb sceneAt(int x, int y) {
+  const std::uint8_t* p = scene().plane(0).data + scene().plane(0).stride * y + 4 * x;
+  return {p[2], p[1], p[0]};
+}
+
+// What a BT.709 video-range conversion in doubles makes of the NV12 the sender sends for the scene, each
+// chroma sample standing for its 2 x 2 block.
+class ReferenceFromNV12 {
+ public:
+  ReferenceFromNV12() : nv12_(PixelFormat::NV12, kWidth, kHeight) {
+    EXPECT_TRUE(qv::codec::convertBGRAToNV12(scene(), nv12_, qv::codec::ConversionThreading::singleThread));
   }
-  static Rgb at(int x, int y) {
-    std::uint32_t rgb = 0;
-    for (const Area& a : areas()) {
-      if (x >= a.x && x < a.x + a.w && y >= a.y && y < a.y + a.h) rgb = a.rgb;
-    }
-    return {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xff), static_cast<int>(rgb & 0xff)};
+  Rgb at(int x, int y) const {
+    const auto& luma = nv12_.plane(0);
+    const auto& chroma = nv12_.plane(1);
+    const double yy = (luma.data[luma.stride * y + x] - 16) / 219.0;
+    const std::uint8_t* c = chroma.data + chroma.stride * (y / 2) + 2 * (x / 2);
+    const double pb = (c[0] - 128) / 224.0, pr = (c[1] - 128) / 224.0;
+    const double r = yy + 1.5748 * pr, b = yy + 1.8556 * pb;
+    const double g = (yy - 0.2126 * r - 0.0722 * b) / 0.7152;
+    const auto level = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+    return {level(r), level(g), level(b)};
   }
-  static void draw(qv::test::XDrawingClient& client) {
-    for (const Area& a : areas()) client.fill(a.x, a.y, a.w, a.h, a.rgb);
-  }
+
+ private:
+  PixelBuffer nv12_;
 };
 
 bool inCursorBox(int x, int y) { return x >= kWidth - kCursorBox && y >= kHeight - kCursorBox; }
 
-// PSNR of the shot against the pattern over all three channels, the pointer's corner left out.
-double psnr(const WindowPicture& shot) {
+struct Difference {
+  double psnr = 0;  // over all three channels
+  int largest = 0;  // of any channel
+};
+
+// The shot against `want`, the pointer's corner left out.
+template <typename Want>
+Difference compare(const WindowPicture& shot, const Want& want) {
   double squared = 0;
   std::size_t samples = 0;
+  int largest = 0;
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       if (inCursorBox(x, y)) continue;
       const Rgb got = shot.at(x, y);
-      const Rgb want = Pattern::at(x, y);
-      for (const int d : {got.r - want.r, got.g - want.g, got.b - want.b}) squared += double(d) * d;
+      const Rgb expected = want(x, y);
+      for (const int d : {got.r - expected.r, got.g - expected.g, got.b - expected.b}) {
+        squared += double(d) * d;
+        largest = std::max(largest, std::abs(d));
+      }
       samples += 3;
     }
   }
   const double mse = squared / double(samples);
-  return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+  return {mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse), largest};
 }
 
 struct Path {
@@ -81,7 +113,10 @@ struct Path {
   const char* picture;
   const char* codec;
   const char* videoType;  // the packet that carries the picture
-  double minimumPSNR;     // 99: exact; raw NV12 within the rounding of the two colour conversions
+  // At least this PSNR against the scene (99: exact); raw NV12 is held instead to the reference
+  // conversion of the NV12 sent, within one step per channel.
+  double minimumPSNR;
+  bool againstNV12Reference = false;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -94,7 +129,7 @@ class EndToEnd : public ::testing::Test {
     ASSERT_TRUE(senderScreen_) << error;
     qv::test::XDrawingClient client(senderScreen_->display());
     ASSERT_TRUE(client.ok());
-    Pattern::draw(client);
+    client.putImage(0, 0, kWidth, kHeight, scene().plane(0).data, scene().plane(0).stride);
     client.warp(kWidth - 1, kHeight - 1);
     window_.emplace(receiverScreen_->display());
     ASSERT_TRUE(window_->ok());
@@ -149,15 +184,20 @@ class EndToEnd : public ::testing::Test {
   // Waits until the window shows the sender's screen at 1:1 as well as the path allows.
   void expectPicture(const Path& path) {
     WindowPicture shot;
-    double quality = 0;
+    Difference seen;
+    const ReferenceFromNV12 reference;
     const bool shown = wait_for([&] {
       shot = window_->grab();
       if (shot.width != kWidth || shot.height != kHeight) return false;
-      quality = psnr(shot);
-      return quality >= path.minimumPSNR;
+      if (path.againstNV12Reference) {
+        seen = compare(shot, [&](int x, int y) { return reference.at(x, y); });
+        return seen.largest <= 1;
+      }
+      seen = compare(shot, sceneAt);
+      return seen.psnr >= path.minimumPSNR;
     });
-    EXPECT_TRUE(shown) << path.name << ": window " << shot.width << "x" << shot.height << ", PSNR " << quality
-                       << "\n" << receiver_->stderr_text();
+    EXPECT_TRUE(shown) << path.name << ": window " << shot.width << "x" << shot.height << ", PSNR " << seen.psnr
+                       << ", largest step " << seen.largest << "\n" << receiver_->stderr_text();
   }
 
   qvtest::TempFolder folder_;
@@ -182,9 +222,9 @@ TEST_P(EveryPath, PairsByPINAndShowsTheSendersScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, EveryPath,
                          ::testing::Values(Path{"TileDelta", "crispText444", "automatic", "0x24", 99.0},
-                                           Path{"RawNV12", "rawNV12Direct", "automatic", "0x22", 45.0},
-                                           Path{"H264", "standard", "h264", "0x21", 30.0},
-                                           Path{"HEVC", "standard", "hevc", "0x21", 30.0}),
+                                           Path{"RawNV12", "rawNV12Direct", "automatic", "0x22", 0, true},
+                                           Path{"H264", "standard", "h264", "0x21", 38.0},
+                                           Path{"HEVC", "standard", "hevc", "0x21", 38.0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndToEnd, ATrustedSenderComesBackWithoutPINAndAfterTheReceiverIsRestarted) {

@@ -157,9 +157,12 @@ class Loopback : public ::testing::Test {
     start_receiver();
   }
 
+  // The first start takes a port the system gives it (a port picked beforehand may be taken by then, and the
+  // receiver refuses a port in use); a restart comes back on the same one.
   void start_receiver() {
     process.emplace(folder.path() / "receiver",
                     std::vector<std::string>{"--windowed", "--sec-dir", sec_dir().string(), "--port", std::to_string(port)});
+    if (port == 0) port = process->listening_port();
   }
 
   fs::path sec_dir() const { return folder.path() / "sec"; }
@@ -168,7 +171,7 @@ class Loopback : public ::testing::Test {
 
   qvtest::TempFolder folder;
   KZSecureIdentityStore sender_store{sender_data_home() / "Quorvastine"};
-  int port = qvtest::free_tcp_port();
+  int port = 0;
   std::optional<interop::ReceiverProcess> process;
 };
 

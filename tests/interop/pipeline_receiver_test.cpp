@@ -168,7 +168,9 @@ class PipelineToReceiver : public ::testing::TestWithParam<Path> {
     };
     config.clock = &qv::dispatch::SystemClock::instance();
     config.createEncoder = &qv::codec::createVideoEncoder;
-    config.convertToNV12 = toNV12;
+    config.convertToNV12 = [](const PixelBuffer& bgra, PixelBuffer& nv12) {
+      return qv::codec::convertBGRAToNV12(bgra, nv12);
+    };
     config.sessionAckPayload = [] { return std::optional<KXBytes>(KXBytes{'{', '}'}); };
     config.tileThreads = 2;
     pipeline_ = KXVideoPipeline::create(std::move(config));

@@ -1,6 +1,6 @@
 // The real receiver program windowed on its own Xvfb: screenshots of the status screen with its PIN in
-// English and Chinese, and pictures streamed over a real secure session (tile delta and H.264) shown at
-// the right place in the right colours.
+// English and Chinese, pictures streamed over a real secure session (tile delta and H.264) shown at the
+// right place in the right colours, and the window title during the session.
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -21,7 +21,7 @@
 
 #include "colour_near.h"
 #include "receiver_process.h"
-#include "script_sender.h"
+#include "sender_peer.h"
 #include "test_streams.h"
 #include "tests/support/receiver_window.h"
 #include "tests/support/temp_folder.h"
@@ -78,7 +78,7 @@ class Link {
     return f;
   }
   // The paired handshake with a sender the receiver trusts; then the display profile.
-  bool handshake(qvtest::ScriptSender& sender) {
+  bool handshake(qvtest::SenderPeer& sender) {
     const auto hello = next();
     if (!hello || hello->type != 0x01 || !send(qvtest::make_frame(0x02, sender.reply(hello->payload)))) return false;
     const auto challenge = next();
@@ -165,7 +165,7 @@ class ReceiverWindow : public ::testing::Test {
   }
 
   qvtest::TempFolder folder_;
-  qvtest::ScriptSender sender_;
+  qvtest::SenderPeer sender_;
   std::unique_ptr<qv::test::XvfbServer> xvfb_;
   std::optional<interop::ReceiverProcess> process_;
   std::optional<qv::test::ReceiverWindow> x_;
@@ -261,6 +261,24 @@ TEST_F(ReceiverWindow, TileStreamShowsThePatternExactly) {
   }
   ASSERT_TRUE(link.send(sender_.seal(0x24, qv::test::tileFrame(picture, qv::test::allTiles(kOutW, kOutH)))));
   EXPECT_TRUE(shows(Pattern::probes(0), 0)) << process_->stderr_text();
+}
+
+// Over the connecting splash and then the picture, the title says what the status screen would: the
+// status text of the session, never a fixed "Connecting".
+TEST_F(ReceiverWindow, TitleFollowsTheSessionStatusWhileThePictureShows) {
+  start("en");
+  std::string title;
+  status_screen(&title);
+  Link link(port_);
+  ASSERT_TRUE(link.handshake(sender_)) << process_->stderr_text();
+  ASSERT_TRUE(link.send(sender_.seal(0x10, std::string(R"({"senderName":"Studio"})"))));
+  EXPECT_TRUE(wait_for([&] { return x_->title().find("Mac connected, display profile sent") != std::string::npos; }))
+      << x_->title();
+  qv::test::BgraPicture picture{kOutW, kOutH, std::vector<std::uint8_t>(std::size_t{kOutW} * kOutH * 4, 0xFF)};
+  ASSERT_TRUE(link.send(sender_.seal(0x24, qv::test::tileFrame(picture, qv::test::allTiles(kOutW, kOutH)))));
+  ASSERT_TRUE(shows({{{kOutW / 2, kOutH / 2}, {255, 255, 255}}}, 0)) << process_->stderr_text();
+  EXPECT_TRUE(wait_for([&] { return x_->title().find("Stream active") != std::string::npos; })) << x_->title();
+  EXPECT_EQ(x_->title().find("Connecting"), std::string::npos) << x_->title();
 }
 
 // BT.709 video-range YCbCr of a colour.

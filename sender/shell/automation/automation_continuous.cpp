@@ -6,7 +6,7 @@
 
 #include "platform/log/log.h"
 #include "sender/session/display_sender_session.h"
-#include "sender/session/reconnect_backoff.h"
+#include "sender/connection/reconnect_backoff.h"
 #include "sender/service/display_sender_service.h"
 #include "sender/shell/automation/automation_cancellation.h"
 #include "sender/shell/automation/automation_claims.h"

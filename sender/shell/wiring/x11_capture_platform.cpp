@@ -39,10 +39,8 @@ KXCapturePlatform kxX11CapturePlatform() {
   platform.screenCaptureAccessGranted = [] { return qv::privacy::checkScreenCaptureAccess().granted(); };
   platform.encoderProbe = &processEncoderProbe();
   platform.createEncoder = &qv::codec::createVideoEncoder;
-  platform.convertToNV12 = [](const qv::pixel::PixelBufferRef& bgra) -> qv::pixel::PixelBufferRef {
-    if (bgra->width() % 2 != 0 || bgra->height() % 2 != 0) return nullptr;
-    auto nv12 = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, bgra->width(), bgra->height());
-    return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
+  platform.convertToNV12 = [](const qv::pixel::PixelBuffer& bgra, qv::pixel::PixelBuffer& nv12) {
+    return qv::codec::convertBGRAToNV12(bgra, nv12);
   };
   platform.environmentVariable = [](const char* name) -> std::optional<std::string> {
     const char* value = std::getenv(name);

@@ -2,8 +2,10 @@
 
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace qv::test {
 
@@ -26,6 +28,24 @@ void XDrawingClient::fill(int x, int y, int width, int height, std::uint32_t rgb
   const xcb_rectangle_t rect{static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
                              static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
   xcb_poly_fill_rectangle(connection_, screen_->root, gc_, 1, &rect);
+  sync();
+}
+
+void XDrawingClient::putImage(int x, int y, int width, int height, const std::uint8_t* pixels, std::size_t stride) {
+  // Strips that fit a request of the core protocol (256 KiB) whatever the server's request limits.
+  const int rowsPerStrip = std::max(1, 200'000 / (width * 4));
+  std::vector<std::uint8_t> strip;
+  for (int top = 0; top < height; top += rowsPerStrip) {
+    const int rows = std::min(rowsPerStrip, height - top);
+    strip.resize(static_cast<std::size_t>(rows) * width * 4);
+    for (int row = 0; row < rows; ++row) {
+      std::memcpy(strip.data() + static_cast<std::size_t>(row) * width * 4, pixels + (top + row) * stride,
+                  static_cast<std::size_t>(width) * 4);
+    }
+    xcb_put_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, gc_, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(x), static_cast<std::int16_t>(y + top), 0,
+                  screen_->root_depth, static_cast<std::uint32_t>(strip.size()), strip.data());
+  }
   sync();
 }
 

@@ -4,6 +4,7 @@
 
 #include <xcb/xcb.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,8 @@ class XDrawingClient {
   bool ok() const { return connection_ != nullptr && xcb_connection_has_error(connection_) == 0; }
   // Fills a root rectangle with an 0xRRGGBB colour.
   void fill(int x, int y, int width, int height, std::uint32_t rgb);
+  // Puts a picture of 0xXXRRGGBB pixels (memory order B,G,R,X), `stride` bytes a row, on the root at x, y.
+  void putImage(int x, int y, int width, int height, const std::uint8_t* pixels, std::size_t stride);
   // Sets a glyph of the standard cursor font as the root cursor.
   void defineRootCursor(int glyph);
   // Moves the pointer as a device would (XTEST), or by a warp.

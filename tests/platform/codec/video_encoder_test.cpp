@@ -224,17 +224,105 @@ TEST(VideoEncoderSettingsTest, RefusesUnusableSettings) {
   EXPECT_EQ(createVideoEncoder(noRate, [](EncodeOutput) {}, &error), nullptr);
 }
 
-TEST(VideoEncoderSettingsTest, RateChangesAtRunTimeOnlyWhereTheEncoderRereadsIt) {
-  EncoderSettings settings;
-  settings.width = 64;
-  settings.height = 64;
-  settings.averageBitRate = 1'000'000;
-  for (VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
-    settings.codec = codec;
-    auto encoder = createVideoEncoder(settings, [](EncodeOutput) {}, nullptr);
+// Grey with faint noise: an encoder spends what its rate allows on the noise, and at a low rate
+// quantises it away.
+PixelBufferRef noise(int width, int height, std::uint32_t seed) {
+  auto picture = std::make_shared<PixelBuffer>(PixelFormat::BGRA, width, height);
+  for (int y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(picture->plane(0).data + picture->plane(0).stride * y);
+    for (int x = 0; x < width; ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      row[x] = 0x606060u + ((seed >> 8) & 0x0f0f0f);
+    }
+  }
+  return picture;
+}
+
+TEST(VideoEncoderSettingsTest, EveryEncoderTakesANewRateByTheNextKeyFrame) {
+  constexpr int kKeySpacing = 10, kChangeAt = 12, kTotal = 40;
+  struct Case {
+    VideoCodec codec;
+    std::optional<std::int64_t> peakBytesPerSecond;
+  };
+  for (const Case& c : {Case{VideoCodec::h264, std::nullopt}, Case{VideoCodec::h264, 2'000'000},
+                        Case{VideoCodec::hevc, std::nullopt}}) {
+    EncoderSettings settings;
+    settings.codec = c.codec;
+    settings.peakBytesPerSecond = c.peakBytesPerSecond;
+    settings.width = 320;
+    settings.height = 192;
+    settings.keyFrameInterval = kKeySpacing;
+    settings.averageBitRate = 12'000'000;
+    Outputs outputs;
+    auto encoder = createVideoEncoder(settings, [&](EncodeOutput output) {
+      std::lock_guard lock(outputs.mutex);
+      outputs.list.push_back(std::move(output));
+    }, nullptr);
     ASSERT_NE(encoder, nullptr);
-    EXPECT_EQ(encoder->setAverageBitRate(2'000'000), encoder->implementationName() == "libx264")
-        << encoder->implementationName();
+    const std::string name = encoder->implementationName() + (c.peakBytesPerSecond ? " with a peak" : "");
+    for (int i = 0; i < kTotal; ++i) {
+      if (i == kChangeAt) {
+        encoder->flush();
+        EXPECT_TRUE(encoder->setAverageBitRate(600'000)) << name;
+      }
+      ASSERT_TRUE(encoder->encode(noise(320, 192, i), i, false));
+    }
+    encoder->flush();
+    std::lock_guard lock(outputs.mutex);
+    ASSERT_EQ(outputs.list.size(), std::size_t{kTotal}) << name;
+    std::size_t before = 0, after = 0;
+    for (int i = 0; i < kTotal; ++i) {
+      const EncodeOutput& output = outputs.list[i];
+      ASSERT_TRUE(output.ok && output.frame) << name << " frame " << i;
+      EXPECT_EQ(output.frame->presentationTimeNs, i) << name;
+      if (output.frame->keyFrame) {
+        EXPECT_FALSE(output.frame->parameterSets.empty()) << name << " frame " << i;
+      }
+      if (i >= 1 && i < kChangeAt) before += output.frame->accessUnit.size();
+      if (i >= kTotal - kKeySpacing + 1) after += output.frame->accessUnit.size();
+    }
+    // Same number of frames in each sum, none of them a key frame of the first encoder.
+    EXPECT_LT(after * 4, before) << name << ": " << before << " bytes before the change, " << after << " after";
+  }
+}
+
+TEST(VideoEncoderSettingsTest, QualityBoundsHowFineTheEncoderGoes) {
+  struct Case {
+    double quality;
+    double lowestPSNR, highestPSNR;
+  };
+  const Case cases[] = {{1.0, 45, 99}, {0.85, 38, 99}, {0.2, 0, 34}};
+  auto scene = std::make_shared<PixelBuffer>(PixelFormat::BGRA, kWidth, kHeight);
+  qv::capture::renderSyntheticScene(*scene, 3);
+  auto nv12 = std::make_shared<PixelBuffer>(PixelFormat::NV12, kWidth, kHeight);
+  ASSERT_TRUE(convertBGRAToNV12(*scene, *nv12));
+  for (VideoCodec codec : {VideoCodec::h264, VideoCodec::hevc}) {
+    for (const Case& c : cases) {
+      EncoderSettings settings;
+      settings.codec = codec;
+      settings.width = kWidth;
+      settings.height = kHeight;
+      settings.averageBitRate = 50'000'000;  // plenty: only the quality holds the encoder back
+      settings.quality = c.quality;
+      Outputs outputs;
+      auto encoder = createVideoEncoder(settings, [&](EncodeOutput output) {
+        std::lock_guard lock(outputs.mutex);
+        outputs.list.push_back(std::move(output));
+      }, nullptr);
+      ASSERT_NE(encoder, nullptr);
+      ASSERT_TRUE(encoder->encode(nv12, 0, false));
+      encoder->flush();
+      Decoder decoder(codec);
+      decoder.expected.push_back(nv12);
+      std::lock_guard lock(outputs.mutex);
+      ASSERT_EQ(outputs.list.size(), 1u);
+      ASSERT_TRUE(outputs.list[0].frame);
+      decoder.feed(*outputs.list[0].frame);
+      decoder.drain();
+      ASSERT_EQ(decoder.psnr.size(), 1u);
+      EXPECT_GE(decoder.psnr[0], c.lowestPSNR) << encoder->implementationName() << " quality " << c.quality;
+      EXPECT_LE(decoder.psnr[0], c.highestPSNR) << encoder->implementationName() << " quality " << c.quality;
+    }
   }
 }
 

@@ -27,7 +27,7 @@ namespace {
 
 using qvtest::Bytes;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 constexpr pa_sample_spec kSpec{PA_SAMPLE_S16LE, 48000, 2};
 constexpr std::size_t kBlockFrames = 960;  // 20 ms
@@ -136,7 +136,7 @@ class AudioRelay : public ::testing::Test {
   }
 
   std::unique_ptr<pactl::NullSink> sink, mic_feed;
-  ScriptSender sender;
+  SenderPeer sender;
   std::unique_ptr<ReceiverHarness> r;
 };
 

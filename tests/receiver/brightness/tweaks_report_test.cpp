@@ -14,7 +14,7 @@ TEST(DisplayTweaksReport, StatesGoOutOnceTheChannelIsEstablishedAndAgainOnlyOnCh
   qvtest::ReceiverHarness r;
   r.ctx().brightness.gamma = {[](void*) { return 1; }, [](void*, const double*) { return 0; }, [](void*) {}, nullptr};
   r.keep_tweak_reports = true;
-  qvtest::ScriptSender sender;
+  qvtest::SenderPeer sender;
   ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
   auto frame = r.next_app_frame(sender);
   ASSERT_TRUE(frame && frame->type == 0x11);

@@ -23,7 +23,7 @@ namespace {
 
 using qvtest::Bytes;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
   return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) | b[at + 3];
@@ -85,7 +85,7 @@ class CameraRelay : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(qvtest::trusted_handshake(r, sender)); }
   kx_camera_capture* camera() { return r.ctx().camera.capture; }
   ReceiverHarness r;
-  ScriptSender sender;
+  SenderPeer sender;
 };
 
 TEST_F(CameraRelay, KeyFrameAfterParameterSetsDecodesToTheCameraPicture) {

@@ -19,7 +19,7 @@ namespace {
 
 using qvtest::app_texts;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 constexpr std::uint8_t kView = 0x3D;
 const std::string kOwn = R"({"view":"ownDesktop"})";
@@ -31,7 +31,7 @@ class OwnDesktop : public ::testing::Test {
   std::vector<std::string> views(std::size_t expected) { return app_texts(r, sender, kView, expected); }
 
   ReceiverHarness r;
-  ScriptSender sender;
+  SenderPeer sender;
 };
 
 TEST_F(OwnDesktop, TheSendersRequestBeforeItsHelloChangesNothing) {

@@ -21,7 +21,7 @@ using qv::input::InputEvent;
 using qvtest::Bytes;
 using qvtest::Frame;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 using Sent = std::pair<std::uint8_t, std::string>;  // inner type, JSON
 
@@ -75,7 +75,7 @@ class InputSession : public qv::test::XvfbSuite<1024, 768> {
 
   std::unique_ptr<qv::test::ScopedDisplayVariable> display_;
   std::unique_ptr<ReceiverHarness> r_;
-  ScriptSender sender_;
+  SenderPeer sender_;
   std::unique_ptr<qv::input::InputInjector> keyboard_;
 };
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "receiver/link/framing.h"
-#include "script_sender.h"
+#include "sender_peer.h"
 
 namespace {
 

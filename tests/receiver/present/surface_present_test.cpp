@@ -96,7 +96,7 @@ TEST_F(SurfacePresenter, OnlyTheListedRectanglesReachTheWindow) {
 TEST_F(SurfacePresenter, PartialPicturesAfterAnotherBitmapAreDrawnWhole) {
   showWhole(pattern(1024, 640, 0));
   std::vector<std::uint8_t> grey(std::size_t(1024) * 640 * 4, 0x80);
-  ASSERT_EQ(kx_window_present_screen(d_, {kx_window_screen_kind::status, grey.data(), 1024 * 4, 1024, 640, 1, nullptr}),
+  ASSERT_EQ(kx_window_present_screen(d_, {kx_window_screen_kind::status, grey.data(), 1024 * 4, 1024, 640, 1}),
             0);
   const PixelBufferRef next = pattern(1024, 640, 2);
   const std::vector<kx_video_rect> changed{{0, 0, 16, 16}};

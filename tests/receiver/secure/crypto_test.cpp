@@ -22,7 +22,7 @@ nlohmann::json load_vectors(const char* name) {
 
 Bytes hex(const std::string& text) {
   Bytes out(text.size() / 2);
-  EXPECT_EQ(kx_sec_hex_decode(text.data(), text.size(), out.data(), out.size()), 0) << text;
+  EXPECT_EQ(kx_sec_crypto_hex_decode(text.data(), text.size(), out.data(), out.size()), 0) << text;
   return out;
 }
 
@@ -55,7 +55,7 @@ TEST_F(ReceiverCrypto, HkdfSha256MatchesWycheproof) {
       const Bytes ikm = hex(t["ikm"]), salt = hex(t["salt"]), info = hex(t["info"]);
       const std::size_t size = t["size"];
       Bytes out(size + 1);
-      const int rc = kx_sec_hkdf_sha256(salt.data(), salt.size(), ikm.data(), ikm.size(), info.data(), info.size(),
+      const int rc = kx_sec_crypto_hkdf_sha256(salt.data(), salt.size(), ikm.data(), ikm.size(), info.data(), info.size(),
                                         out.data(), size);
       if (t["result"] == "valid") {
         ASSERT_EQ(rc, 0) << "tcId " << t["tcId"];
@@ -67,8 +67,8 @@ TEST_F(ReceiverCrypto, HkdfSha256MatchesWycheproof) {
     }
   }
   std::uint8_t one = 0;
-  EXPECT_EQ(kx_sec_hkdf_sha256(nullptr, 0, &one, 1, nullptr, 0, &one, 0), -1);
-  EXPECT_EQ(kx_sec_hkdf_sha256(nullptr, 0, &one, 1, nullptr, 0, nullptr, 32), -1);
+  EXPECT_EQ(kx_sec_crypto_hkdf_sha256(nullptr, 0, &one, 1, nullptr, 0, &one, 0), -1);
+  EXPECT_EQ(kx_sec_crypto_hkdf_sha256(nullptr, 0, &one, 1, nullptr, 0, nullptr, 32), -1);
 }
 
 TEST_F(ReceiverCrypto, X25519MatchesWycheproof) {
@@ -77,7 +77,7 @@ TEST_F(ReceiverCrypto, X25519MatchesWycheproof) {
     for (const auto& t : group["tests"]) {
       const Bytes pub = hex(t["public"]), priv = hex(t["private"]), shared = hex(t["shared"]);
       std::uint8_t out[32];
-      const int rc = kx_sec_x25519(out, priv.data(), pub.data());
+      const int rc = kx_sec_crypto_x25519(out, priv.data(), pub.data());
       const bool zero_result = std::all_of(shared.begin(), shared.end(), [](std::uint8_t b) { return b == 0; });
       if (zero_result) {
         EXPECT_EQ(rc, -1) << "tcId " << t["tcId"] << ": a low-order result must be refused";
@@ -102,14 +102,14 @@ TEST_F(ReceiverCrypto, ChaCha20Poly1305MatchesWycheproof) {
       const Bytes tag = hex(t["tag"]);
       sealed.insert(sealed.end(), tag.begin(), tag.end());
       Bytes opened(sealed.size());
-      const int rc = kx_sec_aead_open(key.data(), iv.data(), aad.data(), aad.size(), sealed.data(), sealed.size(),
+      const int rc = kx_sec_crypto_aead_open(key.data(), iv.data(), aad.data(), aad.size(), sealed.data(), sealed.size(),
                                       opened.data());
       if (t["result"] == "valid") {
         ASSERT_EQ(rc, 0) << "tcId " << t["tcId"];
         opened.resize(msg.size());
         EXPECT_EQ(opened, msg) << "tcId " << t["tcId"];
         Bytes out(msg.size() + 16);
-        kx_sec_aead_seal(key.data(), iv.data(), aad.data(), aad.size(), msg.data(), msg.size(), out.data());
+        kx_sec_crypto_aead_seal(key.data(), iv.data(), aad.data(), aad.size(), msg.data(), msg.size(), out.data());
         EXPECT_EQ(out, sealed) << "tcId " << t["tcId"];
       } else {
         EXPECT_EQ(rc, -1) << "tcId " << t["tcId"];
@@ -135,24 +135,24 @@ TEST_F(ReceiverCrypto, LowOrderPointsAreExactlyThoseX25519Refuses) {
   randombytes_buf(scalar, sizeof scalar);
   for (const char* text : points) {
     Bytes p = hex(text);
-    EXPECT_EQ(kx_sec_is_low_order_x25519(p.data()), 1) << text;
+    EXPECT_EQ(kx_sec_crypto_is_low_order_x25519(p.data()), 1) << text;
     std::uint8_t out[32];
-    EXPECT_EQ(kx_sec_x25519(out, scalar, p.data()), -1) << text;
+    EXPECT_EQ(kx_sec_crypto_x25519(out, scalar, p.data()), -1) << text;
     p[31] |= 0x80;
-    EXPECT_EQ(kx_sec_is_low_order_x25519(p.data()), 1) << text << " with bit 255 set";
+    EXPECT_EQ(kx_sec_crypto_is_low_order_x25519(p.data()), 1) << text << " with bit 255 set";
   }
   std::uint8_t ordinary[32];
-  kx_sec_x25519_base(ordinary, scalar);
-  EXPECT_EQ(kx_sec_is_low_order_x25519(ordinary), 0);
+  kx_sec_crypto_x25519_base(ordinary, scalar);
+  EXPECT_EQ(kx_sec_crypto_is_low_order_x25519(ordinary), 0);
 }
 
 TEST_F(ReceiverCrypto, PinGeneratorHashesLabelNonceAndDigits) {
   std::uint8_t nonce[16];
   randombytes_buf(nonce, sizeof nonce);
   std::uint8_t g[32], again[32], other_pin[32];
-  kx_sec_cpace_generator(nonce, "123456", g);
-  kx_sec_cpace_generator(nonce, "123456", again);
-  kx_sec_cpace_generator(nonce, "123457", other_pin);
+  kx_sec_crypto_cpace_generator(nonce, "123456", g);
+  kx_sec_crypto_cpace_generator(nonce, "123456", again);
+  kx_sec_crypto_cpace_generator(nonce, "123457", other_pin);
   EXPECT_EQ(Bytes(g, g + 32), Bytes(again, again + 32));
   EXPECT_NE(Bytes(g, g + 32), Bytes(other_pin, other_pin + 32));
   EXPECT_LT(g[31], 0x80);
@@ -169,13 +169,13 @@ TEST_F(ReceiverCrypto, PinGeneratorHashesLabelNonceAndDigits) {
 TEST_F(ReceiverCrypto, HexTextRoundTripsAndRejectsBadInput) {
   const std::uint8_t bytes[] = {0x00, 0x0a, 0xff};
   char text[7];
-  kx_sec_hex_encode(bytes, 3, text);
+  kx_sec_crypto_hex_encode(bytes, 3, text);
   EXPECT_STREQ(text, "000aff");
   std::uint8_t back[3];
-  EXPECT_EQ(kx_sec_hex_decode("000AFF", 6, back, 3), 0);
+  EXPECT_EQ(kx_sec_crypto_hex_decode("000AFF", 6, back, 3), 0);
   EXPECT_EQ(Bytes(back, back + 3), Bytes(bytes, bytes + 3));
-  EXPECT_EQ(kx_sec_hex_decode("000af", 5, back, 3), -1);
-  EXPECT_EQ(kx_sec_hex_decode("zz0aff", 6, back, 3), -1);
+  EXPECT_EQ(kx_sec_crypto_hex_decode("000af", 5, back, 3), -1);
+  EXPECT_EQ(kx_sec_crypto_hex_decode("zz0aff", 6, back, 3), -1);
 }
 
 }  // namespace

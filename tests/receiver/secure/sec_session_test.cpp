@@ -1,4 +1,4 @@
-// The receiver's handshake, PIN pairing, lockout and envelopes, driven by a scripted sender.
+// The receiver's handshake, PIN pairing, lockout and envelopes, driven by the sender's own secure library.
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -11,13 +11,13 @@
 #include "receiver/secure/sec_handshake.h"
 #include "receiver/secure/sec_session.h"
 #include "receiver/secure/sec_store.h"
-#include "script_sender.h"
+#include "sender_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using qvtest::Bytes;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 class SecSession : public ::testing::Test {
  protected:
@@ -34,7 +34,7 @@ class SecSession : public ::testing::Test {
   }
 
   // Runs hello and reply; returns the code and the challenge.
-  int auth(ScriptSender& sender, const std::string& pin, Bytes* challenge, const char** reason = nullptr) {
+  int auth(SenderPeer& sender, const std::string& pin, Bytes* challenge, const char** reason = nullptr) {
     const Bytes reply = sender.reply(hello(), pin);
     std::uint8_t out[KX_SEC_CHALLENGE_PIN_BYTES];
     std::size_t out_len = 0;
@@ -56,7 +56,7 @@ class SecSession : public ::testing::Test {
   }
 
   // A full PIN pairing of `sender`; true when established.
-  bool pair(ScriptSender& sender) {
+  bool pair(SenderPeer& sender) {
     Bytes challenge, confirmation;
     if (auth(sender, session.pin, &challenge) != KX_SEC_PIN_CHALLENGE) return false;
     if (!sender.challenge(challenge, &confirmation)) return false;
@@ -86,7 +86,7 @@ TEST_F(SecSession, HelloCarriesFreshNonceAndReceiverIdDigest) {
 }
 
 TEST_F(SecSession, UntrustedSenderNeedsPairingThenConnectsPaired) {
-  ScriptSender sender;
+  SenderPeer sender;
   const char* reason = nullptr;
   EXPECT_EQ(auth(sender, "", nullptr, &reason), KX_SEC_NOT_TRUSTED);
   EXPECT_STREQ(reason, "pairing_required");
@@ -108,19 +108,21 @@ TEST_F(SecSession, UntrustedSenderNeedsPairingThenConnectsPaired) {
 }
 
 TEST_F(SecSession, RefusesOwnKeyLowOrderKeysAndMalformedReplies) {
-  ScriptSender own;
-  own.set_static_key(store.private_key);
+  // A reply that carries the receiver's own key as the sender's: the real sender refuses to make one.
+  SenderPeer sender;
+  Bytes own = sender.reply(hello(), session.pin);
+  std::memcpy(own.data() + 2, store.public_key, 32);
+  std::uint8_t out[98];
+  std::size_t out_len = 0;
   const char* reason = nullptr;
-  EXPECT_EQ(auth(own, session.pin, nullptr, &reason), KX_SEC_AUTH_FAILED);
+  EXPECT_EQ(kx_sec_handshake_reply(&session, &store, own.data(), own.size(), now, out, sizeof out, &out_len, &reason),
+            KX_SEC_AUTH_FAILED);
   EXPECT_STREQ(reason, "auth_failed");
 
-  ScriptSender sender;
   Bytes reply = sender.reply(hello(), "");
   std::memset(reply.data() + 2, 0, 32);
   reply[2] = 1;
   reply[33] = 0x80;  // u = 1 with bit 255 set
-  std::uint8_t out[98];
-  std::size_t out_len = 0;
   EXPECT_EQ(kx_sec_handshake_reply(&session, &store, reply.data(), reply.size(), now, out, sizeof out, &out_len, &reason),
             KX_SEC_AUTH_FAILED);
 
@@ -140,7 +142,7 @@ TEST_F(SecSession, RefusesOwnKeyLowOrderKeysAndMalformedReplies) {
 }
 
 TEST_F(SecSession, ModeOneWithWrongMacFails) {
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(pair(sender));
   kx_sec_session_reset(&session);
   Bytes reply = sender.reply(hello(), "");
@@ -154,7 +156,7 @@ TEST_F(SecSession, ModeOneWithWrongMacFails) {
 }
 
 TEST_F(SecSession, FourthPinReplyStartsLockoutThatDoublesUpToFifteenMinutes) {
-  ScriptSender sender;
+  SenderPeer sender;
   const std::uint64_t expected_ms[] = {5000, 10000, 20000, 40000, 80000, 160000, 320000, 640000, 900000, 900000};
   for (const std::uint64_t duration : expected_ms) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(auth(sender, "000000", nullptr), KX_SEC_PIN_CHALLENGE) << "reply " << i;
@@ -179,7 +181,7 @@ TEST_F(SecSession, FourthPinReplyStartsLockoutThatDoublesUpToFifteenMinutes) {
 }
 
 TEST_F(SecSession, WrongConfirmationKeepsPinTwiceThenLocksOut) {
-  ScriptSender sender;
+  SenderPeer sender;
   const std::string pin = session.pin;
   for (int failure = 1; failure <= 3; ++failure) {
     Bytes challenge, confirmation;
@@ -214,7 +216,7 @@ TEST_F(SecSession, ConfirmationOutOfStateIsInvalidPin) {
 TEST_F(SecSession, PairingWhoseTrustListCannotBeSavedIsReported) {
   // A folder in place of the trust file makes the rename fail.
   std::filesystem::create_directory(folder.path() / "sec" / KX_SEC_TRUST_FILE);
-  ScriptSender sender;
+  SenderPeer sender;
   Bytes challenge, confirmation;
   ASSERT_EQ(auth(sender, session.pin, &challenge), KX_SEC_PIN_CHALLENGE);
   ASSERT_TRUE(sender.challenge(challenge, &confirmation));
@@ -225,7 +227,7 @@ TEST_F(SecSession, PairingWhoseTrustListCannotBeSavedIsReported) {
 }
 
 TEST_F(SecSession, EnvelopesRoundTripAndRefuseReplayTamperAndSkips) {
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(pair(sender));
 
   // Receiver to sender.

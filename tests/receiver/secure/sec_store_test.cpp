@@ -30,7 +30,7 @@ mode_t mode_of(const fs::path& p) {
 
 std::string hex_of(const std::uint8_t key[32]) {
   char text[65];
-  kx_sec_hex_encode(key, 32, text);
+  kx_sec_crypto_hex_encode(key, 32, text);
   return text;
 }
 
@@ -62,7 +62,7 @@ TEST_F(SecStore, CreatesPrivateFolderAndIdentityFile) {
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(text.substr(0, 64), hex_of(store.private_key));
   std::uint8_t expected_public[32];
-  kx_sec_x25519_base(expected_public, store.private_key);
+  kx_sec_crypto_x25519_base(expected_public, store.private_key);
   EXPECT_EQ(hex_of(store.public_key), hex_of(expected_public));
 
   // The same key comes back on the next open.

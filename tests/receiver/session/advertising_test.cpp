@@ -22,7 +22,7 @@ namespace {
 using qv::dnssd::MemoryRegistry;
 using qvtest::make_frame;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 const char* lookup(void*, const char* key) { return kx_i18n_get(key); }
 
@@ -100,7 +100,7 @@ TEST_F(Advertising, RegistrationFollowsTheAddress) {
 }
 
 TEST_F(Advertising, RosterListsSendersThatTakeRequestsPairedFirst) {
-  ScriptSender trusted;
+  SenderPeer trusted;
   ASSERT_EQ(kx_sec_store_trust_peer(&ctx().sec.store, trusted.public_key()), 0);
   const std::string trusted_id = hex_prefix(trusted.public_key());
   announce_sender("Alpha's Mac", {{"senderID", "aa00aa00aa00aa00"}, {"name", "Alpha"}, {"ip", "10.0.0.2"}});
@@ -169,7 +169,7 @@ TEST_F(Advertising, TypedPinPairsAndTheOwnPinReturnsAfterAFailure) {
   press_connect();
   EXPECT_EQ((*own_txt())["connectPair"], "1");
   EXPECT_STREQ(ctx().sec.session.pin, typed);
-  ScriptSender wrong;
+  SenderPeer wrong;
   const auto hello = r.connect();
   r.send(make_frame(0x02, wrong.reply(hello, "000000")));
   const auto challenge = r.next_frame();
@@ -186,7 +186,7 @@ TEST_F(Advertising, TypedPinPairsAndTheOwnPinReturnsAfterAFailure) {
   r.now() += 3000;
   type_pin(typed);
   press_connect();
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(r.handshake(sender, true));  // answers with the session's PIN, now the typed one
   EXPECT_FALSE(ctx().discovery.pin_override);
   EXPECT_STRNE(ctx().sec.session.pin, typed);
@@ -228,7 +228,7 @@ TEST_F(Advertising, ALockoutAlreadyRunningGivesTheOwnPinBack) {
 }
 
 TEST_F(Advertising, ASessionHelloAnswersTheRequest) {
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_EQ(kx_sec_store_trust_peer(&ctx().sec.store, sender.public_key()), 0);
   press_connect();
   EXPECT_EQ(own_txt()->count("connectReq"), 1u);

@@ -28,7 +28,7 @@ namespace {
 
 using qvtest::Bytes;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 // A client socket bound to its own loopback address, reading whatever the receiver sends. It connects
 // without blocking, so a full backlog shows as silence rather than a hang.
@@ -139,7 +139,7 @@ TEST_F(HandshakePool, SilentClientsDoNotKeepASenderOut) {
   auto second = peer("127.0.0.3");
   ASSERT_TRUE(pump_until_all({first.get(), second.get()}, &RawPeer::got_hello));
 
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
   EXPECT_TRUE(pump_until_all({first.get(), second.get()}, &RawPeer::eof)) << "the others are closed";
   EXPECT_EQ(kx_handshake_pool_count(&r.ctx()), 1u);
@@ -319,7 +319,7 @@ TEST(HandshakePoolFlood, RefusalsAreLoggedOnceASecondWithACount) {
 }
 
 TEST_F(HandshakePool, NewConnectionsWaitWhileASessionRuns) {
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(qvtest::trusted_handshake(r, sender));
 
   auto waiting = peer("127.0.0.2");

@@ -28,16 +28,16 @@ namespace {
 using qvtest::Bytes;
 using qvtest::make_frame;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 std::string text_of(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 class ReceiverSession : public ::testing::Test {
  protected:
   // A sender the receiver already trusts.
-  void trust(ScriptSender& sender) { ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0); }
+  void trust(SenderPeer& sender) { ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0); }
 
-  bool established_with_profile(ScriptSender& sender) {
+  bool established_with_profile(SenderPeer& sender) {
     if (!r.handshake(sender, false)) return false;
     const auto profile = r.next_app_frame(sender);
     return profile && profile->type == 0x11;
@@ -64,7 +64,7 @@ TEST_F(ReceiverSession, OversizedFrameBeforeAuthenticationClosesWithoutReject) {
 }
 
 TEST_F(ReceiverSession, ProbeFillerAndUnknownTypesBeforeAuthenticationAreSkipped) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   const Bytes hello = r.connect();
   r.send(make_frame(0x40, Bytes(262144, 0xAB)));
@@ -101,7 +101,7 @@ TEST_F(ReceiverSession, ClientThatKeepsTalkingWithoutHandshakeIsClosedAtTheDeadl
 }
 
 TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(r.handshake(sender, false));
   const auto profile = r.next_app_frame(sender);
@@ -130,7 +130,7 @@ TEST_F(ReceiverSession, PairedSenderGetsProfileAndByteExactHeartbeatEchoes) {
 }
 
 TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStays) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   const std::string head = "{\"senderName\":\"Big\",\"pad\":\"";
@@ -155,7 +155,7 @@ TEST_F(ReceiverSession, OversizedJsonRecordIsDroppedWithOneLineAndTheSessionStay
 std::vector<double> applied_gains;
 
 TEST_F(ReceiverSession, MalformedLevelRecordChangesNothingAndLogsOneLine) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   kx_brightness_context& panel = r.ctx().brightness;
@@ -205,7 +205,7 @@ TEST_F(ReceiverSession, MalformedLevelRecordChangesNothingAndLogsOneLine) {
 }
 
 TEST_F(ReceiverSession, PeerTextReachesTheLogEscaped) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   ::testing::internal::CaptureStderr();
@@ -220,7 +220,7 @@ TEST_F(ReceiverSession, PeerTextReachesTheLogEscaped) {
 }
 
 TEST_F(ReceiverSession, PinPairingOverTheWireTrustsTheSender) {
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(r.handshake(sender, true));
   EXPECT_EQ(kx_sec_store_is_trusted(&r.ctx().sec.store, sender.public_key()), 1);
   EXPECT_EQ(r.ctx().texts.trust_warning[0], '\0');
@@ -231,10 +231,41 @@ TEST_F(ReceiverSession, PinPairingOverTheWireTrustsTheSender) {
 
 TEST_F(ReceiverSession, PairingThatCannotBeSavedIsShownOnTheStatusScreen) {
   std::filesystem::create_directory(r.folder().path() / "sec" / KX_SEC_TRUST_FILE);
-  ScriptSender sender;
+  SenderPeer sender;
   ASSERT_TRUE(r.handshake(sender, true));
   EXPECT_STREQ(r.ctx().texts.trust_warning, kx_i18n_get("receiver.status.trust_not_saved"));
   EXPECT_STRNE(r.ctx().texts.trust_warning, "");
+}
+
+TEST(ReceiverIdentity, ReplacedIdentityKeyIsShownOnTheStatusScreenUntilASenderPairs) {
+  EXPECT_STREQ(ReceiverHarness().ctx().texts.identity_notice, "") << "a usable key says nothing";
+
+  ReceiverHarness r([](const std::filesystem::path& sec) {
+    std::filesystem::create_directory(sec);
+    std::filesystem::permissions(sec, std::filesystem::perms::owner_all);
+    std::ofstream(sec / KX_SEC_IDENTITY_FILE) << "cut";
+    std::filesystem::permissions(sec / KX_SEC_IDENTITY_FILE,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  });
+  ASSERT_NE(r.ctx().sec.store.identity_replaced, nullptr);
+  const std::string notice = kx_i18n_get("receiver.status.identity_replaced");
+  ASSERT_NE(notice, "");
+  const char* line1 = nullptr;
+  const char* line2 = nullptr;
+  kx_screen_texts_notice(&r.ctx(), &line1, &line2);
+  EXPECT_EQ(line1, notice);
+  EXPECT_STREQ(line2, "");
+
+  // A session that ends before pairing leaves it; the next pairing clears it.
+  SenderPeer stranger;
+  const Bytes hello = r.connect();
+  r.send(make_frame(0x02, stranger.reply(hello)));
+  ASSERT_TRUE(r.closed_by_receiver()) << "pairing required";
+  r.pump_for(3);
+  EXPECT_EQ(r.ctx().texts.identity_notice, notice);
+  SenderPeer sender;
+  ASSERT_TRUE(r.handshake(sender, true));
+  EXPECT_STREQ(r.ctx().texts.identity_notice, "");
 }
 
 TEST_F(ReceiverSession, PinLockoutShowsThatPairingIsPausedAndForHowLong) {
@@ -255,7 +286,7 @@ TEST_F(ReceiverSession, PinLockoutShowsThatPairingIsPausedAndForHowLong) {
 }
 
 TEST_F(ReceiverSession, WrongPinIsRejectedWithInvalidPin) {
-  ScriptSender sender;
+  SenderPeer sender;
   const Bytes hello = r.connect();
   const std::string wrong = std::string(r.ctx().sec.session.pin) == "000000" ? "000001" : "000000";
   r.send(make_frame(0x02, sender.reply(hello, wrong)));
@@ -270,7 +301,7 @@ TEST_F(ReceiverSession, WrongPinIsRejectedWithInvalidPin) {
 }
 
 TEST_F(ReceiverSession, UntrustedPairedReplyGetsPairingRequired) {
-  ScriptSender sender;
+  SenderPeer sender;
   const Bytes hello = r.connect();
   r.send(make_frame(0x02, sender.reply(hello)));
   const auto reject = r.next_frame();
@@ -283,7 +314,7 @@ TEST_F(ReceiverSession, UntrustedPairedReplyGetsPairingRequired) {
 TEST_F(ReceiverSession, ReplayedOrTamperedEnvelopeClosesWithoutReject) {
   for (const bool tamper : {false, true}) {
     ReceiverHarness fresh;
-    ScriptSender sender;
+    SenderPeer sender;
     ASSERT_EQ(kx_sec_store_trust_peer(&fresh.ctx().sec.store, sender.public_key()), 0);
     ASSERT_TRUE(fresh.handshake(sender, false));
     ASSERT_TRUE(fresh.next_app_frame(sender));  // the profile
@@ -310,7 +341,7 @@ struct TeardownCase {
 class TeardownNotice : public ReceiverSession, public ::testing::WithParamInterface<TeardownCase> {};
 
 TEST_P(TeardownNotice, ReasonSelectsTheIdleNotice) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   r.send(sender.seal(0x31, std::string(GetParam().payload)));
@@ -337,7 +368,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, TeardownNotice,
 TEST_F(ReceiverSession, SilentSenderGetsTheSleepNoticeOnlyAfterASleepingNotice) {
   for (const bool announced_sleep : {true, false}) {
     ReceiverHarness fresh;
-    ScriptSender sender;
+    SenderPeer sender;
     ASSERT_EQ(kx_sec_store_trust_peer(&fresh.ctx().sec.store, sender.public_key()), 0);
     ASSERT_TRUE(fresh.handshake(sender, false));
     fresh.send(sender.seal(0x10, std::string("{}")));
@@ -355,7 +386,7 @@ TEST_F(ReceiverSession, SilentSenderGetsTheSleepNoticeOnlyAfterASleepingNotice) 
 }
 
 TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   // A local socket in place of the TCP one: it takes bytes only when its peer reads, never later on its
@@ -383,7 +414,7 @@ TEST_F(ReceiverSession, PeerThatStopsReadingIsDroppedAfter3000Ms) {
 }
 
 TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   r.send(sender.seal(0x36, std::string("{\"text\":\"line one\\nline two\"}")));
@@ -424,7 +455,7 @@ TEST_F(ReceiverSession, ClipboardTravelsBothWaysCutOnACharacterBoundary) {
 }
 
 TEST_F(ReceiverSession, ClipboardFromTheSenderKeeps4095CharactersWhole) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   std::string kanji;
@@ -440,7 +471,7 @@ TEST_F(ReceiverSession, ClipboardFromTheSenderKeeps4095CharactersWhole) {
 }
 
 TEST_F(ReceiverSession, NextSessionStartsClean) {
-  ScriptSender sender;
+  SenderPeer sender;
   trust(sender);
   ASSERT_TRUE(established_with_profile(sender));
   r.send(sender.seal(0x34, std::string("{\"mode\":\"receiverMaster\"}")));
@@ -455,7 +486,7 @@ TEST_F(ReceiverSession, NextSessionStartsClean) {
   EXPECT_STREQ(r.ctx().session.input_mode, "off");
   EXPECT_EQ(r.ctx().sec.session.state, KX_SEC_IDLE);
 
-  ScriptSender again;
+  SenderPeer again;
   trust(again);
   EXPECT_TRUE(r.handshake(again, false));
 }

@@ -17,7 +17,7 @@ namespace {
 
 using qvtest::Bytes;
 using qvtest::ReceiverHarness;
-using qvtest::ScriptSender;
+using qvtest::SenderPeer;
 
 Bytes be32(std::uint32_t v) {
   return {static_cast<std::uint8_t>(v >> 24), static_cast<std::uint8_t>(v >> 16), static_cast<std::uint8_t>(v >> 8),
@@ -57,7 +57,7 @@ class VideoPath : public ::testing::Test {
   }
 
   ReceiverHarness r;
-  ScriptSender sender;
+  SenderPeer sender;
   std::optional<qvtest::Frame> profile;
 };
 
@@ -133,7 +133,7 @@ TEST_F(VideoPath, NextSessionStartsWithAResetDecoder) {
   send(0x21, stream.accessUnits[0]);
   ASSERT_TRUE(r.pump_until([&] { return r.ctx().session.picture_shown; }));
 
-  ScriptSender next;
+  SenderPeer next;
   ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, next.public_key()), 0);
   ASSERT_TRUE(r.handshake(next, false));
   ASSERT_TRUE(r.next_app_frame(next));

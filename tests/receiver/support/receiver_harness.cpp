@@ -19,25 +19,15 @@
 
 namespace qvtest {
 
-int free_tcp_port() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
-
-ReceiverHarness::ReceiverHarness() : ctx_(std::make_unique<kx_receiver_context>()) {
+ReceiverHarness::ReceiverHarness(const std::function<void(const std::filesystem::path&)>& prepare)
+    : ctx_(std::make_unique<kx_receiver_context>()) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("XDG_DATA_HOME", (folder_.path() / "data").c_str(), 1);
   setenv("XDG_CONFIG_HOME", (folder_.path() / "config").c_str(), 1);
   setenv("QV_LOG_SYSLOG", "0", 1);
   setenv("QV_RECEIVER_CAMERA", "synthetic", 1);  // no test opens a real camera
   const std::string sec_dir = (folder_.path() / "sec").string();
+  if (prepare) prepare(sec_dir);
   kx_options options;
   options.fullscreen = false;
   options.sec_dir = sec_dir.c_str();
@@ -150,7 +140,7 @@ bool ReceiverHarness::closed_by_receiver() {
   return peer_eof_ && ctx_->link.client_fd < 0;
 }
 
-bool ReceiverHarness::handshake(ScriptSender& sender, bool pin_pairing) {
+bool ReceiverHarness::handshake(SenderPeer& sender, bool pin_pairing) {
   const Bytes hello = connect();
   send(make_frame(0x02, sender.reply(hello, pin_pairing ? std::string(ctx_->sec.session.pin) : std::string())));
   const auto challenge = next_frame();
@@ -160,7 +150,7 @@ bool ReceiverHarness::handshake(ScriptSender& sender, bool pin_pairing) {
   return pump_until([&] { return ctx_->sec.session.state == KX_SEC_ESTABLISHED; });
 }
 
-std::optional<Frame> ReceiverHarness::next_app_frame(ScriptSender& sender) {
+std::optional<Frame> ReceiverHarness::next_app_frame(SenderPeer& sender) {
   for (;;) {
     const auto frame = next_frame();
     if (!frame || frame->type != 0x05) return std::nullopt;

@@ -3,23 +3,23 @@
 // test socket as its sender.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "receiver/context/context.h"
-#include "script_sender.h"
+#include "sender_peer.h"
 #include "tests/support/temp_folder.h"
 
 namespace qvtest {
 
-// A TCP port that was free a moment ago.
-int free_tcp_port();
-
 class ReceiverHarness {
  public:
-  ReceiverHarness();
+  // `prepare` runs on the trust-store folder (not created yet) before the receiver starts.
+  explicit ReceiverHarness(const std::function<void(const std::filesystem::path& sec_dir)>& prepare = {});
   ~ReceiverHarness();
 
   kx_receiver_context& ctx() { return *ctx_; }
@@ -51,10 +51,10 @@ class ReceiverHarness {
   std::vector<Frame> drain_frames();
 
   // Completes the handshake with `sender` (mode 1 when its key is trusted, else mode 2 with the PIN).
-  bool handshake(ScriptSender& sender, bool pin_pairing);
+  bool handshake(SenderPeer& sender, bool pin_pairing);
   // The next sealed frame from the receiver, opened by `sender`. The display-tweak reports (0x38) that the
   // receiver sends on its own are passed over unless `keep_tweak_reports` is set.
-  std::optional<Frame> next_app_frame(ScriptSender& sender);
+  std::optional<Frame> next_app_frame(SenderPeer& sender);
   bool keep_tweak_reports = false;
 
  private:

@@ -4,11 +4,11 @@
 
 namespace qvtest {
 
-bool trusted_handshake(ReceiverHarness& r, ScriptSender& sender) {
+bool trusted_handshake(ReceiverHarness& r, SenderPeer& sender) {
   return kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()) == 0 && r.handshake(sender, false);
 }
 
-bool start_session(ReceiverHarness& r, ScriptSender& sender) {
+bool start_session(ReceiverHarness& r, SenderPeer& sender) {
   if (!trusted_handshake(r, sender)) return false;
   const auto profile = r.next_app_frame(sender);
   if (!profile || profile->type != 0x11) return false;
@@ -16,7 +16,7 @@ bool start_session(ReceiverHarness& r, ScriptSender& sender) {
   return r.pump_until([&] { return r.ctx().session.hello_received; });
 }
 
-std::vector<std::string> app_texts(ReceiverHarness& r, ScriptSender& sender, std::uint8_t type, std::size_t expected) {
+std::vector<std::string> app_texts(ReceiverHarness& r, SenderPeer& sender, std::uint8_t type, std::size_t expected) {
   std::vector<std::string> out;
   auto collect = [&] {
     for (const Frame& f : r.drain_frames()) {

@@ -11,11 +11,11 @@
 namespace qvtest {
 
 // Trusts `sender` and completes the handshake.
-bool trusted_handshake(ReceiverHarness& r, ScriptSender& sender);
+bool trusted_handshake(ReceiverHarness& r, SenderPeer& sender);
 // The trusted handshake, then takes the display profile and sends the session hello.
-bool start_session(ReceiverHarness& r, ScriptSender& sender);
+bool start_session(ReceiverHarness& r, SenderPeer& sender);
 // The payloads (as text) of the sealed frames of `type`: pumps until `expected` of them arrived (at most
 // 2 s), then a few passes more, so that a frame too many shows.
-std::vector<std::string> app_texts(ReceiverHarness& r, ScriptSender& sender, std::uint8_t type, std::size_t expected);
+std::vector<std::string> app_texts(ReceiverHarness& r, SenderPeer& sender, std::uint8_t type, std::size_t expected);
 
 }  // namespace qvtest

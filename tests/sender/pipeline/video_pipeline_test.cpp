@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "sender/pipeline/frame_rate_pacer.h"
@@ -169,25 +170,24 @@ TEST(VideoPipeline, RawFramePayload) {
   auto config = h.configuration();
   config.usesRawNV12 = true;
   std::vector<int> conversions;
-  config.convertToNV12 = [&](const qv::pixel::PixelBufferRef& in) {
-    conversions.push_back(in->width());
-    auto out = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, in->width(), in->height());
-    std::memset(out->plane(0).data, 0x10, out->plane(0).stride * out->plane(0).height);
-    std::memset(out->plane(1).data, 0x80, out->plane(1).stride * out->plane(1).height);
-    return out;
+  config.convertToNV12 = [&](const qv::pixel::PixelBuffer& in, qv::pixel::PixelBuffer& out) {
+    conversions.push_back(in.width());
+    std::memset(out.plane(0).data, 0x10, out.plane(0).stride * out.plane(0).height);
+    std::memset(out.plane(1).data, 0x80, out.plane(1).stride * out.plane(1).height);
+    return true;
   };
   h.start(config);
   h.frame(bgra(20, 6));
+  h.frame(bgra(21, 6));  // NV12 has no odd widths: nothing is sent
   ASSERT_EQ(h.sink->types(), (std::vector<std::uint8_t>{0x12, 0x22}));
   EXPECT_EQ(conversions, std::vector<int>{20});
+  // The conversion writes into the packet, rows packed: every byte after the header is the converter's.
   const auto& p = h.sink->sent[1].payload;
-  const std::size_t stride = qv::pixel::kRowAlignment;  // 20 luma bytes and 20 chroma bytes round up to 64
   EXPECT_EQ(std::vector<std::uint8_t>(p.begin(), p.begin() + 17),
-            (std::vector<std::uint8_t>{1, 0, 0, 0, 20, 0, 0, 0, 6, 0, 0, 0, std::uint8_t(stride), 0, 0, 0,
-                                       std::uint8_t(stride)}));
-  ASSERT_EQ(p.size(), 17 + 6 * stride + 3 * stride);
-  EXPECT_EQ(p[17], 0x10);
-  EXPECT_EQ(p[17 + 6 * stride], 0x80);
+            (std::vector<std::uint8_t>{1, 0, 0, 0, 20, 0, 0, 0, 6, 0, 0, 0, 20, 0, 0, 0, 20}));
+  ASSERT_EQ(p.size(), 17u + 6 * 20 + 3 * 20);
+  EXPECT_EQ(std::count(p.begin() + 17, p.begin() + 17 + 120, 0x10), 120);
+  EXPECT_EQ(std::count(p.begin() + 17 + 120, p.end(), 0x80), 60);
 
   Harness without;
   auto plain = without.configuration();

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "platform/log/log.h"
-#include "sender/session/cable_test_error.h"
+#include "sender/connection/cable_test_error.h"
 #include "tests/sender/link/support/session_fixture.h"
 
 namespace {

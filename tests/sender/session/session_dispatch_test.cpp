@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "platform/log/log.h"
-#include "sender/session/clipboard_text.h"
+#include "sender/connection/clipboard_text.h"
 #include "sender/texts/display_sender_l10n.h"
 #include "tests/sender/link/support/session_fixture.h"
 

@@ -96,7 +96,7 @@ std::vector<Bytes> ReceiverPeer::handleReply(const Bytes& reply) {
   Bytes challenge(KX_SEC_CHALLENGE_PIN_BYTES);
   std::size_t length = 0;
   const char* reason = nullptr;
-  const int rc = kx_sec_handshake_reply(&session_, &store_, reply.data(), reply.size(), kx_sec_now_ms(),
+  const int rc = kx_sec_handshake_reply(&session_, &store_, reply.data(), reply.size(), kx_sec_session_now_ms(),
                                         challenge.data(), challenge.size(), &length, &reason);
   if (rc != KX_SEC_PAIRED_DONE && rc != KX_SEC_PIN_CHALLENGE) return reject(reason);
   challenge.resize(length);
@@ -107,7 +107,7 @@ std::vector<Bytes> ReceiverPeer::handleReply(const Bytes& reply) {
 std::vector<Bytes> ReceiverPeer::handleConfirm(const Bytes& confirm) {
   bool trustSaved = false;
   const char* reason = nullptr;
-  const int rc = kx_sec_handshake_confirm(&session_, &store_, confirm.data(), confirm.size(), kx_sec_now_ms(),
+  const int rc = kx_sec_handshake_confirm(&session_, &store_, confirm.data(), confirm.size(), kx_sec_session_now_ms(),
                                           &trustSaved, &reason);
   if (rc != KX_SEC_PAIRED_DONE) return reject(reason);
   if (!trustSaved) throw std::runtime_error("the receiver's trust file could not be written");
@@ -147,7 +147,7 @@ void ReceiverPeer::setPin(const std::string& pin) {
   pin_ = pin;
 }
 
-void ReceiverPeer::lockOut() { kx_sec_session_lock_out(&session_, kx_sec_now_ms()); }
+void ReceiverPeer::lockOut() { kx_sec_session_lock_out(&session_, kx_sec_session_now_ms()); }
 
 void ReceiverPeer::trustSender(const Key32& senderStatic) {
   if (kx_sec_store_trust_peer(&store_, senderStatic.data()) != 0)

@@ -48,9 +48,8 @@ class StatusMenuFixture : public service_test::ServiceFixture {
     };
     capturePlatform_.encoderProbe = &probe_;
     capturePlatform_.createEncoder = &qv::codec::createVideoEncoder;
-    capturePlatform_.convertToNV12 = [](const qv::pixel::PixelBufferRef& bgra) -> qv::pixel::PixelBufferRef {
-      auto nv12 = std::make_shared<qv::pixel::PixelBuffer>(qv::pixel::PixelFormat::NV12, bgra->width(), bgra->height());
-      return qv::codec::convertBGRAToNV12(*bgra, *nv12) ? nv12 : nullptr;
+    capturePlatform_.convertToNV12 = [](const qv::pixel::PixelBuffer& bgra, qv::pixel::PixelBuffer& nv12) {
+      return qv::codec::convertBGRAToNV12(bgra, nv12);
     };
     capturePlatform_.environmentVariable = [](const char*) { return std::optional<std::string>(); };
     makeDisplay_ = [this](KXDisplaySenderSession&) -> std::unique_ptr<KXSessionDisplayServices> {

@@ -1,7 +1,7 @@
 #include <QPointer>
 #include <chrono>
 
-#include "sender/session/display_sender_session.h"
+#include "sender/connection/link_facet.h"
 #include "sender/link/secure/secure_log.h"
 #include "sender/texts/kz_ui_text.h"
 
@@ -20,27 +20,26 @@ std::string receiverStoppedRespondingText(KXDisplaySenderLanguage language) {
 
 }  // namespace
 
-void KXDisplaySenderSession::startHeartbeat() {
-  if (link_.heartbeatTimer) link_.heartbeatTimer->invalidate();
-  link_.heartbeatTimer.reset();
-  if (!link_.connection) return;
-  std::weak_ptr<KXSessionConnection> weakConnection = link_.connection;
-  link_.heartbeatTimer = std::make_unique<KXHeartbeatTimer>(
+void KXLinkFacet::startHeartbeat() {
+  if (heartbeatTimer_) heartbeatTimer_->invalidate();
+  heartbeatTimer_.reset();
+  if (!connection_) return;
+  std::weak_ptr<KXSessionConnection> weakConnection = connection_;
+  heartbeatTimer_ = std::make_unique<KXHeartbeatTimer>(
       kHeartbeatInterval, scheduler(), [self = QPointer(this), weakConnection](std::uint64_t sequence) {
         std::shared_ptr<KXSessionConnection> connection = weakConnection.lock();
         if (self && connection) self->heartbeatTick(connection, sequence);
       });
 }
 
-void KXDisplaySenderSession::heartbeatTick(const std::shared_ptr<KXSessionConnection>& connection,
-                                           std::uint64_t sequence) {
+void KXLinkFacet::heartbeatTick(const std::shared_ptr<KXSessionConnection>& connection, std::uint64_t sequence) {
   if (!isCurrentConnection(connection)) return;
-  if (link_.receiverSupportsHeartbeatEcho && link_.lastReceiverActivityUptime > 0 &&
-      uptime() - link_.lastReceiverActivityUptime > kLivenessLimitSeconds) {
+  if (receiverSupportsHeartbeatEcho_ && lastReceiverActivityUptime_ > 0 &&
+      uptime() - lastReceiverActivityUptime_ > kLivenessLimitSeconds) {
     kzSecureConnectionLog().error(
         "liveness: receiver silent for >10s (missed heartbeat echoes); closing stale connection");
-    setStatus(Status::connectionClosed(receiverStoppedRespondingText(link_.language)));
-    stop(std::nullopt, true, kReasonInternalStop);
+    setStatus(Status::connectionClosed(receiverStoppedRespondingText(language_)));
+    host_.linkEnded(std::nullopt);
     scheduleGUIAutoReconnectIfNeeded("receiver heartbeat timeout");
     return;
   }

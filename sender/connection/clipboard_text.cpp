@@ -1,4 +1,4 @@
-#include "sender/session/clipboard_text.h"
+#include "sender/connection/clipboard_text.h"
 
 QString cappedClipboardText(const QString& text) {
   qsizetype end = 0;

@@ -2,8 +2,8 @@
 #include <QGuiApplication>
 #include <cstdio>
 
-#include "sender/session/clipboard_text.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/connection/clipboard_text.h"
+#include "sender/connection/link_facet.h"
 #include "sender/link/secure/peer_log_text.h"
 #include "sender/link/secure/secure_log.h"
 
@@ -33,8 +33,8 @@ std::string hexType(KXMonitorPacketType type) {
 
 }  // namespace
 
-bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes payload) {
-  emit packetReceived(type, payload.size() + KXMonitorProtocol::kHeaderSize);
+bool KXLinkFacet::handleAppPacket(KXMonitorPacketType type, KXBytes payload) {
+  host_.linkReceivedPacket(type, payload.size() + KXMonitorProtocol::kHeaderSize);
   const std::span<const std::uint8_t> bytes(payload.data(), payload.size());
   if (carriesControlRecord(type) && !isWithinMonitorRecordLimits(bytes)) {
     log().error("receive: dropped " + hexType(type) + " record of " + std::to_string(bytes.size()) +
@@ -42,39 +42,29 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
     return false;
   }
   switch (type) {
-    case KXMonitorPacketType::displayProfile:
-      handleDisplayProfile(bytes);
-      break;
-    case KXMonitorPacketType::micPCM:
-      relays_->handleMicPCM(bytes);
-      break;
-    case KXMonitorPacketType::cameraParameterSets:
-      relays_->handleCameraParamSets(bytes);
-      break;
-    case KXMonitorPacketType::cameraFrame:
-      relays_->handleCameraFrame(bytes);
-      break;
     case KXMonitorPacketType::heartbeat:
-      link_.receiverSupportsHeartbeatEcho = true;
-      link_.lastReceiverActivityUptime = uptime();
+      receiverSupportsHeartbeatEcho_ = true;
+      lastReceiverActivityUptime_ = uptime();
       break;
     case KXMonitorPacketType::teardown:
       log().notice("receive: Receiver requested teardown");
       disarmAutomaticReconnect();
       setStatus(Status::plain(Status::Case::receiverTerminatedSession));
-      stop(std::nullopt, true, kReasonInternalStop);
+      host_.linkEnded(std::nullopt);
       return true;
-    case KXMonitorPacketType::inputEvent:
-      relays_->handleInputEvent(bytes);
-      break;
     case KXMonitorPacketType::clipboard:
       putOnClipboard(bytes);
       break;
-    case KXMonitorPacketType::displayTweaks:
-      if (auto tweaks = decodeMonitorRecord<KXMonitorDisplayTweaks>(bytes)) display_->adoptReportedTweaks(*tweaks);
-      break;
     case KXMonitorPacketType::receiverView:
       handleReceiverView(bytes);
+      break;
+    case KXMonitorPacketType::displayProfile:
+    case KXMonitorPacketType::micPCM:
+    case KXMonitorPacketType::cameraParameterSets:
+    case KXMonitorPacketType::cameraFrame:
+    case KXMonitorPacketType::inputEvent:
+    case KXMonitorPacketType::displayTweaks:
+      host_.deliverReceivedPacket(type, bytes);
       break;
     default:
       break;
@@ -82,19 +72,19 @@ bool KXDisplaySenderSession::handleAppPacket(KXMonitorPacketType type, KXBytes p
   return false;
 }
 
-void KXDisplaySenderSession::handleReceiverView(std::span<const std::uint8_t> payload) {
+void KXLinkFacet::handleReceiverView(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorReceiverView> view = decodeMonitorRecord<KXMonitorReceiverView>(payload);
   if (!view) return;
   const bool own = view->view == "ownDesktop";
-  publish(link_.imacOwnDesktopPromptReason, own ? view->reason : std::nullopt,
-          &KXDisplaySenderSession::imacOwnDesktopPromptReasonChanged);
-  if (own == link_.imacShowsOwnDesktop) return;
+  publish(imacOwnDesktopPromptReason_, own ? view->reason : std::nullopt,
+          KXSessionProperty::imacOwnDesktopPromptReason);
+  if (own == imacShowsOwnDesktop_) return;
   log().info("receiver view: " + kzPeerLogText(view->view) + " reason=" + kzPeerLogText(view->reason.value_or("-")));
-  if (own) relays_->releaseInjectedModifiers();
-  publish(link_.imacShowsOwnDesktop, own, &KXDisplaySenderSession::imacShowsOwnDesktopChanged);
+  if (own) host_.receiverShowsOwnDesktop();
+  publish(imacShowsOwnDesktop_, own, KXSessionProperty::imacShowsOwnDesktop);
 }
 
-void KXDisplaySenderSession::putOnClipboard(std::span<const std::uint8_t> payload) {
+void KXLinkFacet::putOnClipboard(std::span<const std::uint8_t> payload) {
   const std::optional<KXMonitorClipboard> clipboard = decodeMonitorRecord<KXMonitorClipboard>(payload);
   if (!clipboard) return;
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
@@ -103,4 +93,3 @@ void KXDisplaySenderSession::putOnClipboard(std::span<const std::uint8_t> payloa
   }
   QGuiApplication::clipboard()->setText(cappedClipboardText(QString::fromStdString(clipboard->text)));
 }
-

@@ -1,4 +1,4 @@
-#include "sender/session/cable_test_worker.h"
+#include "sender/connection/cable_test_worker.h"
 
 #include <algorithm>
 #include <condition_variable>

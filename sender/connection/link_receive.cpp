@@ -1,9 +1,9 @@
 #include <QPointer>
 
 #include "platform/dispatch/main_thread.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/connection/link_facet.h"
 
-void KXDisplaySenderSession::armRead(const std::shared_ptr<KXSessionConnection>& connection) {
+void KXLinkFacet::armRead(const std::shared_ptr<KXSessionConnection>& connection) {
   std::weak_ptr<KXSessionConnection> weakConnection = connection;
   connection->receive(KZSecureReceiveLoop::kMaximumReadBytes, [self = QPointer(this), weakConnection](
                                                                   qv::net::Bytes chunk, bool isComplete,
@@ -16,36 +16,34 @@ void KXDisplaySenderSession::armRead(const std::shared_ptr<KXSessionConnection>&
   });
 }
 
-void KXDisplaySenderSession::readCompleted(const std::shared_ptr<KXSessionConnection>& connection,
-                                           const qv::net::Bytes& chunk, bool isComplete,
-                                           const std::optional<qv::net::Error>& error) {
+void KXLinkFacet::readCompleted(const std::shared_ptr<KXSessionConnection>& connection, const qv::net::Bytes& chunk,
+                                bool isComplete, const std::optional<qv::net::Error>& error) {
   if (!isCurrentConnection(connection)) return;
-  if (!chunk.empty()) link_.lastReceiverActivityUptime = uptime();
+  if (!chunk.empty()) lastReceiverActivityUptime_ = uptime();
   std::optional<KZSecureReadError> readError;
   if (error)
     readError = KZSecureReadError{std::string(error->domainName()), error->code, error->localizedDescription()};
-  const bool armNext = link_.receiveLoop->readCompleted(connection, chunk, isComplete, readError);
+  const bool armNext = receiveLoop_->readCompleted(connection, chunk, isComplete, readError);
   if (armNext && isCurrentConnection(connection)) armRead(connection);
 }
 
-void KXDisplaySenderSession::secureChannelEstablished() {
-  publish(link_.pairingPIN, std::string(), &KXDisplaySenderSession::pairingPINChanged);
-  publish(link_.pairingRequired, false, &KXDisplaySenderSession::pairingRequiredChanged);
+void KXLinkFacet::secureChannelEstablished() {
+  publish(pairingPIN_, std::string(), KXSessionProperty::pairingPIN);
+  publish(pairingRequired_, false, KXSessionProperty::pairingRequired);
   beginAuthenticatedSession();
-  startDisplayProfileDeadline();
 }
 
-void KXDisplaySenderSession::endLink(const KZSecureLinkEnding& ending) {
-  if (ending.clearPairingPIN) publish(link_.pairingPIN, std::string(), &KXDisplaySenderSession::pairingPINChanged);
+void KXLinkFacet::endLink(const KZSecureLinkEnding& ending) {
+  if (ending.clearPairingPIN) publish(pairingPIN_, std::string(), KXSessionProperty::pairingPIN);
   if (ending.requirePairing) {
     disarmAutomaticReconnect();
-    publish(link_.pairingRequired, true, &KXDisplaySenderSession::pairingRequiredChanged);
+    publish(pairingRequired_, true, KXSessionProperty::pairingRequired);
   }
   switch (ending.status) {
     case KZSecureLinkEnding::Status::receiverClosed:
-      if (link_.statusState.kind() == Status::Case::startingCapture) {
+      if (statusState_.kind() == Status::Case::startingCapture) {
         setStatus(Status::plain(Status::Case::receiverClosedDuringCapture));
-      } else if (link_.statusState.kind() == Status::Case::captureActive) {
+      } else if (statusState_.kind() == Status::Case::captureActive) {
         setStatus(Status::plain(Status::Case::receiverClosedConnection));
       }
       break;
@@ -56,12 +54,6 @@ void KXDisplaySenderSession::endLink(const KZSecureLinkEnding& ending) {
       setStatus(Status::connectionClosed(ending.detail));
       break;
   }
-  stop(std::nullopt, true, kReasonInternalStop);
+  host_.linkEnded(std::nullopt);
   if (ending.scheduleReconnect) scheduleGUIAutoReconnectIfNeeded("connection dropped");
-}
-
-void KXDisplaySenderSession::disarmAutomaticReconnect() {
-  link_.guiAutoReconnectDesired = false;
-  link_.guiReconnectFailedAttempts = 0;
-  cancelGuiReconnectTask();
 }

@@ -1,4 +1,4 @@
-#include "sender/session/reconnect_backoff.h"
+#include "sender/connection/reconnect_backoff.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "sender/session/session_connection.h"
+#include "sender/connection/session_connection.h"
 
 namespace {
 

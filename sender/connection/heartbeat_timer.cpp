@@ -1,4 +1,4 @@
-#include "sender/session/heartbeat_timer.h"
+#include "sender/connection/heartbeat_timer.h"
 
 #include <mutex>
 #include <optional>

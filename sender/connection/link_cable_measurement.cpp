@@ -5,9 +5,9 @@
 #include "platform/dispatch/main_thread.h"
 #include "platform/log/log.h"
 #include "platform/net/error.h"
-#include "sender/session/cable_test_error.h"
-#include "sender/session/cable_test_worker.h"
-#include "sender/session/display_sender_session.h"
+#include "sender/connection/cable_test_error.h"
+#include "sender/connection/cable_test_worker.h"
+#include "sender/connection/link_facet.h"
 
 namespace {
 
@@ -44,37 +44,37 @@ struct CableTestRun {
 
 }  // namespace
 
-void KXDisplaySenderSession::startCableTest() {
+void KXLinkFacet::startCableTest() {
   // Without a local address there is nothing to dial, and the test would wait for a profile that never comes.
-  if (link_.isCableTesting || link_.isConnected || link_.receiverIP.empty() || link_.localInterfaceIP.empty()) return;
+  if (isCableTesting_ || isConnected_ || receiverIP_.empty() || localInterfaceIP_.empty()) return;
   disarmAutomaticReconnect();
-  publish(link_.isCableTesting, true, &KXDisplaySenderSession::isCableTestingChanged);
-  publish(link_.cableTestResult, std::nullopt, &KXDisplaySenderSession::cableTestResultChanged);
-  link_.isCableTestConnection = true;
+  publish(isCableTesting_, true, KXSessionProperty::isCableTesting);
+  publish(cableTestResult_, std::nullopt, KXSessionProperty::cableTestResult);
+  isCableTestConnection_ = true;
   connect(false);
 }
 
-QCoro::Task<double> KXDisplaySenderSession::performCableTest() {
-  if (!link_.connection) {
+QCoro::Task<double> KXLinkFacet::performCableTest() {
+  if (!connection_) {
     throw KXCableTestError(KXCableTestError::Kind::noConnection, storeText("sender.error.no_connection"));
   }
-  link_.cableTestGate = std::make_shared<KXCableTestGate>();
-  CableTestRun run{link_.secureSession, link_.connection, link_.cableTestGate, makeCableTestProbe(), {}};
+  cableTestGate_ = std::make_shared<KXCableTestGate>();
+  CableTestRun run{secureSession_, connection_, cableTestGate_, makeCableTestProbe(), {}};
   const KXCableTestOutcome outcome = co_await run;
   if (outcome.error) throw KXCableTestError(KXCableTestError::Kind::sendFailed, outcome.error->text);
   co_return *outcome.gigabitsPerSecond;
 }
 
 // Runs after the display profile has been handled, so that the dispatch goes on with the next packet.
-void KXDisplaySenderSession::startCableTestTask() {
+void KXLinkFacet::startCableTestTask() {
   qv::dispatch::onMain([self = QPointer(this)] {
     if (self) self->runCableTest();
   });
 }
 
-QCoro::Task<> KXDisplaySenderSession::runCableTest() {
-  const QPointer<KXDisplaySenderSession> self(this);
-  const std::shared_ptr<KXSessionConnection> testConnection = link_.connection;
+QCoro::Task<> KXLinkFacet::runCableTest() {
+  const QPointer<KXLinkFacet> self(this);
+  const std::shared_ptr<KXSessionConnection> testConnection = connection_;
   setStatus(Status::plain(Status::Case::testingCable));
   std::optional<double> rate;
   std::string failure;
@@ -86,17 +86,17 @@ QCoro::Task<> KXDisplaySenderSession::runCableTest() {
   if (self) finishCableTest(testConnection, rate, failure);
 }
 
-void KXDisplaySenderSession::finishCableTest(const std::shared_ptr<KXSessionConnection>& testConnection,
-                                             std::optional<double> rate, const std::string& failure) {
+void KXLinkFacet::finishCableTest(const std::shared_ptr<KXSessionConnection>& testConnection,
+                                  std::optional<double> rate, const std::string& failure) {
   if (!rate) qv::log::console("Quorvastine: cable test failed: " + failure);
   // A link dialled after the test's own belongs to whoever dialled it.
-  if (link_.connection && link_.connection != testConnection) return;
+  if (connection_ && connection_ != testConnection) return;
   if (rate) {
-    publish(link_.cableTestResult, rate, &KXDisplaySenderSession::cableTestResultChanged);
-    link_.isCableTestConnection = false;
-    publish(link_.isCableTesting, false, &KXDisplaySenderSession::isCableTestingChanged);
-    stop(Status::plain(Status::Case::stopped), true, kReasonInternalStop);
+    publish(cableTestResult_, rate, KXSessionProperty::cableTestResult);
+    isCableTestConnection_ = false;
+    publish(isCableTesting_, false, KXSessionProperty::isCableTesting);
+    host_.linkEnded(Status::plain(Status::Case::stopped));
     return;
   }
-  stop(Status::connectionFailed(failure), true, kReasonInternalStop);
+  host_.linkEnded(Status::connectionFailed(failure));
 }

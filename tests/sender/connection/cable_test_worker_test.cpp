@@ -1,6 +1,6 @@
 // The cable test's sender on its own: its limits, its failure and drain rules and its arithmetic, with a
 // clock and a secure channel that the tests control.
-#include "sender/session/cable_test_worker.h"
+#include "sender/connection/cable_test_worker.h"
 
 #include <gtest/gtest.h>
 

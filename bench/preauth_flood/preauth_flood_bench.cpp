@@ -119,7 +119,7 @@ void send_all(int fd, const Bytes& bytes) {
 
 // From connect to the verified challenge, in milliseconds; none when the receiver closed the connection
 // or the trial ran out of time.
-std::optional<double> get_in(qvtest::ScriptSender& sender, int port) {
+std::optional<double> get_in(qvtest::SenderPeer& sender, int port) {
   const auto start = Clock::now();
   const auto deadline = start + kTrialLimit;
   const int fd = open_from("127.0.0.1", port);
@@ -147,7 +147,7 @@ struct Figures {
 Figures measure(int idle, int addresses) {
   qvtest::ReceiverHarness r;
   r.ctx().clock = {real_ms, nullptr};
-  qvtest::ScriptSender sender;
+  qvtest::SenderPeer sender;
   if (kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()) != 0) throw std::runtime_error("trust");
   const int port = kx_listener_local_port(r.ctx().link.listen_fd);
   std::atomic<bool> stop_flood{false};

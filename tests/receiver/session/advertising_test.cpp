@@ -218,7 +218,7 @@ TEST_F(Advertising, ALockoutAlreadyRunningGivesTheOwnPinBack) {
   EXPECT_STREQ(ctx().sec.session.pin, typed);
 
   // Refused as rate limited by the running lockout, which draws no PIN.
-  ScriptSender sender;
+  SenderPeer sender;
   const auto hello = r.connect();
   r.send(make_frame(0x02, sender.reply(hello, typed)));
   ASSERT_TRUE(r.closed_by_receiver());

@@ -211,7 +211,7 @@ TEST(HandshakePoolEviction, AFullPoolClosesTheConnectionIdleLongestWithoutAHands
         return (hello = peers.back()->take_frame()).has_value();
       }));
       if (i == 1) {
-        ScriptSender guesser;
+        SenderPeer guesser;
         peers[1]->send_bytes(qvtest::make_frame(0x02, guesser.reply(hello->payload, "123456")));
       }
       r.now() += 1;
@@ -259,7 +259,7 @@ TEST(HandshakePoolFlood, ATrustedSenderGetsInWithinFiveSeconds) {
       r.now() += 1;
     }
 
-    ScriptSender sender;
+    SenderPeer sender;
     ASSERT_EQ(kx_sec_store_trust_peer(&r.ctx().sec.store, sender.public_key()), 0);
     const std::uint64_t start_ms = r.now();
     RawPeer link(c.sender_address, port);

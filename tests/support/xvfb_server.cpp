@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <utility>
 
@@ -108,7 +109,25 @@ bool XvfbServer::restart(std::string* error) {
   return false;
 }
 
-XvfbServer::~XvfbServer() { stopChild(pid_); }
+void XvfbServer::crashKeepingNumber() {
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  const std::string number = display_.substr(1);
+  ::unlink(("/tmp/.X11-unix/X" + number).c_str());
+  // A server looking for a free number skips a lock whose process lives; the format is the server's own.
+  const int fd = ::open(("/tmp/.X" + number + "-lock").c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return;
+  char text[16];
+  const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(::getpid()));
+  holdsLock_ = ::write(fd, text, static_cast<std::size_t>(length)) == length;
+  ::close(fd);
+}
+
+XvfbServer::~XvfbServer() {
+  if (pid_ > 0) stopChild(pid_);
+  if (holdsLock_) ::unlink(("/tmp/.X" + display_.substr(1) + "-lock").c_str());
+}
 
 ScopedDisplayVariable::ScopedDisplayVariable(const std::string& display) {
   if (const char* previous = std::getenv("DISPLAY")) {

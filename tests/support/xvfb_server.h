@@ -28,6 +28,10 @@ class XvfbServer {
   // Kills the server as a crash would and starts a new one with the same options on the same display
   // number; false with `error` filled when the new one did not come up.
   bool restart(std::string* error = nullptr);
+  // Kills the server as a crash would and keeps its display number taken (its lock file names this
+  // process) until this object goes, so that no other test's server comes up where a client would
+  // reconnect.
+  void crashKeepingNumber();
 
   // ":N", for XOpenDisplay or the DISPLAY variable.
   const std::string& display() const { return display_; }
@@ -39,6 +43,7 @@ class XvfbServer {
   pid_t pid_;
   std::string display_;
   Options options_;
+  bool holdsLock_ = false;
 };
 
 // Sets DISPLAY for its lifetime and restores the previous value afterwards.

@@ -29,7 +29,8 @@ class X11Backend {
  public:
   bool start(std::string* error);
   DisplayServer& server() { return *server_; }
-  void loseServer() { xvfb_.reset(); }
+  // The number stays taken, so the display server cannot reach another test's server on it.
+  void loseServer() { xvfb_->crashKeepingNumber(); }
   // Kills the X server as a crash would and starts it again on the same display number, prepared as at
   // the start; the display server is left to notice.
   bool restartServer(std::string* error);

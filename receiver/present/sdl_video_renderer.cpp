@@ -11,7 +11,7 @@
 #include "receiver/decode/nv12_bgra.h"
 #include "receiver/decode/parallel_for.h"
 #include "receiver/log/log.h"
-#include "receiver/present/cursor_png.h"
+#include "receiver/present/cursor_texture.h"
 #include "receiver/present/cursor_shape.h"
 #include "receiver/present/video_renderer.h"
 
@@ -97,17 +97,9 @@ class SdlVideoRenderer final : public KXVideoRenderer {
   void invalidate() override { missed_ = true; }
 
   int setCursorImage(const std::uint8_t* png, std::size_t length, const kx_cursor_image_info& info) override {
-    kx_cursor_png_image image;
-    const int decoded = kx_cursor_png_decode(png, length, &image);
-    if (decoded != 0) return decoded;
-    SDL_Texture* texture =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, image.width, image.height);
-    if (texture == nullptr || SDL_UpdateTexture(texture, nullptr, image.pixels.data(), image.width * 4) != 0) {
-      kx_log_error(KX_LOG_DISP, "cursor texture: %s", SDL_GetError());
-      if (texture != nullptr) SDL_DestroyTexture(texture);
-      return -1;
-    }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Texture* texture = nullptr;
+    const int made = kx_cursor_texture_create(renderer_, png, length, &texture);
+    if (made != 0) return made;
     forgetCursorImage();
     cursorImage_ = texture;
     cursorInfo_ = info;
